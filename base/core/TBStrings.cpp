@@ -1,0 +1,151 @@
+#include "base/core/TBStrings.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace {
+
+// The ring: slots are allocated on first use. The index is atomic so that two threads that do
+// store at the same moment still get slots of their own.
+struct TPCharRing {
+  std::unique_ptr<std::string[]> Slots{new std::string[PCharRingSize]};
+  std::atomic<int32_t> Index{0};
+};
+
+TPCharRing& Ring() {
+  static TPCharRing ring;
+  return ring;
+}
+
+const char kEmpty[] = "";
+
+}  // namespace
+
+int32_t PCharRingStore(const std::string& S) {
+  TPCharRing& ring = Ring();
+  int32_t cur = ring.Index.load(std::memory_order_relaxed);
+  int32_t next;
+  do {
+    next = cur + 1 >= PCharRingSize ? 0 : cur + 1;
+  } while (!ring.Index.compare_exchange_weak(cur, next, std::memory_order_relaxed));
+  ring.Slots[next] = S;
+  return next;
+}
+
+const char* PCharRingSlot(int32_t Slot) {
+  if (Slot < 0 || Slot >= PCharRingSize) return nullptr;
+  return Ring().Slots[Slot].c_str();
+}
+
+const char* ToPAnsiChar(const QString& S) { return PCharRingSlot(PCharRingStore(UnicodeToAnsi(S))); }
+
+const char* PWideToPAnsiChar(const char16_t* P) {
+  return PCharRingSlot(PCharRingStore(PWideToAnsi(P)));
+}
+
+const char* AnsiPChar(const std::string& S) { return S.empty() ? kEmpty : S.c_str(); }
+
+std::string UnicodeToAnsi(const QString& S) { return S.toUtf8().toStdString(); }
+
+std::string PWideToAnsi(const char16_t* P) {
+  if (!P) return {};
+  return UnicodeToAnsi(QString::fromUtf16(P));
+}
+
+QString AnsiToUnicode(const std::string& S) {
+  return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
+}
+
+const char16_t* AnsiToPWideChar(const std::string& S) {
+  // a small ring per thread: the result outlives the platform call it is passed to
+  thread_local std::array<QString, 16> slots;
+  thread_local size_t next = 0;
+  QString& slot = slots[next];
+  next = (next + 1) % slots.size();
+  slot = AnsiToUnicode(S);
+  return reinterpret_cast<const char16_t*>(slot.utf16());
+}
+
+char* PCharNew(const char* S) {
+  if (!S) return nullptr;
+  size_t n = std::strlen(S);
+  char* p = new char[n + 1];
+  std::memcpy(p, S, n + 1);
+  return p;
+}
+
+void PCharDispose(char* S) { delete[] S; }
+
+int32_t PCharLen(const char* S) { return S ? static_cast<int32_t>(std::strlen(S)) : 0; }
+
+std::string PCharToAnsi(const char* S) { return S ? std::string(S) : std::string(); }
+
+namespace {
+int32_t Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+}  // namespace
+
+int32_t PCharCompare(const char* A, const char* B) {
+  return Sign(std::strcmp(A ? A : kEmpty, B ? B : kEmpty));
+}
+
+int32_t PCharCompareNoCaseMax(const char* A, const char* B, int32_t MaxLen) {
+  if (MaxLen <= 0) return 0;
+  return Sign(strncasecmp(A ? A : kEmpty, B ? B : kEmpty, static_cast<size_t>(MaxLen)));
+}
+
+char* PCharCopy(char* Dest, const char* Source) {
+  if (!Dest) return Dest;
+  const char* s = Source ? Source : kEmpty;
+  std::memcpy(Dest, s, std::strlen(s) + 1);
+  return Dest;
+}
+
+char* AnsiToPCharBuf(char* Dest, const std::string& S) {
+  if (!Dest) return Dest;
+  std::memcpy(Dest, S.c_str(), S.size() + 1);
+  return Dest;
+}
+
+TMbcsByteType AnsiByteType(const char* S, int32_t Index) {
+  if (!S || Index < 0) return mbSingleByte;
+  auto b = static_cast<unsigned char>(S[Index]);
+  if (b < 0x80) return mbSingleByte;
+  if ((b & 0xC0) == 0x80) return mbTrailByte;
+  return mbLeadByte;
+}
+
+int32_t CompareAnsiLocale(const char* A, const char* B) {
+  return Sign(QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)),
+                                          AnsiToUnicode(PCharToAnsi(B))));
+}
+
+int32_t CompareAnsiLocaleNoCase(const char* A, const char* B) {
+  return Sign(QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)).toCaseFolded(),
+                                          AnsiToUnicode(PCharToAnsi(B)).toCaseFolded()));
+}
+
+std::string ExtWithDot(const std::string& Ext) {
+  if (Ext.empty() || Ext[0] == '.') return Ext;
+  return "." + Ext;
+}
+
+std::string ExtWithoutDot(const std::string& Ext) {
+  if (!Ext.empty() && Ext[0] == '.') return Ext.substr(1);
+  return Ext;
+}
+
+std::string Utf8Left(const std::string& S, size_t MaxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if ((static_cast<unsigned char>(S[i]) & 0xC0) != 0x80) {
+      if (chars == MaxChars) return S.substr(0, i);
+      ++chars;
+    }
+  }
+  return S;
+}

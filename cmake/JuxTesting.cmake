@@ -1,0 +1,24 @@
+# jux_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [NO_CAPTURE_SINK])
+#
+# Builds a GoogleTest binary with the project's test main (which refuses to run outside the
+# registry sandbox) and, unless NO_CAPTURE_SINK is given, the capturing error sink. Registers it
+# with CTest; every test gets a registry sandbox of its own below the build folder.
+set(JUX_SANDBOX_ROOT ${PROJECT_BINARY_DIR}/test-sandbox)
+
+function(jux_add_gtest name)
+  cmake_parse_arguments(ARG "NO_CAPTURE_SINK" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE jux_options jux_test_main ${ARG_LIBS} GTest::gtest
+                                        GTest::gmock)
+  if(NOT ARG_NO_CAPTURE_SINK)
+    target_link_libraries(${name} PRIVATE jux_sink_capture)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set(sandbox ${JUX_SANDBOX_ROOT}/${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "JUX_REGISTRY_USER=${sandbox}/user.sqlite3;JUX_REGISTRY_MACHINE=${sandbox}/machine.sqlite3;JUX_TEST_SANDBOX=${sandbox};QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
+    ENVIRONMENT_MODIFICATION "JUX_ADMIN_HOST=unset:;JUX_ADMIN_PORT=unset:;JUX_REGISTRY_MACHINE_READONLY=unset:;JUX_ADMIN_LOG_DIR=unset:"
+    LABELS "${ARG_LABELS}"
+    TIMEOUT 300)
+endfunction()

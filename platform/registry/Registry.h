@@ -1,0 +1,103 @@
+#pragma once
+// Registry emulation: one SQLite file per root.
+//   HKEY_CURRENT_USER : $JUX_REGISTRY_USER, else ${XDG_CONFIG_HOME:-~/.config}/zolm/registry.sqlite3
+//   HKEY_LOCAL_MACHINE: $JUX_REGISTRY_MACHINE, else /var/lib/zolm/registry.sqlite3; writable only
+//                       where file and folder are writable and JUX_REGISTRY_MACHINE_READONLY != 1.
+// Key paths are separated by "\"; leading, trailing and double separators are ignored; names are
+// case-insensitive and case-preserving. Values carry the Windows type numbers; a read of the wrong
+// type or size is absent. Every write is one transaction; a write that fails returns false.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TRegRoot : uint8_t { CurrentUser, LocalMachine };
+
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+inline constexpr uint32_t REG_MULTI_SZ = 7;
+
+// Access masks with the Windows numbers. Any write bit makes an open ask for write access.
+inline constexpr uint32_t KEY_QUERY_VALUE = 0x0001;
+inline constexpr uint32_t KEY_SET_VALUE = 0x0002;
+inline constexpr uint32_t KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr uint32_t KEY_WOW64_64KEY = 0x0100;
+inline constexpr uint32_t KEY_WOW64_32KEY = 0x0200;  // accepted, no effect
+inline constexpr uint32_t KEY_READ = 0x20019;
+inline constexpr uint32_t KEY_WRITE = 0x20006;
+inline constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
+
+// Path of a root's file as the environment names it now.
+std::string RegistryFilePath(TRegRoot Root);
+// Whether the root's file may be written (file/folder writable, not forced read-only).
+bool RegistryRootWritable(TRegRoot Root);
+
+// The registry object of the framework: a root, an access mask and one open key at a time.
+class TRegistry {
+ public:
+  explicit TRegistry(uint32_t Access = KEY_ALL_ACCESS);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  TRegRoot RootKey() const { return FRoot; }
+  void SetRootKey(TRegRoot Root);  // closes the open key
+  uint32_t Access() const { return FAccess; }
+  void SetAccess(uint32_t Access) { FAccess = Access; }
+
+  // A key starting with "\" is taken from the root, any other from the open key (or the root
+  // when none is open). With write access the open fails on a root that cannot be written.
+  bool OpenKey(const std::string& Key, bool CanCreate);
+  bool OpenKeyReadOnly(const std::string& Key);
+  void CloseKey();
+  bool HasOpenKey() const { return FOpen; }
+  // Normalised path of the open key ("" for the root itself).
+  const std::string& CurrentPath() const { return FPath; }
+
+  bool KeyExists(const std::string& Key);
+  bool CreateKey(const std::string& Key);
+  bool DeleteKey(const std::string& Key);  // with all sub-keys and values
+  std::vector<std::string> GetKeyNames();
+  bool HasSubKeys();
+
+  // Values of the open key (the root's own values when none is open).
+  bool ValueExists(const std::string& Name);
+  bool DeleteValue(const std::string& Name);
+  std::vector<std::string> GetValueNames();
+  std::optional<uint32_t> GetDataType(const std::string& Name);
+  std::optional<uint32_t> GetDataSize(const std::string& Name);
+
+  std::optional<std::string> ReadString(const std::string& Name);  // REG_SZ or REG_EXPAND_SZ
+  bool WriteString(const std::string& Name, const std::string& Value);
+  bool WriteExpandString(const std::string& Name, const std::string& Value);
+  std::optional<int32_t> ReadInteger(const std::string& Name);  // REG_DWORD, 4 bytes
+  bool WriteInteger(const std::string& Name, int32_t Value);
+  std::optional<bool> ReadBool(const std::string& Name);  // REG_DWORD != 0
+  bool WriteBool(const std::string& Name, bool Value);
+  std::optional<double> ReadFloat(const std::string& Name);  // REG_BINARY, 8 bytes LE
+  bool WriteFloat(const std::string& Name, double Value);
+  std::optional<double> ReadDateTime(const std::string& Name);  // as ReadFloat
+  bool WriteDateTime(const std::string& Name, double Value);
+  std::optional<std::string> ReadBinaryData(const std::string& Name);  // REG_BINARY, any size
+  bool WriteBinaryData(const std::string& Name, const std::string& Data);
+  std::optional<std::vector<std::string>> ReadMultiSz(const std::string& Name);
+  bool WriteMultiSz(const std::string& Name, const std::vector<std::string>& Values);
+
+  // Raw access: type and bytes as stored.
+  std::optional<std::pair<uint32_t, std::string>> ReadRaw(const std::string& Name);
+  bool WriteRaw(const std::string& Name, uint32_t Type, const std::string& Data);
+
+ private:
+  bool WantsWrite() const;
+  std::string Resolve(const std::string& Key) const;
+
+  TRegRoot FRoot = TRegRoot::CurrentUser;
+  uint32_t FAccess;
+  bool FOpen = false;
+  std::string FPath;
+};
