@@ -16,9 +16,21 @@ function(jux_add_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(sandbox ${JUX_SANDBOX_ROOT}/${name})
+  # Unset what the caller's shell may carry, then set the sandbox and the test's own variables.
+  set(mods "JUX_ADMIN_HOST=unset:" "JUX_ADMIN_PORT=unset:" "JUX_REGISTRY_MACHINE_READONLY=unset:"
+           "JUX_ADMIN_LOG_DIR=unset:"
+           "JUX_REGISTRY_USER=set:${sandbox}/user.sqlite3"
+           "JUX_REGISTRY_MACHINE=set:${sandbox}/machine.sqlite3"
+           "JUX_TEST_SANDBOX=set:${sandbox}" "QT_QPA_PLATFORM=set:offscreen")
+  foreach(kv IN LISTS ARG_ENV)
+    string(FIND "${kv}" "=" eq)
+    string(SUBSTRING "${kv}" 0 ${eq} key)
+    math(EXPR vstart "${eq} + 1")
+    string(SUBSTRING "${kv}" ${vstart} -1 value)
+    list(APPEND mods "${key}=set:${value}")
+  endforeach()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "JUX_REGISTRY_USER=${sandbox}/user.sqlite3;JUX_REGISTRY_MACHINE=${sandbox}/machine.sqlite3;JUX_TEST_SANDBOX=${sandbox};QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
-    ENVIRONMENT_MODIFICATION "JUX_ADMIN_HOST=unset:;JUX_ADMIN_PORT=unset:;JUX_REGISTRY_MACHINE_READONLY=unset:;JUX_ADMIN_LOG_DIR=unset:"
+    ENVIRONMENT_MODIFICATION "${mods}"
     LABELS "${ARG_LABELS}"
     TIMEOUT 300)
 endfunction()

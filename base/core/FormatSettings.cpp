@@ -15,7 +15,8 @@ std::optional<TFormatSettings> gSettings;
 
 // Qt's short formats may carry two-digit years; ours always show four.
 std::string FourDigitYears(QString fmt) {
-  if (!fmt.contains(QStringLiteral("yyyy"))) fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  if (!fmt.contains(QStringLiteral("yyyy")))
+    fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
   return fmt.toStdString();
 }
 
@@ -46,14 +47,19 @@ TFormatSettings FromLocale(const QLocale& loc) {
   return fs;
 }
 
-TFormatSettings UserLocaleSettings() { return FromLocale(QLocale::system()); }
+TFormatSettings UserLocaleSettings() {
+  return FromLocale(QLocale::system());
+}
 
 }  // namespace
 
-TFormatSettings GermanFormatSettings() { return TFormatSettings{}; }
+TFormatSettings GermanFormatSettings() {
+  return TFormatSettings{};
+}
 
 TFormatSettings FormatSettingsForLocale(const std::string& LocaleName) {
-  if (LocaleName == "C" || LocaleName == "POSIX" || LocaleName.empty()) return GermanFormatSettings();
+  if (LocaleName == "C" || LocaleName == "POSIX" || LocaleName.empty())
+    return GermanFormatSettings();
   return FromLocale(QLocale(QString::fromStdString(LocaleName)));
 }
 

@@ -25,4 +25,6 @@ void ShowMessageBox(const QString& Text) noexcept {
   }
 }
 
-TMessageBoxHook SetMessageBoxHook(TMessageBoxHook Hook) noexcept { return gHook.exchange(Hook); }
+TMessageBoxHook SetMessageBoxHook(TMessageBoxHook Hook) noexcept {
+  return gHook.exchange(Hook);
+}

@@ -2,11 +2,11 @@
 
 #include <QString>
 
+#include <strings.h>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace {
 
@@ -42,15 +42,21 @@ const char* PCharRingSlot(int32_t Slot) {
   return Ring().Slots[Slot].c_str();
 }
 
-const char* ToPAnsiChar(const QString& S) { return PCharRingSlot(PCharRingStore(UnicodeToAnsi(S))); }
+const char* ToPAnsiChar(const QString& S) {
+  return PCharRingSlot(PCharRingStore(UnicodeToAnsi(S)));
+}
 
 const char* PWideToPAnsiChar(const char16_t* P) {
   return PCharRingSlot(PCharRingStore(PWideToAnsi(P)));
 }
 
-const char* AnsiPChar(const std::string& S) { return S.empty() ? kEmpty : S.c_str(); }
+const char* AnsiPChar(const std::string& S) {
+  return S.empty() ? kEmpty : S.c_str();
+}
 
-std::string UnicodeToAnsi(const QString& S) { return S.toUtf8().toStdString(); }
+std::string UnicodeToAnsi(const QString& S) {
+  return S.toUtf8().toStdString();
+}
 
 std::string PWideToAnsi(const char16_t* P) {
   if (!P) return {};
@@ -79,14 +85,22 @@ char* PCharNew(const char* S) {
   return p;
 }
 
-void PCharDispose(char* S) { delete[] S; }
+void PCharDispose(char* S) {
+  delete[] S;
+}
 
-int32_t PCharLen(const char* S) { return S ? static_cast<int32_t>(std::strlen(S)) : 0; }
+int32_t PCharLen(const char* S) {
+  return S ? static_cast<int32_t>(std::strlen(S)) : 0;
+}
 
-std::string PCharToAnsi(const char* S) { return S ? std::string(S) : std::string(); }
+std::string PCharToAnsi(const char* S) {
+  return S ? std::string(S) : std::string();
+}
 
 namespace {
-int32_t Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int32_t Sign(int v) {
+  return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 }  // namespace
 
 int32_t PCharCompare(const char* A, const char* B) {
@@ -120,8 +134,8 @@ TMbcsByteType AnsiByteType(const char* S, int32_t Index) {
 }
 
 int32_t CompareAnsiLocale(const char* A, const char* B) {
-  return Sign(QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)),
-                                          AnsiToUnicode(PCharToAnsi(B))));
+  return Sign(
+      QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)), AnsiToUnicode(PCharToAnsi(B))));
 }
 
 int32_t CompareAnsiLocaleNoCase(const char* A, const char* B) {

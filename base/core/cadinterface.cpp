@@ -33,8 +33,12 @@ void ReportError(const char* Where, const std::exception& E) noexcept {
   }
 }
 
-void SetCrashReportHook(TCrashReportHook Hook) noexcept { gCrashHook = Hook; }
-TCrashReportHook GetCrashReportHook() noexcept { return gCrashHook; }
+void SetCrashReportHook(TCrashReportHook Hook) noexcept {
+  gCrashHook = Hook;
+}
+TCrashReportHook GetCrashReportHook() noexcept {
+  return gCrashHook;
+}
 
 bool FloatIsZero(double X) {
   // long double: 1e-10 itself must not count as zero

@@ -73,9 +73,13 @@ const std::array<TjuxModulItem, cjuxModulCount> cjuxModule = {{
     {pgNone, "(leer)", "(leer)"},
 }};
 
-bool IsValidModulNr(uint8_t iModul) { return iModul >= 1 && iModul <= 52; }
+bool IsValidModulNr(uint8_t iModul) {
+  return iModul >= 1 && iModul <= 52;
+}
 
-bool IsValidVersionNr(uint8_t iVersion) { return iVersion >= 1 && iVersion <= 15; }
+bool IsValidVersionNr(uint8_t iVersion) {
+  return iVersion >= 1 && iVersion <= 15;
+}
 
 uint8_t VersionNummerFromVersionString(const std::string& sVersion) {
   try {

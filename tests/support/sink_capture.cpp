@@ -36,7 +36,8 @@ std::vector<TCapturedReport> CapturedReports() {
 std::vector<std::string> CapturedTexts() {
   std::lock_guard lock(gMutex);
   std::vector<std::string> out;
-  for (const auto& r : gReports) out.push_back(r.Text);
+  for (const auto& r : gReports)
+    out.push_back(r.Text);
   return out;
 }
 
