@@ -1,0 +1,278 @@
+#include "service/RechnerModulContainer.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "base/core/cadinterface.h"
+#include "base/core/juxDBGlob.h"
+#include "base/core/juxDataGlob.h"
+#include "client/protocol/RegisterLists.h"
+
+namespace {
+
+bool IsAscii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Workstation names compare without regard to case; the ASCII path avoids building QStrings for
+// the names of a whole network on every scan.
+bool SameName(const std::string& a, const std::string& b) {
+  if (IsAscii(a) && IsAscii(b)) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return AsciiLower(x) == AsciiLower(y);
+           });
+  }
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                      Qt::CaseInsensitive) == 0;
+}
+
+// The reporting convention of the register: class, method, ": ", message; result false.
+template <typename F>
+bool Guarded(const char* where, F&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ReportError(where, e);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TRechnerItem::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
+  return FApplHandle == ApplHandle && SameName(FRechnerName, sRechnerName);
+}
+
+bool TItemLaufendesModul::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
+  return FApplHandle == ApplHandle && FRechnerName == sRechnerName;
+}
+
+bool TItemLaufendesModul::Equal(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                                uint8_t iVersion) const {
+  return Equal(sRechnerName, ApplHandle) && Equal(iModul, iVersion);
+}
+
+bool TItemLaufendesModul::Equal(uint8_t iModul, uint8_t iVersion) const {
+  return FModul == iModul && FVersion == iVersion;
+}
+
+TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock) : FClock(Clock) {}
+
+TRechnerModulContainer::~TRechnerModulContainer() = default;
+
+void TRechnerModulContainer::clear() {
+  lLaufendeModule.clear();
+  lRechner.clear();
+}
+
+TDateTime TRechnerModulContainer::RemainingTimeOut(std::chrono::nanoseconds PingMono) const {
+  auto age = FClock.Monotonic() - PingMono;
+  auto left = std::clamp(RechnerTimeOut - age, std::chrono::nanoseconds(0), RechnerTimeOut);
+  return DurationToDays(left);
+}
+
+void TRechnerModulContainer::Touch(TDateTime& dtPingZeit,
+                                   std::chrono::nanoseconds& PingMono) const {
+  dtPingZeit = FClock.Now();
+  PingMono = FClock.Monotonic();
+}
+
+TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,
+                                                  int64_t ApplHandle) const {
+  for (const auto& r : lRechner)
+    if (r->Equal(sRechnerName, ApplHandle)) return r.get();
+  return nullptr;
+}
+
+bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
+  return Guarded("TRechnerModulContainer.AddRechner", [&] {
+    if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {
+      Touch(r->dtPingZeit, r->PingMono);
+      return true;
+    }
+    auto r = std::make_unique<TRechnerItem>();
+    r->FRechnerName = sRechnerName;
+    r->FApplHandle = ApplHandle;
+    Touch(r->dtPingZeit, r->PingMono);
+    r->dtAnmeldeZeit = r->dtPingZeit;
+    lRechner.push_back(std::move(r));
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle) {
+  return Guarded("TRechnerModulContainer.MeldeRechnerAb", [&] {
+    auto it = std::find_if(lRechner.begin(), lRechner.end(),
+                           [&](const auto& r) { return r->Equal(sRechnerName, ApplHandle); });
+    if (it == lRechner.end()) return false;
+    std::erase_if(lLaufendeModule,
+                  [&](const auto& m) { return m->Equal(sRechnerName, ApplHandle); });
+    lRechner.erase(it);
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int64_t ApplHandle,
+                                           uint8_t iModul, uint8_t iVersion,
+                                           bool bDoStartAndRegister) {
+  return Guarded("TRechnerModulContainer.CanStartModul", [&] {
+    if (sRechnerName.empty() || !IsValidModulNr(iModul) || !IsValidVersionNr(iVersion))
+      return false;
+
+    if (!bDoStartAndRegister) {
+      // keep-alive: never creates an entry
+      for (const auto& m : lLaufendeModule)
+        if (m->Equal(sRechnerName, ApplHandle, iModul, iVersion)) {
+          Touch(m->dtPingZeit, m->PingMono);
+          return true;
+        }
+      return false;
+    }
+
+    // log-on: the LAST stale entry of this module and version changes hands
+    const auto staleBefore = FClock.Monotonic() - RechnerTimeOut;
+    TItemLaufendesModul* stale = nullptr;
+    for (const auto& m : lLaufendeModule)
+      if (m->Equal(iModul, iVersion) && m->PingMono < staleBefore) stale = m.get();
+    if (stale) {
+      stale->FRechnerName = sRechnerName;
+      stale->FApplHandle = ApplHandle;
+      Touch(stale->dtPingZeit, stale->PingMono);
+      stale->dtAnmeldeZeit = stale->dtPingZeit;
+      return true;
+    }
+    for (const auto& m : lLaufendeModule)
+      if (m->Equal(sRechnerName, ApplHandle, iModul, iVersion)) {
+        ++m->iAppCounter;
+        return true;
+      }
+    return DoStartAndRegister(sRechnerName, ApplHandle, iModul, iVersion);
+  });
+}
+
+bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName, int64_t ApplHandle,
+                                                uint8_t iModul, uint8_t iVersion) {
+  return Guarded("TRechnerModulContainer.DoStartAndRegister", [&] {
+    if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
+    auto m = std::make_unique<TItemLaufendesModul>();
+    m->FRechnerName = sRechnerName;
+    m->FApplHandle = ApplHandle;
+    m->FModul = iModul;
+    m->FVersion = iVersion;
+    m->iAppCounter = 1;
+    Touch(m->dtPingZeit, m->PingMono);
+    m->dtAnmeldeZeit = m->dtPingZeit;
+    lLaufendeModule.push_back(std::move(m));
+    if (!FindRechner(sRechnerName, ApplHandle)) AddRechner(sRechnerName, ApplHandle);
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle,
+                                          uint8_t iModul, uint8_t iVersion) {
+  return Guarded("TRechnerModulContainer.MeldeModulAb", [&] {
+    auto it = std::find_if(lLaufendeModule.begin(), lLaufendeModule.end(), [&](const auto& m) {
+      return m->Equal(sRechnerName, ApplHandle, iModul, iVersion);
+    });
+    if (it == lLaufendeModule.end()) return false;
+    if (--(*it)->iAppCounter <= 0) lLaufendeModule.erase(it);
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::GetListeRechner(std::string& sListeRechner) {
+  sListeRechner.clear();
+  return Guarded("TRechnerModulContainer.GetListeRechner", [&] {
+    for (const auto& r : lRechner)
+      AppendRechnerListLine(sListeRechner, r->FRechnerName, r->FApplHandle);
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::GetListeModuleByRechnerName(const std::string& sRechnerName,
+                                                         int64_t ApplHandle,
+                                                         std::string& sListeModule) {
+  sListeModule.clear();
+  return Guarded("TRechnerModulContainer.GetListeModuleByRechnerName", [&] {
+    for (const auto& m : lLaufendeModule)
+      if (m->Equal(sRechnerName, ApplHandle))
+        AppendRunningModulRecord(sListeModule, {m->FModul, m->dtAnmeldeZeit,
+                                                RemainingTimeOut(m->PingMono), m->FVersion});
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::GetDataFromModul(const std::string& sModulName, uint8_t iVersion,
+                                              int32_t& iAnzahlVerwendet, std::string& sListeRechner,
+                                              std::string& sListeAnmeldeZeiten) {
+  iAnzahlVerwendet = 0;
+  sListeRechner.clear();
+  sListeAnmeldeZeiten.clear();
+  return Guarded("TRechnerModulContainer.GetDataFromModul", [&] {
+    if (sModulName.empty()) return false;
+    return GetDataFromModul(ModulNummerFromModulName(sModulName), iVersion, iAnzahlVerwendet,
+                            sListeRechner, sListeAnmeldeZeiten);
+  });
+}
+
+bool TRechnerModulContainer::GetDataFromModul(uint8_t iModul, uint8_t iVersion,
+                                              int32_t& iAnzahlVerwendet, std::string& sListeRechner,
+                                              std::string& sListeAnmeldeZeiten) {
+  iAnzahlVerwendet = 0;
+  sListeRechner.clear();
+  sListeAnmeldeZeiten.clear();
+  return Guarded("TRechnerModulContainer.GetDataFromModul", [&] {
+    if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
+    for (const auto& m : lLaufendeModule)
+      if (m->Equal(iModul, iVersion)) {
+        ++iAnzahlVerwendet;
+        AppendRechnerListLine(sListeRechner, m->FRechnerName, m->FApplHandle);
+        AppendDateTime(sListeAnmeldeZeiten, m->dtAnmeldeZeit);
+      }
+    return true;
+  });
+}
+
+bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
+                                                TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
+                                                std::string& sListeModule) {
+  dtAnmeldeZeit = 0;
+  dtTimeOut = 0;
+  sListeModule.clear();
+  return Guarded("TRechnerModulContainer.GetDataFromRechner", [&] {
+    const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
+    if (!r) return false;
+    dtAnmeldeZeit = r->dtAnmeldeZeit;
+    dtTimeOut = RemainingTimeOut(r->PingMono);
+    return GetListeModuleByRechnerName(sRechnerName, ApplHandle, sListeModule);
+  });
+}
+
+int TRechnerModulContainer::RemoveTimedOutRechner() {
+  int removed = 0;
+  Guarded("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
+    const auto staleBefore = FClock.Monotonic() - RechnerTimeOut;
+    for (size_t i = 0; i < lRechner.size();) {
+      const TRechnerItem& r = *lRechner[i];
+      bool keep = r.PingMono >= staleBefore ||
+                  std::any_of(lLaufendeModule.begin(), lLaufendeModule.end(), [&](const auto& m) {
+                    return m->Equal(r.FRechnerName, r.FApplHandle);
+                  });
+      if (keep) {
+        ++i;
+      } else {
+        lRechner.erase(lRechner.begin() + static_cast<ptrdiff_t>(i));
+        ++removed;
+      }
+    }
+    return true;
+  });
+  return removed;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The register: the workstations that are logged on and the module instances that run on them.
+// Kept only in memory. Staleness and remaining time-outs are measured on the monotonic clock, so
+// a change of the wall clock neither expires nor revives an entry; the wall clock only gives the
+// date-times that are shown and sent.
+//
+// The register holds no lock of its own: the service holds its register lock around every call.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/JuxDateTime.h"
+
+// One minute: an entry whose last sign of life is older than this is stale.
+inline constexpr std::chrono::nanoseconds RechnerTimeOut = std::chrono::minutes(1);
+
+class TRechnerItem {
+ public:
+  virtual ~TRechnerItem() = default;
+
+  const std::string& RechnerName() const { return FRechnerName; }
+  int64_t ApplHandle() const { return FApplHandle; }
+
+  // Same workstation: name without regard to case, equal handle.
+  bool Equal(const std::string& sRechnerName, int64_t ApplHandle) const;
+
+  std::string FRechnerName;
+  int64_t FApplHandle = 0;
+  TDateTime dtAnmeldeZeit = 0;
+  TDateTime dtPingZeit = 0;
+  std::chrono::nanoseconds PingMono{0};  // monotonic time of the last sign of life
+};
+
+class TItemLaufendesModul {
+ public:
+  virtual ~TItemLaufendesModul() = default;
+
+  const std::string& RechnerName() const { return FRechnerName; }
+  int64_t ApplHandle() const { return FApplHandle; }
+  uint8_t Modul() const { return FModul; }
+  uint8_t Version() const { return FVersion; }
+
+  // Same workstation: name byte for byte, equal handle.
+  bool Equal(const std::string& sRechnerName, int64_t ApplHandle) const;
+  bool Equal(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+             uint8_t iVersion) const;
+  bool Equal(uint8_t iModul, uint8_t iVersion) const;
+
+  std::string FRechnerName;
+  int64_t FApplHandle = 0;
+  uint8_t FModul = 0;
+  uint8_t FVersion = 0;
+  int32_t iAppCounter = 1;
+  TDateTime dtAnmeldeZeit = 0;
+  TDateTime dtPingZeit = 0;
+  std::chrono::nanoseconds PingMono{0};
+};
+
+class TRechnerModulContainer {
+ public:
+  explicit TRechnerModulContainer(const TJuxClock& Clock = SystemClock());
+  virtual ~TRechnerModulContainer();
+  TRechnerModulContainer(const TRechnerModulContainer&) = delete;
+  TRechnerModulContainer& operator=(const TRechnerModulContainer&) = delete;
+
+  void clear();
+
+  bool AddRechner(const std::string& sRechnerName, int64_t ApplHandle);
+  bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
+  bool CanStartModul(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                     uint8_t iVersion, bool bDoStartAndRegister);
+  bool DoStartAndRegister(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                          uint8_t iVersion);
+  bool MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                    uint8_t iVersion);
+  bool GetListeRechner(std::string& sListeRechner);
+  bool GetListeModuleByRechnerName(const std::string& sRechnerName, int64_t ApplHandle,
+                                   std::string& sListeModule);
+  bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
+                        std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
+  bool GetDataFromModul(uint8_t iModul, uint8_t iVersion, int32_t& iAnzahlVerwendet,
+                        std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
+
+  // What the service's data request on one workstation answers: its log-on time, remaining
+  // time-out and running-module records; false (and zeros) when it is not registered.
+  bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
+                          TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
+                          std::string& sListeModule);
+
+  // The one-minute check: removes every stale workstation that runs no entry any more.
+  // Returns how many were removed.
+  int RemoveTimedOutRechner();
+
+  // One minute minus the age, never negative, never more than one minute (in days).
+  TDateTime RemainingTimeOut(std::chrono::nanoseconds PingMono) const;
+
+  std::vector<std::unique_ptr<TRechnerItem>> lRechner;
+  std::vector<std::unique_ptr<TItemLaufendesModul>> lLaufendeModule;
+
+ private:
+  TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
+  void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
+
+  const TJuxClock& FClock;
+};

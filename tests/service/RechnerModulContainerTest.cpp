@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "base/core/juxDBGlob.h"
+#include "client/protocol/RegisterLists.h"
+#include "service/RechnerModulContainer.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/FakeClock.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The register in one line: workstations, then running entries with their counters.
+std::string Render(const TRechnerModulContainer& reg) {
+  std::ostringstream s;
+  s << "R[";
+  for (size_t i = 0; i < reg.lRechner.size(); ++i)
+    s << (i ? " " : "") << reg.lRechner[i]->FRechnerName << "#" << reg.lRechner[i]->FApplHandle;
+  s << "] M[";
+  for (size_t i = 0; i < reg.lLaufendeModule.size(); ++i) {
+    const auto& m = *reg.lLaufendeModule[i];
+    s << (i ? " " : "") << m.FRechnerName << "#" << m.FApplHandle << ":" << int(m.FModul) << "/"
+      << int(m.FVersion) << "x" << m.iAppCounter;
+  }
+  s << "]";
+  return s.str();
+}
+
+enum class Op { Rechner, RechnerAb, Start, KeepAlive, ModulAb, Wait, StepWall, Check };
+
+struct Step {
+  Op op;
+  const char* name = "";
+  int64_t handle = 0;
+  uint8_t modul = 0;
+  uint8_t version = 0;
+  bool result = true;  // expected result (for Check: whether anything was removed)
+  std::chrono::nanoseconds wait{0};
+};
+
+Step Rechner(const char* n, int64_t h) {
+  return {Op::Rechner, n, h};
+}
+Step RechnerAb(const char* n, int64_t h, bool r = true) {
+  return {Op::RechnerAb, n, h, 0, 0, r};
+}
+Step Start(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::Start, n, h, m, v, r};
+}
+Step KeepAlive(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::KeepAlive, n, h, m, v, r};
+}
+Step ModulAb(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::ModulAb, n, h, m, v, r};
+}
+Step Wait(std::chrono::nanoseconds d) {
+  return {Op::Wait, "", 0, 0, 0, true, d};
+}
+Step StepWall(std::chrono::nanoseconds d) {
+  return {Op::StepWall, "", 0, 0, 0, true, d};
+}
+Step Check(bool removed) {
+  return {Op::Check, "", 0, 0, 0, removed};
+}
+
+struct Scenario {
+  const char* title;
+  std::vector<Step> steps;
+  const char* expected;
+};
+
+const uint8_t M = cmlGrundriss, V = cmv2024;
+
+const Scenario kScenarios[] = {
+    {"two log-ons count up, log-offs count down and delete",
+     {Start("PC1", 1, M, V), Start("PC1", 1, M, V), ModulAb("PC1", 1, M, V)},
+     "R[PC1#1] M[PC1#1:1/14x1]"},
+    {"second log-off deletes the entry, the workstation stays",
+     {Start("PC1", 1, M, V), Start("PC1", 1, M, V), ModulAb("PC1", 1, M, V),
+      ModulAb("PC1", 1, M, V), ModulAb("PC1", 1, M, V, false)},
+     "R[PC1#1] M[]"},
+    // a take-over does not register the new workstation: its client has logged it on already
+    {"a stale entry changes hands and keeps its counter",
+     {Start("A", 1, M, V), Start("A", 1, M, V), Wait(61s), Start("B", 2, M, V)},
+     "R[A#1] M[B#2:1/14x2]"},
+    {"of two stale entries the later one is taken over",
+     {Start("A", 1, M, V), Start("B", 2, M, V), Wait(61s), Start("C", 3, M, V)},
+     "R[A#1 B#2] M[A#1:1/14x1 C#3:1/14x1]"},
+    {"a caller whose own entry is stale takes over the last stale one",
+     {Start("A", 1, M, V), Start("A", 1, M, V), Start("X", 9, M, V), Wait(61s),
+      Start("A", 1, M, V)},
+     "R[A#1 X#9] M[A#1:1/14x2 A#1:1/14x1]"},
+    {"exactly one minute is not stale",
+     {Start("A", 1, M, V), Wait(60s), Start("B", 2, M, V)},
+     "R[A#1 B#2] M[A#1:1/14x1 B#2:1/14x1]"},
+    {"one minute and a nanosecond is stale",
+     {Start("A", 1, M, V), Wait(60s + 1ns), Start("B", 2, M, V)},
+     "R[A#1] M[B#2:1/14x1]"},
+    {"a keep-alive refreshes the entry, so it is not taken over",
+     {Start("A", 1, M, V), Wait(50s), KeepAlive("A", 1, M, V), Wait(50s), Start("B", 2, M, V)},
+     "R[A#1 B#2] M[A#1:1/14x1 B#2:1/14x1]"},
+    {"a keep-alive for an unknown entry creates nothing",
+     {KeepAlive("A", 1, M, V, false), Rechner("A", 1), KeepAlive("A", 1, M, V, false),
+      KeepAlive("A", 1, M, V + 1, false)},
+     "R[A#1] M[]"},
+    {"a module log-on registers its workstation",
+     {Start("NEU", 7, M, V)},
+     "R[NEU#7] M[NEU#7:1/14x1]"},
+    {"PC1 and pc1 are one workstation but two entries",
+     {Rechner("PC1", 1), Rechner("pc1", 1), Start("PC1", 1, M, V), Start("pc1", 1, M, V),
+      ModulAb("PC1", 1, M, V), ModulAb("PC1", 1, M, V, false)},
+     "R[PC1#1] M[pc1#1:1/14x1]"},
+    {"the same name with another handle is another workstation",
+     {Rechner("PC1", 1), Rechner("PC1", 2), RechnerAb("pc1", 2)},
+     "R[PC1#1] M[]"},
+    {"log-off of a workstation takes all its entries, whatever the counter",
+     {Start("A", 1, M, V), Start("A", 1, M, V), Start("A", 1, M + 1, V), Start("a", 1, M, V),
+      Start("B", 2, M, V), RechnerAb("A", 1), RechnerAb("A", 1, false)},
+     "R[B#2] M[a#1:1/14x1 B#2:1/14x1]"},
+    {"the time-out check removes stale workstations without entries only",
+     {Rechner("LEER", 1), Start("MIT", 2, M, V), Rechner("FRISCH", 3), Wait(30s),
+      Rechner("FRISCH", 3), Wait(31s), Check(true), Check(false)},
+     "R[MIT#2 FRISCH#3] M[MIT#2:1/14x1]"},
+    {"a stale entry keeps its workstation until it logs off",
+     {Start("MIT", 2, M, V), Wait(10min), Check(false), RechnerAb("MIT", 2)},
+     "R[] M[]"},
+    {"the time-out check matches entries by the exact name",
+     {Rechner("PC1", 1), Start("pc1", 1, M, V), Wait(2min), Check(true)},
+     "R[] M[pc1#1:1/14x1]"},
+    {"clock steps neither expire nor revive entries",
+     {Start("A", 1, M, V), StepWall(2h), Start("B", 2, M, V), StepWall(-5h), Wait(61s),
+      Start("C", 3, M, V)},
+     "R[A#1 B#2] M[A#1:1/14x1 C#3:1/14x1]"},
+    {"the catalogue rejects invalid numbers and empty names",
+     {Start("A", 1, 0, V, false), Start("A", 1, 53, V, false), Start("A", 1, M, 0, false),
+      Start("A", 1, M, 16, false), Start("", 1, M, V, false), KeepAlive("", 1, M, V, false)},
+     "R[] M[]"},
+    {"valid bounds are accepted",
+     {Start("A", 1, 1, 1), Start("A", 1, 52, 15)},
+     "R[A#1] M[A#1:1/1x1 A#1:52/15x1]"},
+    {"log-off of an unknown workstation changes nothing",
+     {Rechner("A", 1), RechnerAb("B", 1, false), RechnerAb("A", 2, false)},
+     "R[A#1] M[]"},
+};
+
+}  // namespace
+
+TEST(RechnerModulContainer, Scenarios) {
+  for (const Scenario& sc : kScenarios) {
+    SCOPED_TRACE(sc.title);
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);
+    for (size_t i = 0; i < sc.steps.size(); ++i) {
+      const Step& s = sc.steps[i];
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      switch (s.op) {
+        case Op::Rechner:
+          EXPECT_EQ(reg.AddRechner(s.name, s.handle), s.result);
+          break;
+        case Op::RechnerAb:
+          EXPECT_EQ(reg.MeldeRechnerAb(s.name, s.handle), s.result);
+          break;
+        case Op::Start:
+          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, true), s.result);
+          break;
+        case Op::KeepAlive:
+          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, false), s.result);
+          break;
+        case Op::ModulAb:
+          EXPECT_EQ(reg.MeldeModulAb(s.name, s.handle, s.modul, s.version), s.result);
+          break;
+        case Op::Wait:
+          clock.Advance(s.wait);
+          break;
+        case Op::StepWall:
+          clock.StepWall(DurationToDays(s.wait));
+          break;
+        case Op::Check:
+          EXPECT_EQ(reg.RemoveTimedOutRechner() > 0, s.result);
+          break;
+      }
+    }
+    EXPECT_EQ(Render(reg), sc.expected);
+  }
+}
+
+TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {
+  TFakeClock clock(46000.0);
+  TRechnerModulContainer reg(clock);
+  ASSERT_TRUE(reg.CanStartModul("A", 1, M, V, true));
+  const auto& entry = *reg.lLaufendeModule.at(0);
+  const auto& ws = *reg.lRechner.at(0);
+  EXPECT_DOUBLE_EQ(entry.dtAnmeldeZeit, 46000.0);
+  EXPECT_DOUBLE_EQ(ws.dtAnmeldeZeit, 46000.0);
+  EXPECT_DOUBLE_EQ(ws.dtPingZeit, 46000.0);
+
+  clock.Advance(30s);
+  reg.AddRechner("a", 1);  // a ping refreshes, the log-on time stays
+  EXPECT_DOUBLE_EQ(ws.dtAnmeldeZeit, 46000.0);
+  EXPECT_DOUBLE_EQ(ws.dtPingZeit, 46000.0 + 30 / 86400.0);
+
+  clock.Advance(61s);
+  ASSERT_TRUE(reg.CanStartModul("B", 2, M, V, true));
+  EXPECT_EQ(entry.FRechnerName, "B");
+  EXPECT_DOUBLE_EQ(entry.dtAnmeldeZeit, 46000.0 + 91 / 86400.0);
+  EXPECT_DOUBLE_EQ(entry.dtPingZeit, entry.dtAnmeldeZeit);
+}
+
+TEST(RechnerModulContainer, ListsAndRecords) {
+  TFakeClock clock(46000.0);
+  TRechnerModulContainer reg(clock);
+  std::string list = "alt";
+  EXPECT_TRUE(reg.GetListeRechner(list));
+  EXPECT_EQ(list, "");
+
+  reg.AddRechner("PC1", 1);
+  reg.AddRechner("Büro", -5);
+  reg.AddRechner("PC3", 4294967295LL);
+  EXPECT_TRUE(reg.GetListeRechner(list));
+  EXPECT_EQ(list, "PC1@@1\r\nBüro@@-5\r\nPC3@@4294967295");
+
+  reg.CanStartModul("PC1", 1, cmlDach, cmv2011, true);
+  clock.Advance(45s);
+  reg.CanStartModul("PC1", 1, cmlAdmin, cmv2025, true);
+  reg.CanStartModul("pc1", 1, cmlAdmin, cmv2025, true);  // another name: not PC1's
+  clock.Advance(20s);
+
+  std::string records;
+  EXPECT_TRUE(reg.GetListeModuleByRechnerName("PC1", 1, records));
+  ASSERT_EQ(records.size(), 36u);
+  struct Expect {
+    uint8_t modul, version;
+    double logOn, remaining;
+  };
+  const Expect expected[] = {{cmlDach, cmv2011, 46000.0, 0.0},
+                             {cmlAdmin, cmv2025, 46000.0 + 45 / 86400.0, 40 / 86400.0}};
+  for (int i = 0; i < 2; ++i) {
+    const char* r = records.data() + 18 * i;
+    double logOn, remaining;
+    std::memcpy(&logOn, r + 1, 8);
+    std::memcpy(&remaining, r + 9, 8);
+    EXPECT_EQ(static_cast<uint8_t>(r[0]), expected[i].modul);
+    EXPECT_EQ(static_cast<uint8_t>(r[17]), expected[i].version);
+    EXPECT_DOUBLE_EQ(logOn, expected[i].logOn);
+    EXPECT_NEAR(remaining, expected[i].remaining, 1e-12);
+  }
+  EXPECT_TRUE(reg.GetListeModuleByRechnerName("nobody", 1, records));
+  EXPECT_EQ(records, "");
+}
+
+TEST(RechnerModulContainer, DataFromModul) {
+  TFakeClock clock(46000.0);
+  TRechnerModulContainer reg(clock);
+  reg.CanStartModul("A", 1, cmlDach, cmv2020, true);
+  clock.Advance(1s);
+  reg.CanStartModul("B", 2, cmlDach, cmv2020, true);
+  reg.CanStartModul("B", 2, cmlDach, cmv2021, true);
+
+  int32_t count = -1;
+  std::string ws = "x", times = "y";
+  EXPECT_TRUE(reg.GetDataFromModul("DACH", cmv2020, count, ws, times));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(ws, "A@@1\r\nB@@2");
+  ASSERT_EQ(times.size(), 16u);
+  double t0, t1;
+  std::memcpy(&t0, times.data(), 8);
+  std::memcpy(&t1, times.data() + 8, 8);
+  EXPECT_DOUBLE_EQ(t0, 46000.0);
+  EXPECT_DOUBLE_EQ(t1, 46000.0 + 1 / 86400.0);
+
+  struct Case {
+    const char* name;
+    uint8_t version;
+    bool result;
+  };
+  const Case empty[] = {{"UNBEKANNT", cmv2020, false}, {"", cmv2020, false},
+                        {"dach", cmv2020, false},      {"DACH", 16, false},
+                        {"DACH", cmv2011, true},       {"(leer)", cmv2020, false}};
+  for (const Case& c : empty) {
+    count = -1;
+    ws = "x";
+    times = "y";
+    EXPECT_EQ(reg.GetDataFromModul(c.name, c.version, count, ws, times), c.result) << c.name;
+    EXPECT_EQ(count, 0) << c.name;
+    EXPECT_EQ(ws, "") << c.name;
+    EXPECT_EQ(times, "") << c.name;
+  }
+}
+
+TEST(RechnerModulContainer, DataFromRechnerAndRemainingTimeOut) {
+  TFakeClock clock(46000.0);
+  TRechnerModulContainer reg(clock);
+  TDateTime logOn = -1, timeOut = -1;
+  std::string modules = "x";
+  EXPECT_FALSE(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules));
+  EXPECT_EQ(logOn, 0.0);
+  EXPECT_EQ(timeOut, 0.0);
+  EXPECT_EQ(modules, "");
+
+  reg.CanStartModul("PC1", 1, cmlDach, cmv2020, true);
+  struct Case {
+    std::chrono::nanoseconds advance;
+    double remainingSeconds;
+  };
+  const Case cases[] = {{0s, 60}, {15s, 45}, {45s, 0}, {10min, 0}};
+  for (const Case& c : cases) {
+    clock.Advance(c.advance);
+    EXPECT_TRUE(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules));
+    EXPECT_DOUBLE_EQ(logOn, 46000.0);
+    EXPECT_NEAR(timeOut, c.remainingSeconds / 86400.0, 1e-12);
+    EXPECT_LE(timeOut, OneMinute);
+    EXPECT_EQ(modules.size(), 18u);
+  }
+  // the workstation is found without regard to case, its entries only by the exact name
+  EXPECT_TRUE(reg.GetDataFromRechner("pc1", 1, logOn, timeOut, modules));
+  EXPECT_DOUBLE_EQ(logOn, 46000.0);
+  EXPECT_EQ(modules, "");
+  // a wall clock step back does not stretch the time-out past one minute
+  reg.AddRechner("PC1", 1);
+  clock.StepWall(-1.0);
+  EXPECT_TRUE(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules));
+  EXPECT_NEAR(timeOut, OneMinute, 1e-12);
+}
