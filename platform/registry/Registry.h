@@ -1,6 +1,7 @@
 #pragma once
 // Registry emulation: one SQLite file per root.
-//   HKEY_CURRENT_USER : $JUX_REGISTRY_USER, else ${XDG_CONFIG_HOME:-~/.config}/zolm/registry.sqlite3
+//   HKEY_CURRENT_USER : $JUX_REGISTRY_USER,
+//                       else ${XDG_CONFIG_HOME:-~/.config}/zolm/registry.sqlite3
 //   HKEY_LOCAL_MACHINE: $JUX_REGISTRY_MACHINE, else /var/lib/zolm/registry.sqlite3; writable only
 //                       where file and folder are writable and JUX_REGISTRY_MACHINE_READONLY != 1.
 // Key paths are separated by "\"; leading, trailing and double separators are ignored; names are
@@ -53,6 +54,8 @@ class TRegistry {
   // A key starting with "\" is taken from the root, any other from the open key (or the root
   // when none is open). With write access the open fails on a root that cannot be written.
   bool OpenKey(const std::string& Key, bool CanCreate);
+  // Opens for reading on any root; on success Access becomes KEY_READ (the view bits kept), so
+  // later writes through this object fail until SetAccess, as with the VCL.
   bool OpenKeyReadOnly(const std::string& Key);
   void CloseKey();
   bool HasOpenKey() const { return FOpen; }
@@ -61,11 +64,16 @@ class TRegistry {
 
   bool KeyExists(const std::string& Key);
   bool CreateKey(const std::string& Key);
-  bool DeleteKey(const std::string& Key);  // with all sub-keys and values
-  std::vector<std::string> GetKeyNames();
+  // With all sub-keys and values; "" is the open key itself. The root cannot be deleted.
+  bool DeleteKey(const std::string& Key);
+  std::vector<std::string> GetKeyNames();  // case-insensitive order, spelled as created
   bool HasSubKeys();
 
-  // Values of the open key (the root's own values when none is open).
+  // Values of the open key (the root's own values when none is open). Names are case-insensitive
+  // and case-preserving ("" is the default value); enumeration is in order of creation.
+  // Strings are stored as their bytes without terminator; REG_MULTI_SZ as every string followed
+  // by NUL plus a final NUL (the empty list is one NUL), and a list with an empty string or a NUL
+  // inside a string cannot be written.
   bool ValueExists(const std::string& Name);
   bool DeleteValue(const std::string& Name);
   std::vector<std::string> GetValueNames();
@@ -94,7 +102,9 @@ class TRegistry {
 
  private:
   bool WantsWrite() const;
+  bool CanWrite() const;  // write access asked and the root writable
   std::string Resolve(const std::string& Key) const;
+  bool Open(const std::string& Key, bool CanCreate);
 
   TRegRoot FRoot = TRegRoot::CurrentUser;
   uint32_t FAccess;

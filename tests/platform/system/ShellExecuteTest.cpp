@@ -16,7 +16,7 @@
 
 #include "base/core/SysInfo.h"
 #include "platform/system/LinuxSystemApi.h"
-#include "tests/platform/system/FakeSystemApi.h"
+#include "tests/support/FakeSystemApi.h"
 #include "tests/platform/system/TestUtil.h"
 #include "tests/support/CaptureSink.h"
 

@@ -1,0 +1,611 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/core/cadinterface.h"
+
+namespace jux::registry {
+
+namespace {
+
+// Long enough to outlast any single write of another process, short enough not to look hung.
+constexpr int kBusyTimeoutMs = 5000;
+// PRAGMA user_version of a file in this layout.
+constexpr int kFormatVersion = 1;
+
+// keys.parent has no ON DELETE CASCADE on purpose: SQLite runs cascades as nested triggers
+// (depth limit 1000), so a deep tree is removed by one set-based DELETE instead.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY,
+  parent INTEGER REFERENCES keys(id),
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS keys_by_parent ON keys(parent, fold);
+CREATE TABLE IF NOT EXISTS vals(
+  key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS vals_by_key ON vals(key, fold);
+INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');
+PRAGMA user_version = 1;
+)sql";
+
+constexpr const char* kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2";
+constexpr const char* kInsertKey = "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)";
+constexpr const char* kDeleteTree =
+    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
+    "SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "DELETE FROM keys WHERE id IN sub";
+constexpr const char* kChildNames = "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold, name";
+constexpr const char* kHasChild = "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1";
+constexpr const char* kReadValue = "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2";
+// An overwrite keeps the first spelling and the value's place in the enumeration.
+constexpr const char* kWriteValue =
+    "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
+constexpr const char* kDeleteValue = "DELETE FROM vals WHERE key = ?1 AND fold = ?2";
+constexpr const char* kValueNames = "SELECT name FROM vals WHERE key = ?1 ORDER BY rowid";
+
+}  // namespace
+
+struct TConnection {
+  std::mutex Mutex;
+  sqlite3* Db = nullptr;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  bool SchemaReady = false;
+  std::unordered_map<const char*, sqlite3_stmt*> Statements;
+
+  TConnection() = default;
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+  ~TConnection() {
+    for (auto& entry : Statements)
+      sqlite3_finalize(entry.second);
+    sqlite3_close_v2(Db);
+  }
+};
+
+// A cached prepared statement, reset when the scope ends. After a failure every call is a no-op
+// and the failure is recorded in the transaction.
+struct TStatement {
+  TStatement(TTxn& Txn, const char* Sql) : T(Txn) {
+    if (!T.Ok()) return;
+    auto& cache = T.FConn.Statements;
+    if (auto it = cache.find(Sql); it != cache.end()) {
+      S = it->second;
+      return;
+    }
+    int rc = sqlite3_prepare_v3(T.FConn.Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &S, nullptr);
+    if (rc != SQLITE_OK) {
+      T.Fail(rc, sqlite3_errmsg(T.FConn.Db));
+      sqlite3_finalize(S);
+      S = nullptr;
+      return;
+    }
+    cache.emplace(Sql, S);
+  }
+  ~TStatement() {
+    if (S) {
+      sqlite3_reset(S);
+      sqlite3_clear_bindings(S);
+    }
+  }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  void Check(int rc) {
+    if (rc != SQLITE_OK) T.Fail(rc, sqlite3_errmsg(T.FConn.Db));
+  }
+  TStatement& Bind(int I, int64_t V) {
+    if (S) Check(sqlite3_bind_int64(S, I, V));
+    return *this;
+  }
+  TStatement& BindText(int I, const std::string& V) {
+    if (S) Check(sqlite3_bind_text64(S, I, V.data(), V.size(), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+  }
+  // data() is never null, so an empty string binds an empty blob, not NULL.
+  TStatement& BindBlob(int I, const std::string& V) {
+    if (S) Check(sqlite3_bind_blob64(S, I, V.data(), V.size(), SQLITE_STATIC));
+    return *this;
+  }
+  // True while there is a row.
+  bool Row() {
+    if (!S || !T.Ok()) return false;
+    int rc = sqlite3_step(S);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) T.Fail(rc, sqlite3_errmsg(T.FConn.Db));
+    return false;
+  }
+  // Runs a statement without result rows.
+  bool Run() {
+    Row();
+    return T.Ok();
+  }
+  int64_t Int(int Col) const { return sqlite3_column_int64(S, Col); }
+  std::string Text(int Col) const {
+    auto* p = sqlite3_column_blob(S, Col);
+    int n = sqlite3_column_bytes(S, Col);
+    return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n))
+                      : std::string();
+  }
+
+  TTxn& T;
+  sqlite3_stmt* S = nullptr;
+};
+
+void TTxn::Fail(int Rc, const std::string& Message) {
+  if (FRc != SQLITE_OK) return;
+  FRc = Rc != SQLITE_OK ? Rc : SQLITE_ERROR;
+  FMessage = Message;
+}
+
+std::optional<int64_t> TTxn::FindKey(const std::vector<TName>& Path) {
+  int64_t id = RootId;
+  for (const auto& part : Path) {
+    TStatement st(*this, kFindChild);
+    st.Bind(1, id).BindText(2, part.Fold);
+    if (!st.Row()) return std::nullopt;
+    id = st.Int(0);
+  }
+  return id;
+}
+
+std::optional<int64_t> TTxn::MakeKey(const std::vector<TName>& Path) {
+  int64_t id = RootId;
+  for (const auto& part : Path) {
+    {
+      TStatement st(*this, kFindChild);
+      st.Bind(1, id).BindText(2, part.Fold);
+      if (st.Row()) {
+        id = st.Int(0);
+        continue;
+      }
+    }
+    if (!Ok()) return std::nullopt;
+    TStatement ins(*this, kInsertKey);
+    if (!ins.Bind(1, id).BindText(2, part.Spelling).BindText(3, part.Fold).Run())
+      return std::nullopt;
+    id = sqlite3_last_insert_rowid(FConn.Db);
+  }
+  return id;
+}
+
+bool TTxn::DeleteKey(int64_t Id) {
+  TStatement st(*this, kDeleteTree);
+  return st.Bind(1, Id).Run() && sqlite3_changes64(FConn.Db) > 0;
+}
+
+std::vector<std::string> TTxn::KeyNames(int64_t Id) {
+  std::vector<std::string> names;
+  TStatement st(*this, kChildNames);
+  st.Bind(1, Id);
+  while (st.Row())
+    names.push_back(st.Text(0));
+  return names;
+}
+
+bool TTxn::HasSubKeys(int64_t Id) {
+  TStatement st(*this, kHasChild);
+  return st.Bind(1, Id).Row();
+}
+
+std::optional<TValue> TTxn::ReadValue(int64_t Key, const std::string& Fold) {
+  TStatement st(*this, kReadValue);
+  if (!st.Bind(1, Key).BindText(2, Fold).Row()) return std::nullopt;
+  int64_t type = st.Int(0);
+  if (type < 0 || type > UINT32_MAX) return std::nullopt;  // not ours; never a valid type
+  return TValue{static_cast<uint32_t>(type), st.Text(1)};
+}
+
+bool TTxn::WriteValue(int64_t Key, const TName& Name, uint32_t Type, const std::string& Data) {
+  TStatement st(*this, kWriteValue);
+  return st.Bind(1, Key)
+      .BindText(2, Name.Spelling)
+      .BindText(3, Name.Fold)
+      .Bind(4, Type)
+      .BindBlob(5, Data)
+      .Run();
+}
+
+bool TTxn::DeleteValue(int64_t Key, const std::string& Fold) {
+  TStatement st(*this, kDeleteValue);
+  return st.Bind(1, Key).BindText(2, Fold).Run() && sqlite3_changes64(FConn.Db) > 0;
+}
+
+std::vector<std::string> TTxn::ValueNames(int64_t Key) {
+  std::vector<std::string> names;
+  TStatement st(*this, kValueNames);
+  st.Bind(1, Key);
+  while (st.Row())
+    names.push_back(st.Text(0));
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files, connections, reports
+
+namespace {
+
+struct TGlobals {
+  std::mutex Mutex;
+  std::map<std::string, std::shared_ptr<TConnection>> Connections;
+  std::set<std::string> Reported;
+};
+
+// Never destroyed: the registry may still be used from other static destructors.
+TGlobals& Globals() {
+  static TGlobals* globals = new TGlobals;
+  return *globals;
+}
+
+// One report per file path and process, whatever goes wrong with it afterwards.
+void ReportOnce(const std::string& Path, const std::string& Text) {
+  {
+    std::lock_guard lock(Globals().Mutex);
+    if (!Globals().Reported.insert(Path).second) return;
+  }
+  ShowMessagePChar(Text.c_str());
+}
+
+void ReportUnreadable(const std::string& Path, const std::string& Why) {
+  ReportOnce(
+      Path, "TRegistry: Registrierungsdatei " + Path + " ist beschädigt oder nicht lesbar: " + Why);
+}
+
+// Errors that say nothing about the file itself (contention, a full disk, a value too large)
+// fail the operation without a report.
+bool IsFileFault(int Rc) {
+  switch (Rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_TOOBIG:
+    case SQLITE_NOMEM:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_INTERRUPT:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool IsMachine(TRegRoot Root) {
+  return Root == TRegRoot::LocalMachine;
+}
+
+mode_t FolderMode(TRegRoot Root) {
+  return IsMachine(Root) ? 0755 : 0700;
+}
+mode_t FileMode(TRegRoot Root) {
+  return IsMachine(Root) ? 0644 : 0600;
+}
+
+const char* NonEmptyEnv(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v && *v ? v : nullptr;
+}
+
+std::string HomeFolder() {
+  if (const char* home = NonEmptyEnv("HOME")) return home;
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
+      result->pw_dir && *result->pw_dir)
+    return result->pw_dir;
+  return {};
+}
+
+std::string FolderOf(const std::string& Path) {
+  auto parent = std::filesystem::path(Path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool WritableFolder(const std::string& Folder) {
+  struct stat st;
+  return ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Creates the missing folders of Path and the file itself, empty (SQLite takes an empty file as
+// an empty database). Own creation instead of SQLite's, so the modes hold from the first moment.
+bool CreateFileAndFolders(const std::string& Path, TRegRoot Root, std::string& Error) {
+  std::filesystem::path folder = std::filesystem::path(Path).parent_path();
+  std::vector<std::filesystem::path> missing;
+  for (auto p = folder; !p.empty(); p = p.parent_path()) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) break;
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), FolderMode(Root)) == 0) {
+      ::chmod(it->c_str(), FolderMode(Root));  // past the umask
+    } else if (errno != EEXIST) {
+      Error = it->string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode(Root));
+  if (fd < 0) {
+    if (errno == EEXIST) return true;  // another thread or process was first
+    Error = std::strerror(errno);
+    return false;
+  }
+  ::fchmod(fd, FileMode(Root));
+  ::close(fd);
+  return true;
+}
+
+// The name SQLite is given: never taken for a URI (the system library accepts "file:" names).
+std::string SqliteName(const std::string& Path) {
+  return Path[0] == '/' ? Path : "./" + Path;
+}
+
+struct TAcquired {
+  std::shared_ptr<TConnection> Conn;
+  bool Missing = false;  // no file: an empty registry
+  int Rc = SQLITE_OK;    // set when the file could not be opened
+  std::string Error;
+};
+
+void Evict(const std::string& Path, const std::shared_ptr<TConnection>& Conn) {
+  std::lock_guard lock(Globals().Mutex);
+  auto it = Globals().Connections.find(Path);
+  if (it != Globals().Connections.end() && (!Conn || it->second == Conn))
+    Globals().Connections.erase(it);
+}
+
+// The connection for Path: the cached one while it still refers to the same file, else a new
+// one. A file replaced or removed behind our back is noticed here.
+TAcquired Acquire(const std::string& Path) {
+  TAcquired out;
+  struct stat st;
+  if (::stat(Path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      out.Missing = true;
+    } else {
+      out.Rc = SQLITE_CANTOPEN;
+      out.Error = std::strerror(errno);
+    }
+    Evict(Path, nullptr);
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {  // also keeps SQLite away from FIFOs and devices
+    out.Rc = SQLITE_CANTOPEN;
+    out.Error = "keine reguläre Datei";
+    Evict(Path, nullptr);
+    return out;
+  }
+  {
+    std::lock_guard lock(Globals().Mutex);
+    auto it = Globals().Connections.find(Path);
+    if (it != Globals().Connections.end()) {
+      if (it->second->Dev == st.st_dev && it->second->Ino == st.st_ino) {
+        out.Conn = it->second;
+        return out;
+      }
+      Globals().Connections.erase(it);
+    }
+  }
+
+  auto conn = std::make_shared<TConnection>();
+  conn->Dev = st.st_dev;
+  conn->Ino = st.st_ino;
+  // Read-write where the system allows it, else SQLite falls back to read-only by itself.
+  int rc = sqlite3_open_v2(SqliteName(Path).c_str(), &conn->Db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(conn->Db, kBusyTimeoutMs);
+    rc = sqlite3_exec(conn->Db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    // Reads the header: a file that is no database fails here.
+    rc = sqlite3_exec(conn->Db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    out.Rc = rc;
+    out.Error = conn->Db ? sqlite3_errmsg(conn->Db) : sqlite3_errstr(rc);
+    return out;
+  }
+
+  std::lock_guard lock(Globals().Mutex);
+  auto [it, inserted] = Globals().Connections.emplace(Path, conn);
+  if (!inserted) {
+    if (it->second->Dev == conn->Dev && it->second->Ino == conn->Ino)
+      conn = it->second;  // another thread opened it meanwhile
+    else
+      it->second = conn;
+  }
+  out.Conn = conn;
+  return out;
+}
+
+int Exec(TConnection& Conn, const char* Sql) {
+  return sqlite3_exec(Conn.Db, Sql, nullptr, nullptr, nullptr);
+}
+
+void RollbackIfOpen(TConnection& Conn) {
+  if (!sqlite3_get_autocommit(Conn.Db)) Exec(Conn, "ROLLBACK");
+}
+
+int FormatVersion(TTxn& Txn, TConnection& Conn) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(Conn.Db, "PRAGMA user_version", -1, &st, nullptr);
+  int version = -1;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+  }
+  if (version < 0) Txn.Fail(rc, sqlite3_errmsg(Conn.Db));
+  sqlite3_finalize(st);
+  return version;
+}
+
+void FailUnknownFormat(TTxn& Txn, int Version) {
+  Txn.Fail(SQLITE_FORMAT, "unbekanntes Format (Version " + std::to_string(Version) + ")");
+}
+
+// Inside a read transaction: whether the file holds a registry yet (an empty file does not).
+bool SchemaForRead(TTxn& Txn, TConnection& Conn) {
+  if (Conn.SchemaReady) return true;
+  int version = FormatVersion(Txn, Conn);
+  if (version == kFormatVersion) Conn.SchemaReady = true;
+  if (version > kFormatVersion) FailUnknownFormat(Txn, version);
+  return Conn.SchemaReady;
+}
+
+// Inside a write transaction: creates the tables of an empty file. They count as there only
+// from the next transaction on, since this one may still be rolled back.
+bool SchemaForWrite(TTxn& Txn, TConnection& Conn) {
+  if (Conn.SchemaReady) return true;
+  int version = FormatVersion(Txn, Conn);
+  if (version < 0) return false;
+  if (version > kFormatVersion) {
+    FailUnknownFormat(Txn, version);
+    return false;
+  }
+  if (version < kFormatVersion) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(Conn.Db, kSchema, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      Txn.Fail(rc, message ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+  Conn.SchemaReady = true;
+  return true;
+}
+
+// Runs one transaction; reports a fault of the file once, after every lock is released (the
+// sink may show a dialog or even read settings itself).
+bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool(TTxn&)>& Fn) {
+  const std::string path = RegistryFilePath(Root);
+  if (path.empty()) return false;
+  if (Write && CreateFile) {
+    std::string error;
+    if (!CreateFileAndFolders(path, Root, error)) {
+      ReportOnce(
+          path, "TRegistry: Registrierungsdatei " + path + " kann nicht angelegt werden: " + error);
+      return false;
+    }
+  }
+  TAcquired acquired = Acquire(path);
+  if (acquired.Missing) return false;
+  if (!acquired.Conn) {
+    if (IsFileFault(acquired.Rc)) ReportUnreadable(path, acquired.Error);
+    return false;
+  }
+
+  TConnection& conn = *acquired.Conn;
+  bool ok = false;
+  TTxn txn(conn);
+  {
+    std::lock_guard lock(conn.Mutex);
+    int rc = Exec(conn, Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (rc != SQLITE_OK) {
+      txn.Fail(rc, sqlite3_errmsg(conn.Db));
+    } else {
+      try {
+        bool ready = Write ? SchemaForWrite(txn, conn) : SchemaForRead(txn, conn);
+        ok = ready && Fn(txn) && txn.Ok();
+      } catch (...) {  // out of memory: the connection must not stay inside the transaction
+        RollbackIfOpen(conn);
+        throw;
+      }
+      if (ok && Write) {
+        rc = Exec(conn, "COMMIT");
+        if (rc != SQLITE_OK) {
+          txn.Fail(rc, sqlite3_errmsg(conn.Db));
+          ok = false;
+        }
+      }
+      RollbackIfOpen(conn);  // a failed write, or the end of a read
+    }
+  }
+  if (!txn.Ok() && IsFileFault(txn.Rc())) {
+    Evict(path, acquired.Conn);
+    ReportUnreadable(path, txn.Message());
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ReadTxn(TRegRoot Root, const std::function<bool(TTxn&)>& Fn) {
+  return RunTxn(Root, false, false, Fn);
+}
+
+bool WriteTxn(TRegRoot Root, bool CreateFile, const std::function<bool(TTxn&)>& Fn) {
+  return RunTxn(Root, true, CreateFile, Fn);
+}
+
+}  // namespace jux::registry
+
+// ---------------------------------------------------------------------------------------------
+
+using namespace jux::registry;
+
+std::string RegistryFilePath(TRegRoot Root) {
+  if (IsMachine(Root)) {
+    const char* machine = NonEmptyEnv("JUX_REGISTRY_MACHINE");
+    return machine ? machine : "/var/lib/zolm/registry.sqlite3";
+  }
+  if (const char* user = NonEmptyEnv("JUX_REGISTRY_USER")) return user;
+  std::string config;
+  // The XDG rules ignore a relative XDG_CONFIG_HOME.
+  if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    config = xdg;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return {};
+    config = home + "/.config";
+  }
+  return config + "/zolm/registry.sqlite3";
+}
+
+bool RegistryRootWritable(TRegRoot Root) {
+  if (IsMachine(Root)) {
+    const char* readOnly = std::getenv("JUX_REGISTRY_MACHINE_READONLY");
+    if (readOnly && std::string_view(readOnly) == "1") return false;
+  }
+  const std::string path = RegistryFilePath(Root);
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    // The folder too: the rollback journal is created beside the file.
+    return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+           WritableFolder(FolderOf(path));
+  }
+  if (errno != ENOENT) return false;
+  // Missing: what counts is the nearest folder that exists (the rest will be created).
+  for (auto p = std::filesystem::path(path).parent_path();; p = p.parent_path()) {
+    if (p.empty()) return WritableFolder(".");
+    if (::stat(p.c_str(), &st) == 0) return WritableFolder(p.string());
+    if (errno != ENOENT || p == p.parent_path()) return false;
+  }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Internal to the registry emulation: the SQLite store behind TRegistry.
+//
+// One file per root, one cached connection per file path (shared by all threads of the process
+// and guarded by its own mutex). Every operation runs in one transaction; writes take the write
+// lock up front (BEGIN IMMEDIATE) so that concurrent writers wait instead of failing.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry/Registry.h"
+
+namespace jux::registry {
+
+// A checked key or value name: its spelling and its case-folded form (the lookup key).
+struct TName {
+  std::string Spelling;
+  std::string Fold;
+};
+
+struct TValue {
+  uint32_t Type = REG_NONE;
+  std::string Data;
+};
+
+struct TConnection;
+
+// The operations available inside one transaction. A failing SQLite call is recorded (the first
+// one wins) and makes the transaction fail as a whole.
+class TTxn {
+ public:
+  static constexpr int64_t RootId = 1;
+
+  explicit TTxn(TConnection& Conn) : FConn(Conn) {}
+
+  // Id of the key at Path below the root (RootId for the empty path).
+  std::optional<int64_t> FindKey(const std::vector<TName>& Path);
+  // As FindKey, creating what is missing.
+  std::optional<int64_t> MakeKey(const std::vector<TName>& Path);
+  // Removes the key, its sub-keys and all their values.
+  bool DeleteKey(int64_t Id);
+  std::vector<std::string> KeyNames(int64_t Id);
+  bool HasSubKeys(int64_t Id);
+
+  std::optional<TValue> ReadValue(int64_t Key, const std::string& Fold);
+  bool WriteValue(int64_t Key, const TName& Name, uint32_t Type, const std::string& Data);
+  bool DeleteValue(int64_t Key, const std::string& Fold);
+  std::vector<std::string> ValueNames(int64_t Key);
+
+  bool Ok() const { return FRc == 0; }
+  int Rc() const { return FRc; }
+  const std::string& Message() const { return FMessage; }
+  // Records an error (SQLite result code and text) unless one is recorded already.
+  void Fail(int Rc, const std::string& Message);
+
+ private:
+  friend struct TStatement;
+  TConnection& FConn;
+  int FRc = 0;
+  std::string FMessage;
+};
+
+// Runs Fn in a read transaction on the root's file. False when the file is missing, holds no
+// registry yet, cannot be read, or Fn returned false; the caller then keeps its defaults.
+// Never creates anything.
+bool ReadTxn(TRegRoot Root, const std::function<bool(TTxn&)>& Fn);
+
+// Runs Fn in a write transaction and commits when it returns true. CreateFile: a missing file
+// (and its folders) is created first; otherwise a missing file fails the write. The caller has
+// checked access and RegistryRootWritable.
+bool WriteTxn(TRegRoot Root, bool CreateFile, const std::function<bool(TTxn&)>& Fn);
+
+}  // namespace jux::registry

@@ -1,0 +1,92 @@
+// Several processes write into the same keys of the same files at the same time: nothing is lost
+// and nobody fails.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/RegistryFixture.h"
+
+extern char** environ;
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class RegistryProcesses : public RegistryTest {};
+
+TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
+  constexpr int kWriters = 6;
+  constexpr int kCount = 60;  // per writer, alternating between the two roots
+
+  // The writers inherit the environment, and with it this test's registry files. They all wait
+  // for the end of the pipe, so they start together.
+  int start[2];
+  ASSERT_EQ(::pipe2(start, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
+  std::vector<pid_t> pids;
+  for (int id = 0; id < kWriters; ++id) {
+    std::string idText = std::to_string(id);
+    std::string countText = std::to_string(kCount);
+    char* argv[] = {const_cast<char*>(JUX_REGISTRY_WRITER), idText.data(), countText.data(),
+                    nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, JUX_REGISTRY_WRITER, &actions, nullptr, argv, environ);
+    EXPECT_EQ(rc, 0) << "cannot start " << JUX_REGISTRY_WRITER;
+    if (rc == 0) pids.push_back(pid);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(start[0]);
+  ::close(start[1]);  // go
+
+  // Bounded wait; a writer still running after two minutes has hung.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::vector<int> statuses;
+  for (pid_t pid : pids) {
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "writer " << pid << " hung";
+    }
+    statuses.push_back(status);
+  }
+  ASSERT_EQ(pids.size(), static_cast<size_t>(kWriters));
+  for (int status : statuses) {
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  // Every value of every writer is there, in its key; the keys exist once each.
+  for (int id = 0; id < kWriters; ++id) {
+    for (int i = 0; i < kCount; ++i) {
+      TRegistry reg(KEY_READ);
+      reg.SetRootKey(i % 2 == 0 ? TRegRoot::CurrentUser : TRegRoot::LocalMachine);
+      ASSERT_TRUE(reg.OpenKey(
+          "Shared\\K" + std::to_string(i / 2 % 4) + "\\Sub" + std::to_string(i / 2 % 3), false));
+      const std::string name = "p" + std::to_string(id) + "_" + std::to_string(i);
+      EXPECT_EQ(reg.ReadInteger(name), id * 100000 + i) << name;
+    }
+  }
+  for (TRegRoot root : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey("Shared", false));
+    EXPECT_THAT(reg.GetKeyNames(), ElementsAre("K0", "K1", "K2", "K3"));
+    ASSERT_TRUE(reg.OpenKey("K0", false));
+    EXPECT_THAT(reg.GetKeyNames(), ElementsAre("Sub0", "Sub1", "Sub2"));
+  }
+}
+
+}  // namespace
