@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/FormatSettings.h"
+#include "base/core/cadinterface.h"
 #include "platform/system/ProgramPath.h"
 
 namespace {
@@ -144,16 +145,7 @@ void ReportToFile(const char* Text) noexcept {
 
 void ReportExceptionToFile(const std::string& Prefix, std::exception_ptr E) noexcept {
   try {
-    std::string text = Prefix;
-    if (E) {
-      try {
-        std::rethrow_exception(E);
-      } catch (const std::exception& ex) {
-        text += ex.what();
-      } catch (...) {
-      }
-    }
-    ReportToFile(text.c_str());
+    ReportToFile((Prefix + ExceptionMessage(E)).c_str());
   } catch (...) {
   }
 }

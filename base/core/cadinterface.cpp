@@ -33,6 +33,23 @@ void ReportError(const char* Where, const std::exception& E) noexcept {
   }
 }
 
+std::string ExceptionMessage(std::exception_ptr E,
+                             void (*OnException)(const std::exception&)) noexcept {
+  if (!E) return {};
+  try {
+    std::rethrow_exception(E);
+  } catch (const std::exception& ex) {
+    try {
+      if (OnException) OnException(ex);
+      return ex.what();
+    } catch (...) {
+    }
+  } catch (...) {
+    // not an exception object: no message
+  }
+  return {};
+}
+
 void SetCrashReportHook(TCrashReportHook Hook) noexcept {
   gCrashHook = Hook;
 }

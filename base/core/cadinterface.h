@@ -49,6 +49,11 @@ void ReportException(const std::string& Prefix, std::exception_ptr E) noexcept;
 
 void ShowMessageStr(const QString& Text) noexcept;
 
+// The message of E when it holds a std::exception, after handing that to OnException (when
+// given); "" for anything else or no exception. What every sink's ReportException appends.
+std::string ExceptionMessage(std::exception_ptr E,
+                             void (*OnException)(const std::exception&) = nullptr) noexcept;
+
 // The reporting convention of every routine: "<Where>: <message>" through the sink.
 void ReportError(const char* Where, const std::exception& E) noexcept;
 

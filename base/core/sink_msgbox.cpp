@@ -14,17 +14,8 @@ void ShowMessagePChar(const char* Text) noexcept {
 
 void ReportException(const std::string& Prefix, std::exception_ptr E) noexcept {
   try {
-    std::string text = Prefix;
-    if (E) {
-      try {
-        std::rethrow_exception(E);
-      } catch (const std::exception& ex) {
-        if (TCrashReportHook hook = GetCrashReportHook()) hook(ex);
-        text += ex.what();
-      } catch (...) {
-        // not an exception object: the prefix alone, no crash report
-      }
-    }
+    // real exceptions go to the crash reporter first; other raised objects show the prefix alone
+    std::string text = Prefix + ExceptionMessage(E, GetCrashReportHook());
     ShowMessagePChar(text.c_str());
   } catch (...) {
   }
