@@ -136,11 +136,16 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
       return false;
     }
 
-    // log-on: the LAST stale entry of this module and version changes hands
+    // log-on: the LAST stale entry of this module and version changes hands; failing that the
+    // caller's own entry counts up. One pass finds both.
     const auto staleBefore = FClock.Monotonic() - RechnerTimeOut;
     TItemLaufendesModul* stale = nullptr;
-    for (const auto& m : lLaufendeModule)
-      if (m->Equal(iModul, iVersion) && m->PingMono < staleBefore) stale = m.get();
+    TItemLaufendesModul* own = nullptr;
+    for (const auto& m : lLaufendeModule) {
+      if (!m->Equal(iModul, iVersion)) continue;
+      if (m->PingMono < staleBefore) stale = m.get();
+      if (!own && m->Equal(sRechnerName, ApplHandle)) own = m.get();
+    }
     if (stale) {
       stale->FRechnerName = sRechnerName;
       stale->FApplHandle = ApplHandle;
@@ -148,11 +153,10 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
       stale->dtAnmeldeZeit = stale->dtPingZeit;
       return true;
     }
-    for (const auto& m : lLaufendeModule)
-      if (m->Equal(sRechnerName, ApplHandle, iModul, iVersion)) {
-        ++m->iAppCounter;
-        return true;
-      }
+    if (own) {
+      ++own->iAppCounter;
+      return true;
+    }
     return DoStartAndRegister(sRechnerName, ApplHandle, iModul, iVersion);
   });
 }
