@@ -63,7 +63,9 @@ bool TItemLaufendesModul::Equal(uint8_t iModul, uint8_t iVersion) const {
   return FModul == iModul && FVersion == iVersion;
 }
 
-TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock) : FClock(Clock) {}
+TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock,
+                                               std::chrono::nanoseconds TimeOut)
+    : FClock(Clock), FTimeOut(TimeOut) {}
 
 TRechnerModulContainer::~TRechnerModulContainer() = default;
 
@@ -74,7 +76,7 @@ void TRechnerModulContainer::clear() {
 
 TDateTime TRechnerModulContainer::RemainingTimeOut(std::chrono::nanoseconds PingMono) const {
   auto age = FClock.Monotonic() - PingMono;
-  auto left = std::clamp(RechnerTimeOut - age, std::chrono::nanoseconds(0), RechnerTimeOut);
+  auto left = std::clamp(FTimeOut - age, std::chrono::nanoseconds(0), FTimeOut);
   return DurationToDays(left);
 }
 
@@ -138,7 +140,7 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
 
     // log-on: the LAST stale entry of this module and version changes hands; failing that the
     // caller's own entry counts up. One pass finds both.
-    const auto staleBefore = FClock.Monotonic() - RechnerTimeOut;
+    const auto staleBefore = FClock.Monotonic() - FTimeOut;
     TItemLaufendesModul* stale = nullptr;
     TItemLaufendesModul* own = nullptr;
     for (const auto& m : lLaufendeModule) {
@@ -262,7 +264,7 @@ bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName,
 int TRechnerModulContainer::RemoveTimedOutRechner() {
   int removed = 0;
   Guarded("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
-    const auto staleBefore = FClock.Monotonic() - RechnerTimeOut;
+    const auto staleBefore = FClock.Monotonic() - FTimeOut;
     for (size_t i = 0; i < lRechner.size();) {
       const TRechnerItem& r = *lRechner[i];
       bool keep = r.PingMono >= staleBefore ||

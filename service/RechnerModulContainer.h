@@ -61,7 +61,10 @@ class TItemLaufendesModul {
 
 class TRechnerModulContainer {
  public:
-  explicit TRechnerModulContainer(const TJuxClock& Clock = SystemClock());
+  // TimeOut: after how long without a sign of life an entry is stale (one minute; tests and
+  // sites may shorten it).
+  explicit TRechnerModulContainer(const TJuxClock& Clock = SystemClock(),
+                                  std::chrono::nanoseconds TimeOut = RechnerTimeOut);
   virtual ~TRechnerModulContainer();
   TRechnerModulContainer(const TRechnerModulContainer&) = delete;
   TRechnerModulContainer& operator=(const TRechnerModulContainer&) = delete;
@@ -94,7 +97,7 @@ class TRechnerModulContainer {
   // Returns how many were removed.
   int RemoveTimedOutRechner();
 
-  // One minute minus the age, never negative, never more than one minute (in days).
+  // The time-out minus the age, never negative, never more than the time-out (in days).
   TDateTime RemainingTimeOut(std::chrono::nanoseconds PingMono) const;
 
   std::vector<std::unique_ptr<TRechnerItem>> lRechner;
@@ -105,4 +108,5 @@ class TRechnerModulContainer {
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
 
   const TJuxClock& FClock;
+  const std::chrono::nanoseconds FTimeOut;
 };

@@ -1,0 +1,169 @@
+#include "platform/daemon/SystemdUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kSystemUnitDir = "/etc/systemd/system";
+
+// systemd expands "%" specifiers in every value and "$" variables on command lines.
+std::string EscapeSpecifiers(const std::string& S) {
+  std::string out;
+  for (char c : S) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+bool NeedsQuotes(const std::string& S) {
+  for (char c : S)
+    if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\' ||
+        static_cast<unsigned char>(c) < 0x20)
+      return true;
+  return S.empty();
+}
+
+// One word of a command line or an Environment= assignment, quoted where systemd would split or
+// unescape it.
+std::string QuoteWord(const std::string& S, bool CommandLine) {
+  std::string body;
+  for (char c : EscapeSpecifiers(S)) {
+    if (CommandLine && c == '$')
+      body += "$$";
+    else if (c == '\n')
+      body += "\\n";
+    else if (c == '\t')
+      body += "\\t";
+    else if (c == '\r')
+      body += "\\r";
+    else if (c == '"' || c == '\\')
+      body += std::string("\\") + c;
+    else
+      body += c;
+  }
+  return NeedsQuotes(S) ? "\"" + body + "\"" : body;
+}
+
+// Single-line values (Description): line breaks would end the value.
+std::string OneLine(const std::string& S) {
+  std::string out = EscapeSpecifiers(S);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+bool SystemdRuns(const TUnitPlace& Place) {
+  return QFileInfo(QString::fromStdString(Place.SystemdRunDir)).isDir();
+}
+
+// Without systemd the system folder means nothing: refuse rather than leave a dead file.
+bool CheckSystemd(const TUnitPlace& Place, const std::string& Name, const char* Action,
+                  std::ostream& Err) {
+  if (!Place.SystemFolder || SystemdRuns(Place)) return true;
+  Err << "Fehler: systemd läuft nicht (" << Place.SystemdRunDir << " fehlt); der Dienst " << Name
+      << " kann nicht " << Action << " werden.\n";
+  return false;
+}
+
+// A new or removed unit is only seen by systemd after a reload.
+bool DaemonReload(const TUnitPlace& Place, std::ostream& Err) {
+  if (!Place.SystemFolder) return true;
+  QProcess p;
+  p.start(QStringLiteral("systemctl"), {QStringLiteral("daemon-reload")});
+  const bool ok =
+      p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!ok) {
+    Err << "Fehler: \"systemctl daemon-reload\" ist fehlgeschlagen";
+    if (!p.errorString().isEmpty()) Err << ": " << p.errorString().toStdString();
+    Err << "\n";
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string UnitFileText(const TDaemonUnit& Unit) {
+  std::string t;
+  t += "# " + OneLine(Unit.DisplayName) + ": written by --install, removed by --uninstall.\n";
+  t += "[Unit]\n";
+  t += "Description=" + OneLine(Unit.Description.empty() ? Unit.DisplayName : Unit.Description) +
+       "\n";
+  t += "X-DisplayName=" + OneLine(Unit.DisplayName) + "\n";
+  t += "After=network.target\n";
+  t += "\n[Service]\n";
+  t += "Type=simple\n";
+  t += "ExecStart=" + QuoteWord(Unit.ExecStart, true) + "\n";
+  for (const auto& e : Unit.Environment)
+    t += "Environment=" + QuoteWord(e, false) + "\n";
+  if (!Unit.LogsDirectory.empty()) t += "LogsDirectory=" + OneLine(Unit.LogsDirectory) + "\n";
+  t += "Restart=" + Unit.Restart + "\n";
+  t += "\n[Install]\n";
+  t += "WantedBy=" + Unit.WantedBy + "\n";
+  return t;
+}
+
+TUnitPlace TUnitPlace::FromEnvironment() {
+  TUnitPlace p;
+  const char* env = std::getenv("JUX_SYSTEMD_UNIT_DIR");
+  if (env && *env) {
+    p.UnitDir = env;
+    p.SystemFolder = false;
+  } else {
+    p.UnitDir = kSystemUnitDir;
+  }
+  return p;
+}
+
+std::string TUnitPlace::UnitFile(const std::string& Name) const {
+  std::string dir = UnitDir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + Name + ".service";
+}
+
+int InstallUnit(const TDaemonUnit& Unit, const TUnitPlace& Place, std::ostream& Out,
+                std::ostream& Err) {
+  if (!CheckSystemd(Place, Unit.Name, "installiert", Err)) return 1;
+  const std::string file = Place.UnitFile(Unit.Name);
+  const std::string text = UnitFileText(Unit);
+  QSaveFile f(QString::fromStdString(file));
+  bool ok = QDir().mkpath(QString::fromStdString(Place.UnitDir)) && f.open(QIODevice::WriteOnly);
+  if (ok) {
+    ok = f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    ok = ok && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ok = ok && f.commit();
+  }
+  if (!ok) {
+    Err << "Fehler: " << file << " kann nicht geschrieben werden: " << f.errorString().toStdString()
+        << "\n";
+    return 1;
+  }
+  Out << "Dienst " << Unit.Name << " (" << Unit.DisplayName << ") installiert: " << file << "\n";
+  return DaemonReload(Place, Err) ? 0 : 1;
+}
+
+int UninstallUnit(const std::string& Name, const TUnitPlace& Place, std::ostream& Out,
+                  std::ostream& Err) {
+  if (!CheckSystemd(Place, Name, "deinstalliert", Err)) return 1;
+  const std::string file = Place.UnitFile(Name);
+  QFile f(QString::fromStdString(file));
+  if (!f.exists()) {
+    Err << "Fehler: Der Dienst " << Name << " ist nicht installiert (" << file << " fehlt).\n";
+    return 1;
+  }
+  if (!f.remove()) {
+    Err << "Fehler: " << file << " kann nicht entfernt werden: " << f.errorString().toStdString()
+        << "\n";
+    return 1;
+  }
+  Out << "Dienst " << Name << " deinstalliert: " << file << "\n";
+  return DaemonReload(Place, Err) ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The service object of juxAdmin: owns the register, the socket server and the one-minute
+// time-out timer, and offers the request handlers that the dispatcher calls.
+//
+// Threads (see platform/daemon/Daemon.h): ServiceCreate, the timer and ServiceDestroy run in the
+// main thread; ServiceStart, the dispatcher and ServiceStop in the service thread. The register
+// lock is held by the dispatcher for each read event, by TimerTimeOutTimer, ServiceStart,
+// ServiceStop and ServiceDestroy, so a request never overlaps the time-out check. The handlers
+// themselves take no lock: their callers hold it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/core/JuxDateTime.h"
+#include "platform/daemon/Daemon.h"
+
+class QTimer;
+class TRechnerModulContainer;
+class TSocketServerJUX;
+
+inline constexpr const char* juxAServiceName = "juxA";
+inline constexpr const char* juxADisplayName = "juxAdmin";
+inline constexpr const char* juxADescription =
+    "This service performs administration functions for Tamrokin.";
+inline constexpr std::chrono::milliseconds juxATimeOutInterval{60000};
+
+struct TjuxAOptions {
+  std::optional<uint16_t> Port;  // none: GetSocketPort()
+  std::chrono::milliseconds TimerInterval = juxATimeOutInterval;
+  // After how long without a sign of life an entry is stale.
+  std::chrono::milliseconds StaleAfter{60000};
+  // Address to listen on; empty: every address.
+  std::string ListenAddress;
+};
+
+// The options a site sets in the service's environment: JUX_ADMIN_STALE_MS (stale after, in
+// milliseconds, 1 to 86,400,000) and JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address). A value
+// that does not fit is reported and the default kept.
+TjuxAOptions juxAOptionsFromEnvironment();
+
+class TjuxA : public TDaemonService {
+ public:
+  explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
+  ~TjuxA() override;
+  TjuxA(const TjuxA&) = delete;
+  TjuxA& operator=(const TjuxA&) = delete;
+
+  // --- the service framework's events ---
+  std::string ServiceName() const override { return juxAServiceName; }
+  std::string DisplayName() const override { return juxADisplayName; }
+  void ServiceInstall(TDaemonUnit& Unit) const override;
+  // Timer (running from here on), settings "juxAdmin", register, socket server (logs the port
+  // line), clear.
+  bool ServiceCreate() override;
+  // Starts the socket server in the calling thread and logs "Dienst gestartet."; false, without
+  // that line, when the socket cannot listen.
+  bool ServiceStart() override;
+  // Stops the socket server and logs "Dienst gestoppt."; the register stays.
+  bool ServiceStop() override;
+  // Frees timer, socket server and register, in this order; then the settings.
+  void ServiceDestroy() override;
+
+  // --- request handlers (callers hold the register lock) ---
+  bool MeldeRechnerAn(const std::string& sRechnerName, int64_t ApplHandle);
+  bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
+  // Refreshes the sign of life of a registered workstation only; gives the service's file
+  // version. True.
+  bool GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_t& V1, uint32_t& V2,
+               uint32_t& V3, uint32_t& V4);
+  bool GetPingModulIsOK(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                        uint8_t iVersion);
+  bool MeldeModulAn(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                    uint8_t iVersion, bool bDoStartAndRegister);
+  bool MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
+                    uint8_t iVersion);
+  bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
+                          TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
+                          std::string& sListeModule);
+  bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
+                        std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
+  bool GetListeRechner(std::string& sListeRechner);
+
+  // --- other operations ---
+  bool clear();
+  bool CheckTimerOutForRechnerPingTime();
+  // The timer's handler: disables the timer, runs the check, enables it again even on failure.
+  void TimerTimeOutTimer();
+  // File version of the running program (all 0 when it has none).
+  void GetServiceVersion(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
+
+  std::mutex& RegisterLock() { return FLock; }
+  QTimer* TimerTimeOut() const { return FTimerTimeOut.get(); }
+  TSocketServerJUX* SocketServer() const { return FServer.get(); }
+
+  std::unique_ptr<TRechnerModulContainer> RMC;
+
+ private:
+  TRechnerModulContainer& Register() const;  // throws before ServiceCreate and after destroy
+
+  const TJuxClock& FClock;
+  TjuxAOptions FOptions;
+  std::mutex FLock;
+  std::unique_ptr<QTimer> FTimerTimeOut;
+  std::unique_ptr<TSocketServerJUX> FServer;
+  bool FSelfRegInitDone = false;
+  std::once_flag FVersionOnce;
+  uint32_t FVersion[4] = {0, 0, 0, 0};
+};

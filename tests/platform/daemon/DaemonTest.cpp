@@ -1,0 +1,268 @@
+// The daemon framework: which thread runs which event, how SIGTERM/SIGINT stop the service, what
+// a failed create or start gives, and the systemd unit that --install writes.
+
+#include <signal.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "platform/daemon/Daemon.h"
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "platform_daemon_test";
+    static char* argv[] = {name, nullptr};
+    FApp = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { FApp.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> FApp;
+};
+
+[[maybe_unused]] ::testing::Environment* const gQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path TestDir() {
+  const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
+  fs::path dir = fs::path(sandbox ? sandbox : "/tmp") /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// How the service should stop itself once started.
+enum class TStopBy { None, SignalFromItsEventLoop, SignalDuringStart };
+
+// Records which event ran in which thread.
+class TFakeService : public TDaemonService {
+ public:
+  bool CreateOk = true;
+  bool StartOk = true;
+  TStopBy StopBy = TStopBy::None;
+  int Signal = SIGTERM;
+
+  std::vector<std::string> Calls;
+  std::vector<QThread*> Threads;
+  QThread* TimerThread = nullptr;
+
+  std::string ServiceName() const override { return "fakeD"; }
+  std::string DisplayName() const override { return "Fake Daemon"; }
+  void ServiceInstall(TDaemonUnit& Unit) const override {
+    Unit.Description = "Ein Dienst zum Testen.";
+    Unit.Environment.push_back("FAKE_LOG=/var/log/fake");
+    Unit.LogsDirectory = "fake";
+  }
+  bool ServiceCreate() override { return Record("create", CreateOk); }
+  bool ServiceStart() override {
+    if (StartOk && StopBy == TStopBy::SignalFromItsEventLoop) {
+      // fires only if this thread runs an event loop of its own
+      QTimer::singleShot(0, [this] {
+        TimerThread = QThread::currentThread();
+        ::raise(Signal);
+      });
+    }
+    if (StartOk && StopBy == TStopBy::SignalDuringStart) ::raise(Signal);
+    return Record("start", StartOk);
+  }
+  bool ServiceStop() override { return Record("stop", true); }
+  void ServiceDestroy() override { Record("destroy", true); }
+
+ private:
+  bool Record(const char* What, bool Result) {
+    std::lock_guard lock(FMutex);
+    Calls.push_back(What);
+    Threads.push_back(QThread::currentThread());
+    return Result;
+  }
+  std::mutex FMutex;
+};
+
+void* HandlerOf(int Signal) {
+  struct sigaction sa {};
+  ::sigaction(Signal, nullptr, &sa);
+  return reinterpret_cast<void*>(sa.sa_handler);
+}
+
+}  // namespace
+
+TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
+  const struct {
+    const char* what;
+    int signal;
+    TStopBy by;
+  } cases[] = {
+      {"SIGTERM from the service thread's event loop", SIGTERM, TStopBy::SignalFromItsEventLoop},
+      {"SIGINT from the service thread's event loop", SIGINT, TStopBy::SignalFromItsEventLoop},
+      {"SIGTERM before the main event loop runs", SIGTERM, TStopBy::SignalDuringStart},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeService service;
+    service.Signal = c.signal;
+    service.StopBy = c.by;
+    EXPECT_EQ(RunDaemonService(service), DaemonExitOK);
+
+    ASSERT_THAT(service.Calls, ElementsAre("create", "start", "stop", "destroy"));
+    QThread* main = QThread::currentThread();
+    EXPECT_EQ(service.Threads[0], main) << "create";
+    EXPECT_EQ(service.Threads[3], main) << "destroy";
+    EXPECT_NE(service.Threads[1], main) << "start";
+    EXPECT_EQ(service.Threads[2], service.Threads[1]) << "stop in the thread of the start";
+    if (c.by == TStopBy::SignalFromItsEventLoop) {
+      EXPECT_EQ(service.TimerThread, service.Threads[1]);
+    }
+    // the framework's handlers are gone again
+    EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL));
+    EXPECT_EQ(HandlerOf(SIGINT), reinterpret_cast<void*>(SIG_DFL));
+  }
+}
+
+TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroy) {
+  {
+    TFakeService service;
+    service.CreateOk = false;
+    EXPECT_EQ(RunDaemonService(service), DaemonExitFailure);
+    EXPECT_THAT(service.Calls, ElementsAre("create", "destroy"));
+  }
+  {
+    TFakeService service;
+    service.StartOk = false;
+    EXPECT_EQ(RunDaemonService(service), DaemonExitFailure);
+    EXPECT_THAT(service.Calls, ElementsAre("create", "start", "destroy"));
+    ASSERT_EQ(service.Threads.size(), 3u);
+    EXPECT_EQ(service.Threads[2], QThread::currentThread());
+  }
+}
+
+TEST(DaemonOptions, UsageAndUnknownOptions) {
+  const struct {
+    QStringList args;
+    int code;
+    bool usageOnOut;
+  } cases[] = {
+      {{"prog", "--help"}, DaemonExitOK, true},
+      {{"prog", "--start"}, DaemonExitUsage, false},
+      {{"prog", "--install", "jetzt"}, DaemonExitUsage, false},
+      {{"prog", "install"}, DaemonExitUsage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    TFakeService service;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDaemon(service, c.args, out, err), c.code);
+    EXPECT_THAT(c.usageOnOut ? out.str() : err.str(), HasSubstr("Aufruf: prog [--install"));
+    EXPECT_THAT(service.Calls, IsEmpty()) << "the service is not run";
+  }
+}
+
+TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
+  const fs::path dir = TestDir() / "units";
+  ::setenv("JUX_SYSTEMD_UNIT_DIR", dir.c_str(), 1);
+  TFakeService service;
+  std::ostringstream out, err;
+  const QStringList prog{QCoreApplication::applicationFilePath()};
+
+  EXPECT_EQ(RunDaemon(service, prog + QStringList{"--install"}, out, err), DaemonExitOK)
+      << err.str();
+  EXPECT_EQ(ReadFile(dir / "fakeD.service"),
+            "# Fake Daemon: written by --install, removed by --uninstall.\n"
+            "[Unit]\n"
+            "Description=Ein Dienst zum Testen.\n"
+            "X-DisplayName=Fake Daemon\n"
+            "After=network.target\n"
+            "\n[Service]\n"
+            "Type=simple\n"
+            "ExecStart=" +
+                QCoreApplication::applicationFilePath().toStdString() +
+                "\n"
+                "Environment=FAKE_LOG=/var/log/fake\n"
+                "LogsDirectory=fake\n"
+                "Restart=on-failure\n"
+                "\n[Install]\n"
+                "WantedBy=multi-user.target\n");
+  EXPECT_EQ(fs::status(dir / "fakeD.service").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+
+  EXPECT_EQ(RunDaemon(service, prog + QStringList{"--uninstall"}, out, err), DaemonExitOK);
+  EXPECT_FALSE(fs::exists(dir / "fakeD.service"));
+  EXPECT_EQ(RunDaemon(service, prog + QStringList{"--uninstall"}, out, err), DaemonExitFailure);
+  EXPECT_THAT(err.str(), HasSubstr("nicht installiert"));
+  EXPECT_THAT(service.Calls, IsEmpty());
+  ::unsetenv("JUX_SYSTEMD_UNIT_DIR");
+}
+
+TEST(DaemonInstall, TheSystemFolderWithoutSystemdIsRefused) {
+  const fs::path dir = TestDir();
+  TUnitPlace place{dir.string(), true, (dir / "no-systemd").string()};
+  TDaemonUnit unit{"fakeD", "Fake", "", "/usr/bin/fake", {}, "", "on-failure", "multi-user.target"};
+  std::ostringstream out, err;
+  EXPECT_EQ(InstallUnit(unit, place, out, err), 1);
+  EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));
+  EXPECT_FALSE(fs::exists(dir / "fakeD.service"));
+
+  std::ofstream(dir / "fakeD.service") << "x";
+  err.str("");
+  EXPECT_EQ(UninstallUnit("fakeD", place, out, err), 1);
+  EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));
+  EXPECT_TRUE(fs::exists(dir / "fakeD.service")) << "left alone";
+}
+
+TEST(DaemonInstall, ValuesAreQuotedAsSystemdReadsThem) {
+  const struct {
+    const char* what;
+    std::string execStart;
+    std::string environment;
+    std::string expectExec;
+    std::string expectEnv;
+  } cases[] = {
+      {"plain", "/opt/jux/bin/juxAdmin", "A=b", "ExecStart=/opt/jux/bin/juxAdmin\n",
+       "Environment=A=b\n"},
+      {"blanks", "/opt/mein programm/juxAdmin", "A=b c",
+       "ExecStart=\"/opt/mein programm/juxAdmin\"\n", "Environment=\"A=b c\"\n"},
+      {"specifier and variable signs", "/opt/100%/$HOME/x", "P=50%",
+       "ExecStart=/opt/100%%/$$HOME/x\n", "Environment=P=50%%\n"},
+      {"quote and backslash", "/opt/a\"b\\c", "Q=\"", "ExecStart=\"/opt/a\\\"b\\\\c\"\n",
+       "Environment=\"Q=\\\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDaemonUnit unit;
+    unit.Name = "x";
+    unit.DisplayName = "X";
+    unit.ExecStart = c.execStart;
+    unit.Environment = {c.environment};
+    const std::string text = UnitFileText(unit);
+    EXPECT_THAT(text, HasSubstr("\n" + c.expectExec));
+    EXPECT_THAT(text, HasSubstr("\n" + c.expectEnv));
+    EXPECT_THAT(text, HasSubstr("\nDescription=X\n")) << "the display name stands in";
+  }
+}

@@ -1,0 +1,349 @@
+// The service answers every kept message over a real socket, with the register's result, and
+// logs each one byte-exact; the time-out check and a restart keep the register as they should.
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <optional>
+
+#include "base/core/juxDBGlob.h"
+#include "client/protocol/RegisterLists.h"
+#include "service/RechnerModulContainer.h"
+#include "service/SocketServerJUX.h"
+#include "tests/service/ServiceTestUtil.h"
+
+using namespace std::chrono_literals;
+using svctest::ServiceTest;
+using svctest::TRawClient;
+using svctest::TReplyFrame;
+
+namespace {
+
+// 7 characters in 8 bytes: padded to 12 characters, not to 12 bytes.
+const std::string kBuero = "PC-Büro";
+// 17 characters: the log shows the first 12, "Großraumbüro" (14 bytes).
+const std::string kGross = "Großraumbüro-Nord";
+// 13 two-byte characters: a cut at 12 bytes would show only 6 of them.
+const std::string kUmlaute = "ÄÄÄÄÄÄÄÄÄÄÄÄÄ";
+constexpr int64_t kHBuero = -5;
+constexpr int64_t kHGross = 4294967295;  // a 32-bit window handle widened: unsigned value
+
+constexpr uint8_t M = cmlGrundriss, V = cmv2024;
+
+// The version the test program carries (CMake embeds it, as it does in juxAdmin).
+const TPingReply kVersion{0, 0, 7, 6, 5, 4};
+
+struct Step {
+  const char* what;
+  TRequest request;
+  TSocketErrorCode result;
+  std::optional<std::string> line;  // the log line; none: not logged
+  std::function<TReply()> reply;    // the expected reply payload; none: not checked
+};
+
+}  // namespace
+
+TEST_F(ServiceTest, EveryMessageIsAnsweredAndLoggedByteExact) {
+  const TDateTime now = FClock.Now();
+  const TDateTime minute = DurationToDays(1min);
+  const std::vector<Step> steps = {
+      {"ping of an unregistered workstation: version, result 1", TPingRequest{kBuero, kHBuero},
+       seOK, "[OK ]Ping            - WS: PC-Büro      Handle: -5", [] { return TReply{kVersion}; }},
+      {"... and it registered nothing", TGetListeRechnerRequest{}, seOK, std::nullopt,
+       [] { return TReply{TGetListeRechnerReply{""}}; }},
+      {"workstation log-on", TMeldeRechnerRequest{kBuero, kHBuero, true}, seOK,
+       "[OK ]Workst register - WS: PC-Büro      Handle: -5", nullptr},
+      {"module log-on registers its workstation too",
+       TMeldeModulAnRequest{kGross, kHGross, M, V, true}, seOK,
+       "[OK ]Modul register  - WS: Großraumbüro Handle: 4294967295 Modul: GRUNDRISS          "
+       "Version: 2024",
+       nullptr},
+      {"module keep-alive", TPingModulIsOkRequest{kGross, kHGross, M, V}, seOK,
+       "[OK ]Modul ok        - WS: Großraumbüro Handle: 4294967295 Modul: GRUNDRISS          "
+       "Version: 2024",
+       nullptr},
+      {"module data", TGetDataFromModulRequest{"GRUNDRISS", V}, seOK,
+       "[OK ]Modul data      - Modul: GRUNDRISS          Version: 2024 Used: 1",
+       [&] {
+         return TReply{TGetDataFromModulReply{0, 1, 0, "Großraumbüro-Nord@@4294967295",
+                                              EncodeDateTimeList({now})}};
+       }},
+      {"workstation data: answered, not logged", TGetDataFromRechnerRequest{kGross, kHGross}, seOK,
+       std::nullopt,
+       [&] {
+         return TReply{TGetDataFromRechnerReply{now, minute,
+                                                EncodeRunningModulRecords({{M, now, minute, V}})}};
+       }},
+      {"workstation data of an unknown workstation", TGetDataFromRechnerRequest{"UNBEKANNT", 1},
+       seNotOK, std::nullopt, [] { return TReply{TGetDataFromRechnerReply{}}; }},
+      {"workstation list: answered, not logged", TGetListeRechnerRequest{}, seOK, std::nullopt,
+       [] {
+         return TReply{TGetListeRechnerReply{"PC-Büro@@-5\r\nGroßraumbüro-Nord@@4294967295"}};
+       }},
+      {"module log-off", TMeldeModulAbRequest{kGross, kHGross, M, V}, seOK,
+       "[OK ]Modul unregist  - WS: Großraumbüro Handle: 4294967295 Modul: GRUNDRISS          "
+       "Version: 2024",
+       nullptr},
+      {"module log-off of an entry that does not exist",
+       TMeldeModulAbRequest{kGross, kHGross, M, V}, seNotOK,
+       "[ERR]Modul unregist  - WS: Großraumbüro Handle: 4294967295 Modul: GRUNDRISS          "
+       "Version: 2024",
+       nullptr},
+      {"numbers beyond the catalogue's tables are shown as decimals",
+       TMeldeModulAnRequest{kBuero, kHBuero, 200, 18, true}, seNotOK,
+       "[ERR]Modul register  - WS: PC-Büro      Handle: -5 Modul: 200                Version: 18",
+       nullptr},
+      {"the last rows of the tables are still texts",
+       TPingModulIsOkRequest{kBuero, kHBuero, cmlLast, cmv2027}, seNotOK,
+       "[ERR]Modul ok        - WS: PC-Büro      Handle: -5 Modul: (leer)             "
+       "Version: 2027",
+       nullptr},
+      {"module data of a short name not in the catalogue", TGetDataFromModulRequest{"NICHTDA", V},
+       seNotOK, "[ERR]Modul data      - Modul: NICHTDA            Version: 2024 Used: 0",
+       [] { return TReply{TGetDataFromModulReply{}}; }},
+      {"a requested short name is cut to 18 characters",
+       TGetDataFromModulRequest{"VISUALISIERUNG-EXTRALANG", 255}, seNotOK,
+       "[ERR]Modul data      - Modul: VISUALISIERUNG-EXT Version: 255 Used: 0", nullptr},
+      {"workstation log-off", TMeldeRechnerRequest{kBuero, kHBuero, false}, seOK,
+       "[OK ]Workst unregist - WS: PC-Büro      Handle: -5", nullptr},
+      {"log-off of a workstation that is not registered",
+       TMeldeRechnerRequest{kBuero, kHBuero, false}, seNotOK,
+       "[ERR]Workst unregist - WS: PC-Büro      Handle: -5", nullptr},
+      {"a name is cut at 12 characters, never inside one", TPingRequest{kUmlaute, 0}, seOK,
+       "[OK ]Ping            - WS: ÄÄÄÄÄÄÄÄÄÄÄÄ Handle: 0", nullptr},
+      {"an empty name is 12 blanks", TPingRequest{"", -9223372036854775807 - 1}, seOK,
+       "[OK ]Ping            - WS:              Handle: -9223372036854775808", nullptr},
+  };
+
+  auto client = Connect();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const TReplyFrame reply = client->Request(s.request);
+    EXPECT_EQ(reply.iError, s.result);
+    if (s.reply) {
+      EXPECT_EQ(reply.Decoded(), s.reply());
+    }
+    // the line is written before the reply is sent, so it is there now
+    EXPECT_EQ(FLog.Take(), s.line ? std::vector<std::string>{*s.line} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ServiceTest, MeldeRechnerWithFlagTwoIsALogOn) {
+  auto client = Connect();
+  TBytes frame = BuildRequestFrame(client->NextRequestID(), TMeldeRechnerRequest{"FLAG2", 2, true});
+  ASSERT_EQ(frame.back(), 1);
+  frame.back() = 2;
+  client->Send(frame);
+  ASSERT_TRUE(client->WaitReplies(1));
+  EXPECT_EQ(client->Replies[0].iError, seOK);
+  EXPECT_EQ(FLog.Take(),
+            std::vector<std::string>{"[OK ]Workst register - WS: FLAG2        Handle: 2"});
+  EXPECT_EQ(ListeRechner(*client), "FLAG2@@2");
+}
+
+TEST_F(ServiceTest, KeepAliveOfAnEntryTakenOverByAnotherWorkstationAnswersFalse) {
+  auto client = Connect();
+  EXPECT_EQ(client->Request(TMeldeModulAnRequest{"A", 1, M, V, true}).iError, seOK);
+  FClock.Advance(61s);  // A's entry is stale now
+  EXPECT_EQ(client->Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
+  FLog.Take();
+
+  EXPECT_EQ(client->Request(TPingModulIsOkRequest{"A", 1, M, V}).iError, seNotOK);
+  EXPECT_EQ(client->Request(TPingModulIsOkRequest{"B", 2, M, V}).iError, seOK);
+  EXPECT_EQ(FLog.Take(),
+            (std::vector<std::string>{
+                "[ERR]Modul ok        - WS: A            Handle: 1 Modul: GRUNDRISS          "
+                "Version: 2024",
+                "[OK ]Modul ok        - WS: B            Handle: 2 Modul: GRUNDRISS          "
+                "Version: 2024"}));
+}
+
+TEST_F(ServiceTest, StopAndStartAgainKeepTheRegister) {
+  auto client = Connect();
+  EXPECT_EQ(client->Request(TMeldeRechnerRequest{"A", 1, true}).iError, seOK);
+  EXPECT_EQ(client->Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
+  FLog.Take();
+
+  ASSERT_TRUE(FService->ServiceStop());
+  EXPECT_FALSE(FService->SocketServer()->Active());
+  EXPECT_TRUE(client->WaitClosed()) << "stopping closes the client connections";
+  ASSERT_TRUE(FService->ServiceStart());
+  EXPECT_EQ(FLog.Take(), (std::vector<std::string>{"Dienst gestoppt.", "Dienst gestartet."}));
+
+  auto again = Connect();
+  EXPECT_EQ(ListeRechner(*again), "A@@1\r\nB@@2");
+}
+
+TEST_F(ServiceTest, AClosedConnectionLogsNobodyOff) {
+  {
+    auto client = Connect();
+    EXPECT_EQ(client->Request(TMeldeModulAnRequest{"WEG", 3, M, V, true}).iError, seOK);
+    client->Socket().disconnectFromHost();
+    EXPECT_TRUE(client->WaitClosed());
+  }
+  auto other = Connect();
+  EXPECT_EQ(ListeRechner(*other), "WEG@@3");
+  EXPECT_EQ(other->Request(TPingModulIsOkRequest{"WEG", 3, M, V}).iError, seOK);
+}
+
+TEST_F(ServiceTest, TimeOutCheckRemovesSilentWorkstationsWithoutModules) {
+  auto client = Connect();
+  EXPECT_EQ(client->Request(TMeldeRechnerRequest{"STILL", 1, true}).iError, seOK);
+  EXPECT_EQ(client->Request(TMeldeRechnerRequest{"PINGT", 2, true}).iError, seOK);
+  EXPECT_EQ(client->Request(TMeldeModulAnRequest{"MODUL", 3, M, V, true}).iError, seOK);
+  FClock.Advance(30s);
+  EXPECT_EQ(client->Request(TPingRequest{"pingt", 2}).iError, seOK);  // names ignore case
+  FClock.Advance(31s);
+  FLog.Take();
+
+  FService->TimerTimeOutTimer();
+  EXPECT_EQ(ListeRechner(*client), "PINGT@@2\r\nMODUL@@3");
+  EXPECT_TRUE(FService->TimerTimeOut()->isActive()) << "the timer runs again after the check";
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>{}) << "the check writes nothing";
+
+  FClock.Advance(10min);
+  EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
+  EXPECT_EQ(ListeRechner(*client), "MODUL@@3") << "a running module keeps its workstation";
+}
+
+class ServiceTimerTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.TimerInterval = 20ms;
+    StartService(options);
+  }
+
+  bool Registered(const std::string& Name) {
+    std::lock_guard lock(FService->RegisterLock());
+    for (const auto& r : FService->RMC->lRechner)
+      if (r->FRechnerName == Name) return true;
+    return false;
+  }
+};
+
+TEST_F(ServiceTimerTest, TheTimerRunsTheCheckAgainAndAgain) {
+  EXPECT_EQ(FService->TimerTimeOut()->interval(), 20);
+  auto client = Connect();
+  for (const char* name : {"ERST", "DANN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(client->Request(TMeldeRechnerRequest{name, 1, true}).iError, seOK);
+    EXPECT_TRUE(Registered(name));
+    FClock.Advance(61s);
+    EXPECT_TRUE(svctest::PumpUntil([&] { return !Registered(name); }))
+        << "the timer's check removes the silent workstation";
+  }
+}
+
+TEST(ServiceDefaults, TimerOfOneMinuteRunsFromCreationAndPortComesFromTheEnvironment) {
+  svctest::TLogReader log;
+  log.Mark();
+  ::setenv("JUX_ADMIN_PORT", "1", 1);  // created, never started: nothing listens on it
+  TjuxA service;
+  ASSERT_TRUE(service.ServiceCreate());
+  ::unsetenv("JUX_ADMIN_PORT");
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Port:  1"});
+  ASSERT_NE(service.TimerTimeOut(), nullptr);
+  EXPECT_TRUE(service.TimerTimeOut()->isActive());
+  EXPECT_EQ(service.TimerTimeOut()->interval(), 60000);
+  EXPECT_EQ(service.SocketServer()->Port(), 1);
+  EXPECT_FALSE(service.SocketServer()->Active());
+  service.ServiceDestroy();
+  EXPECT_EQ(service.TimerTimeOut(), nullptr);
+  EXPECT_EQ(service.SocketServer(), nullptr);
+  EXPECT_EQ(service.RMC, nullptr);
+}
+
+TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
+  svctest::TLogReader log;
+  log.Mark();
+  TjuxA service;  // ServiceCreate has not run
+  std::string list;
+  EXPECT_FALSE(service.GetListeRechner(list));
+  EXPECT_FALSE(service.CheckTimerOutForRechnerPingTime());
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{
+                            "TjuxA.GetListeRechner: no register (ServiceCreate has not run)",
+                            "TjuxA.CheckTimerOutForRechnerPingTime: no register (ServiceCreate "
+                            "has not run)"}));
+}
+
+TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
+  auto client = Connect();
+  EXPECT_EQ(client->Request(TMeldeRechnerRequest{std::string("A\r\nB\0C", 6), 1, true}).iError,
+            seOK);
+  EXPECT_EQ(client->Request(TGetDataFromModulRequest{"X\nY", cmv2020}).iError, seNotOK);
+  EXPECT_EQ(FLog.Take(),
+            (std::vector<std::string>{
+                "[OK ]Workst register - WS: A??B?C       Handle: 1",
+                "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
+}
+
+TEST(ServiceOptions, FromTheEnvironment) {
+  struct Case {
+    const char* stale;    // nullptr: unset
+    const char* address;  // nullptr: unset
+    int64_t staleMs;
+    const char* listen;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 60000, "", {}},
+      {"1500", "127.0.0.1", 1500, "127.0.0.1", {}},
+      {"0",
+       "::1",
+       60000,
+       "::1",
+       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000"}},
+      {"zwei",
+       "nirgendwo",
+       60000,
+       "",
+       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"zwei\" ungültig, es gilt 60000",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_LISTEN_ADDRESS \"nirgendwo\" ungültig, es gelten "
+        "alle Adressen"}},
+  };
+  for (const Case& c : cases) {
+    svctest::TLogReader log;
+    log.Mark();
+    if (c.stale)
+      ::setenv("JUX_ADMIN_STALE_MS", c.stale, 1);
+    else
+      ::unsetenv("JUX_ADMIN_STALE_MS");
+    if (c.address)
+      ::setenv("JUX_ADMIN_LISTEN_ADDRESS", c.address, 1);
+    else
+      ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");
+    TjuxAOptions options = juxAOptionsFromEnvironment();
+    EXPECT_EQ(options.StaleAfter.count(), c.staleMs) << (c.stale ? c.stale : "(unset)");
+    EXPECT_EQ(options.ListenAddress, c.listen);
+    EXPECT_EQ(log.Take(), c.reports);
+  }
+  ::unsetenv("JUX_ADMIN_STALE_MS");
+  ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");
+}
+
+TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {
+  TFakeClock clock;
+  TjuxAOptions options;
+  options.Port = svctest::FreePort();
+  options.StaleAfter = 2s;
+  options.ListenAddress = "127.0.0.1";
+  TjuxA service(clock, options);
+  ASSERT_TRUE(service.ServiceCreate());
+  ASSERT_TRUE(service.ServiceStart());
+
+  QTcpSocket other;
+  other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), *options.Port);
+  EXPECT_FALSE(other.waitForConnected(2000)) << "nothing listens on another address";
+
+  TRawClient client(*options.Port);
+  EXPECT_EQ(client.Request(TMeldeModulAnRequest{"A", 1, M, V, true}).iError, seOK);
+  clock.Advance(2s + 1ms);
+  EXPECT_EQ(client.Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
+  std::lock_guard lock(service.RegisterLock());
+  ASSERT_EQ(service.RMC->lLaufendeModule.size(), 1u);
+  EXPECT_EQ(service.RMC->lLaufendeModule[0]->FRechnerName, "B") << "taken over after 2 s";
+}

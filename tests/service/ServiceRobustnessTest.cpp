@@ -1,0 +1,450 @@
+// Whatever arrives on a connection (frames split or glued together, oversized or negative
+// lengths, reserved ids, malformed payloads, random bytes), the service answers what is whole
+// and well-formed, drops the rest, and keeps serving everyone else.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <climits>
+#include <random>
+#include <thread>
+
+#include "base/core/juxDBGlob.h"
+#include "service/SocketServerJUX.h"
+#include "tests/service/ServiceTestUtil.h"
+
+using namespace std::chrono_literals;
+using svctest::ServiceTest;
+using svctest::TRawClient;
+
+namespace {
+
+// The clients' own tokens count up from 1; this one is never among them.
+constexpr uint32_t kBadToken = 0xBADBAD;
+
+const std::string kPingLine = "[OK ]Ping            - WS: DANACH       Handle: 9";
+
+TBytes Header(uint32_t Token, uint8_t iID, int32_t Length) {
+  const TRequestID id = RequestIDFromToken(Token);
+  TBytes h(id.begin(), id.end());
+  h.push_back(iID);
+  for (int i = 0; i < 4; ++i)
+    h.push_back(static_cast<uint8_t>(static_cast<uint32_t>(Length) >> (8 * i)));
+  return h;
+}
+
+TBytes Concat(std::initializer_list<TBytes> Parts) {
+  TBytes out;
+  for (const auto& p : Parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TRequestID IDOf(const TBytes& Frame) {
+  TRequestID id{};
+  std::copy_n(Frame.begin(), id.size(), id.begin());
+  return id;
+}
+
+// A clean ping sent behind something that must not be answered: as the service answers in
+// order, a reply to the thing in front would arrive first.
+TBytes Danach(TRawClient& Client) {
+  return BuildRequestFrame(Client.NextRequestID(), TPingRequest{"DANACH", 9});
+}
+
+}  // namespace
+
+TEST_F(ServiceTest, AFrameSplitAtAnyOffsetIsAnsweredOnceWhenComplete) {
+  auto client = Connect();
+  const TBytes frame =
+      BuildRequestFrame(RequestIDFromToken(77), TMeldeRechnerRequest{"SPLIT", 5, true});
+  std::vector<std::string> expectedLog;
+  for (std::size_t cut = 1; cut < frame.size(); ++cut) {
+    SCOPED_TRACE("cut after byte " + std::to_string(cut));
+    const std::size_t before = client->Replies.size();
+    client->Send(TBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut)));
+    for (int i = 0; i < 3; ++i)  // give the service a chance to read the first piece alone
+      QCoreApplication::processEvents();
+    EXPECT_EQ(client->Replies.size(), before) << "answered before the frame was complete";
+    client->Send(TBytes(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end()));
+    ASSERT_TRUE(client->WaitReplies(before + 1));
+    EXPECT_EQ(client->Replies[before].Token(), 77u);
+    EXPECT_EQ(client->Replies[before].iID, smMeldeRechner);
+    EXPECT_EQ(client->Replies[before].iError, seOK);
+    expectedLog.push_back("[OK ]Workst register - WS: SPLIT        Handle: 5");
+  }
+  const std::size_t splits = frame.size() - 1;
+  client->Send(Danach(*client));
+  ASSERT_TRUE(client->WaitReplies(splits + 1));
+  EXPECT_EQ(client->Replies.size(), splits + 1) << "each frame is answered exactly once";
+  expectedLog.push_back(kPingLine);
+  EXPECT_EQ(FLog.Take(), expectedLog);
+}
+
+TEST_F(ServiceTest, FramesGluedTogetherOrCutAnywhereAreAllAnsweredInOrder) {
+  const std::vector<TRequest> requests = {
+      TMeldeRechnerRequest{"KETTE", 1, true},
+      TPingRequest{"KETTE", 1},
+      TMeldeModulAnRequest{"KETTE", 1, cmlDach, cmv2023, true},
+      TGetDataFromRechnerRequest{"KETTE", 1},
+      TGetDataFromModulRequest{"DACH", cmv2023},
+      TGetListeRechnerRequest{},
+      TPingModulIsOkRequest{"KETTE", 1, cmlDach, cmv2023},
+      TMeldeModulAbRequest{"KETTE", 1, cmlDach, cmv2023},
+      TMeldeRechnerRequest{"KETTE", 1, false},
+  };
+  struct Case {
+    const char* what;
+    std::size_t maxChunk;  // 0: everything in one write
+  };
+  for (const Case& c : {Case{"one write", 0}, Case{"pieces of 1 to 9 bytes", 9}}) {
+    SCOPED_TRACE(c.what);
+    auto client = Connect();
+    TBytes stream;
+    std::vector<std::pair<uint32_t, uint8_t>> sent;  // token, id
+    for (int round = 0; round < 3; ++round)
+      for (const TRequest& r : requests) {
+        const TRequestID id = client->NextRequestID();
+        sent.emplace_back(TokenOfRequestID(id), MessageIDOf(r));
+        const TBytes frame = BuildRequestFrame(id, r);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+      }
+    std::mt19937 rng(1234);
+    for (std::size_t pos = 0; pos < stream.size();) {
+      std::size_t n = c.maxChunk == 0 ? stream.size() : 1 + rng() % c.maxChunk;
+      n = std::min(n, stream.size() - pos);
+      client->Send(TBytes(stream.begin() + static_cast<std::ptrdiff_t>(pos),
+                          stream.begin() + static_cast<std::ptrdiff_t>(pos + n)));
+      pos += n;
+    }
+    ASSERT_TRUE(client->WaitReplies(sent.size()));
+    ASSERT_EQ(client->Replies.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(client->Replies[i].Token(), sent[i].first) << i;
+      EXPECT_EQ(client->Replies[i].iID, sent[i].second) << i;
+      EXPECT_EQ(client->Replies[i].iError, seOK) << i;
+    }
+    EXPECT_EQ(FLog.Take().size(), 3u * 7u) << "seven of the nine messages are logged";
+  }
+}
+
+TEST_F(ServiceTest, ABadLengthClosesOnlyThatConnection) {
+  const struct {
+    const char* what;
+    int32_t length;
+  } cases[] = {
+      {"one above the cap", RequestSizeCap + 1},
+      {"negative", -1},
+      {"most negative", INT32_MIN},
+      {"largest", INT32_MAX},
+  };
+  auto bystander = Connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bad = Connect();
+    const TBytes header = Header(2, smPing, c.length);
+    // a good frame, then the bad header and some bytes, in one write
+    bad->Send(Concat({BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"GUT", 1}), header,
+                      TBytes(20, 0x41)}));
+    ASSERT_TRUE(bad->WaitReplies(1)) << "the frame before the bad one is answered";
+    EXPECT_EQ(bad->Replies[0].Token(), 1u);
+    EXPECT_TRUE(bad->WaitClosed()) << "the connection is closed";
+    EXPECT_EQ(bad->Replies.size(), 1u);
+
+    TFrameAssembler probe(TFrameKind::Request);  // the codec's own words for the fault
+    probe.Feed(header);
+    EXPECT_FALSE(probe.Next());
+    EXPECT_EQ(FLog.Take(), (std::vector<std::string>{
+                               "[OK ]Ping            - WS: GUT          Handle: 1",
+                               "TSocketServerJUX.ServerSocket1ClientRead: " + probe.Error()}));
+
+    EXPECT_TRUE(bystander->Connected());
+    EXPECT_EQ(bystander->Request(TPingRequest{"DANEBEN", 4}).iError, seOK);
+    FLog.Take();
+  }
+  EXPECT_TRUE(FService->SocketServer()->Active());
+}
+
+TEST_F(ServiceTest, APayloadAtTheCapIsAccepted) {
+  auto client = Connect();
+  const std::string name(static_cast<std::size_t>(RequestSizeCap) - 12, 'X');
+  const TBytes frame = BuildRequestFrame(client->NextRequestID(), TPingRequest{name, 3});
+  ASSERT_EQ(frame.size(), RequestHeaderSize + static_cast<std::size_t>(RequestSizeCap));
+  client->Send(frame);
+  ASSERT_TRUE(client->WaitReplies(1));
+  EXPECT_EQ(client->Replies[0].iError, seOK);
+  EXPECT_EQ(FLog.Take(),
+            std::vector<std::string>{"[OK ]Ping            - WS: XXXXXXXXXXXX Handle: 3"});
+}
+
+TEST_F(ServiceTest, ZeroReservedAndUnknownIdsAreConsumedWithoutReply) {
+  auto client = Connect();
+  const uint8_t ids[] = {0, 3, 4, 10, 12, 13, 14, 15, 100, 255};
+  for (uint8_t id : ids) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    // with a payload of its own, which must not be read as the next frame
+    TBytes odd = BuildRequestFrame(client->NextRequestID(), TPingRequest{"RESERVIERT", 1});
+    odd[8] = id;
+    const TBytes danach = Danach(*client);
+    const std::size_t before = client->Replies.size();
+    client->Send(Concat({odd, danach}));
+    ASSERT_TRUE(client->WaitReplies(before + 1));
+    EXPECT_EQ(client->Replies[before].RequestID, IDOf(danach))
+        << "the first reply belongs to the clean ping";
+    EXPECT_EQ(FLog.Take(), std::vector<std::string>{kPingLine});
+  }
+  EXPECT_EQ(client->Replies.size(), std::size(ids));
+}
+
+TEST_F(ServiceTest, AMalformedPayloadIsLoggedAndNotAnswered) {
+  auto payload = [](const TRequest& r, std::size_t drop) {
+    TBytes p = EncodeRequestPayload(r);
+    p.resize(p.size() - drop);
+    return p;
+  };
+  const struct {
+    const char* what;
+    uint8_t id;
+    TBytes payload;
+  } cases[] = {
+      {"ping without its handle", smPing, payload(TPingRequest{"AB", 1}, 8)},
+      {"text length negative", smPing, Concat({TBytes{0xFF, 0xFF, 0xFF, 0xFF}, TBytes(8, 0)})},
+      {"text longer than the payload", smMeldeRechner,
+       Concat({TBytes{100, 0, 0, 0}, TBytes{'A', 'B'}})},
+      {"module keep-alive without its flag byte", smPingModulIsOk,
+       payload(TPingModulIsOkRequest{"A", 1, 1, 1}, 1)},
+      {"module data without the version", smGetDataFromModul,
+       payload(TGetDataFromModulRequest{"DACH", 1}, 1)},
+      {"module log-on without any payload", smMeldeModulAn, {}},
+  };
+  auto client = Connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = ParseRequestPayload(c.id, c.payload);
+    ASSERT_FALSE(parsed);
+    const TBytes bad =
+        Concat({Header(kBadToken, c.id, static_cast<int32_t>(c.payload.size())), c.payload});
+    const std::size_t before = client->Replies.size();
+    client->Send(Concat({bad, Danach(*client)}));
+    ASSERT_TRUE(client->WaitReplies(before + 1));
+    EXPECT_NE(client->Replies[before].Token(), kBadToken) << "the malformed request was answered";
+    EXPECT_EQ(FLog.Take(),
+              (std::vector<std::string>{"TSocketServerJUX.ServerSocket1ClientRead: " + parsed.Error,
+                                        kPingLine}));
+  }
+  EXPECT_EQ(client->Replies.size(), std::size(cases));
+}
+
+TEST_F(ServiceTest, RandomBytesOnSeveralConnectionsNeverBreakTheService) {
+  std::mt19937 rng(20240611);
+  auto byte = [&rng] { return static_cast<uint8_t>(rng()); };
+  auto randomBytes = [&](std::size_t n) {
+    TBytes b(n);
+    for (auto& x : b)
+      x = byte();
+    return b;
+  };
+  constexpr int kConnections = 4;
+  constexpr int kRounds = 400;
+  std::vector<std::unique_ptr<TRawClient>> clients;
+  for (int i = 0; i < kConnections; ++i)
+    clients.push_back(Connect());
+
+  int reconnects = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto& client = clients[rng() % kConnections];
+    if (!client->Connected()) {  // closed by the service after a bad length
+      client = Connect();
+      ++reconnects;
+    }
+    TBytes chunk;
+    switch (rng() % 3) {
+      case 0:  // noise
+        chunk = randomBytes(1 + rng() % 48);
+        break;
+      case 1: {  // a whole frame of any id with a random payload
+        const auto n = static_cast<int32_t>(rng() % 64);
+        chunk = Concat({Header(rng(), byte() % 20, n), randomBytes(static_cast<std::size_t>(n))});
+        break;
+      }
+      default: {  // a real request with random fields, perhaps cut short
+        std::string name(rng() % 20, ' ');
+        for (auto& ch : name)
+          ch = static_cast<char>(byte());
+        const int64_t handle = static_cast<int64_t>(rng()) - INT32_MAX;
+        const TRequest kinds[] = {TPingRequest{name, handle},
+                                  TMeldeRechnerRequest{name, handle, (rng() & 1) != 0},
+                                  TMeldeModulAnRequest{name, handle, byte(), byte(), true},
+                                  TPingModulIsOkRequest{name, handle, byte(), byte()},
+                                  TMeldeModulAbRequest{name, handle, byte(), byte()},
+                                  TGetDataFromModulRequest{name, byte()},
+                                  TGetDataFromRechnerRequest{name, handle},
+                                  TGetListeRechnerRequest{}};
+        chunk = BuildRequestFrame(RequestIDFromToken(rng()), kinds[rng() % std::size(kinds)]);
+        if (rng() % 4 == 0) chunk.resize(rng() % chunk.size());
+      }
+    }
+    client->Send(chunk);
+  }
+  EXPECT_GT(reconnects, 0) << "the noise should have hit the length check now and then";
+
+  EXPECT_TRUE(FService->SocketServer()->Active());
+  auto clean = Connect();
+  const auto reply = clean->Request(TPingRequest{"SAUBER", 1});
+  EXPECT_EQ(reply.iError, seOK);
+  EXPECT_EQ(reply.Decoded(), (TReply{TPingReply{0, 0, 7, 6, 5, 4}}));
+  EXPECT_EQ(clean->Request(TGetListeRechnerRequest{}).iError, seOK);
+}
+
+namespace {
+
+// A client with blocking sockets for another thread; every wait is bounded by a receive time-out.
+class TBlockingClient {
+ public:
+  explicit TBlockingClient(uint16_t Port) {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval tv{10, 0};
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(Port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FOk = ::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~TBlockingClient() { ::close(FFd); }
+
+  // The result byte of the reply, or -1 when none came.
+  int Request(const TRequest& R, uint32_t Token) {
+    const TBytes frame = BuildRequestFrame(RequestIDFromToken(Token), R);
+    if (!FOk ||
+        ::send(FFd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+      return -1;
+    for (;;) {
+      if (auto f = FAssembler.Next())
+        return TokenOfRequestID(f->RequestID) == Token && f->iID == MessageIDOf(R) ? f->iError : -1;
+      uint8_t buf[4096];
+      const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+      if (n <= 0) return -1;
+      FAssembler.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)));
+    }
+  }
+
+ private:
+  int FFd = -1;
+  bool FOk = false;
+  TFrameAssembler FAssembler{TFrameKind::Reply};
+};
+
+}  // namespace
+
+TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotCollide) {
+  TFakeClock clock;  // never advanced here: both threads only read it
+  // as in the daemon: created in this (main) thread with a fast timer, started in a thread of
+  // its own that owns the listening socket
+  QThread serviceThread;
+  auto* inThread = new QObject;
+  inThread->moveToThread(&serviceThread);
+  QObject::connect(&serviceThread, &QThread::finished, inThread, &QObject::deleteLater);
+  serviceThread.start();
+  struct TEndThread {  // also when an assertion leaves early
+    QThread& T;
+    ~TEndThread() {
+      T.quit();
+      T.wait();
+    }
+  } endThread{serviceThread};
+
+  std::unique_ptr<TjuxA> service;
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 5 && !service; ++attempt) {
+    port = svctest::FreePort();
+    TjuxAOptions options;
+    options.Port = port;
+    options.TimerInterval = 1ms;
+    auto s = std::make_unique<TjuxA>(clock, options);
+    ASSERT_TRUE(s->ServiceCreate());
+    bool started = false;
+    QMetaObject::invokeMethod(
+        inThread, [&] { started = s->ServiceStart(); }, Qt::BlockingQueuedConnection);
+    if (started)
+      service = std::move(s);
+    else
+      s->ServiceDestroy();
+  }
+  ASSERT_TRUE(service);
+
+  constexpr int kWorkstations = 150;
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread client([&] {
+    TBlockingClient c(port);
+    uint32_t token = 1;
+    for (int i = 0; i < kWorkstations; ++i) {
+      const std::string name = "WS" + std::to_string(i);
+      const TRequest script[] = {
+          TMeldeRechnerRequest{name, i, true},       TPingRequest{name, i},
+          TMeldeModulAnRequest{name, i, 1, 1, true}, TGetListeRechnerRequest{},
+          TMeldeModulAbRequest{name, i, 1, 1},       TMeldeRechnerRequest{name, i, false}};
+      for (const TRequest& r : script)
+        if (c.Request(r, token++) != seOK) ++failures;
+    }
+    done = true;
+  });
+  // meanwhile this thread runs the time-out timer every millisecond
+  EXPECT_TRUE(svctest::PumpUntil([&] { return done.load(); }, 60000));
+  client.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  QMetaObject::invokeMethod(
+      inThread, [&] { service->ServiceStop(); }, Qt::BlockingQueuedConnection);
+  serviceThread.quit();
+  serviceThread.wait();
+  ASSERT_TRUE(serviceThread.isFinished());
+  std::string list = "?";
+  {
+    std::lock_guard lock(service->RegisterLock());
+    service->GetListeRechner(list);
+  }
+  EXPECT_EQ(list, "") << "every workstation logged off again";
+  service->ServiceDestroy();
+}
+
+TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
+  auto client = Connect();
+  const std::string pad(200, 'w');
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(client->Request(TMeldeRechnerRequest{pad + std::to_string(i), i, true}).iError, seOK);
+  FLog.Mark();
+
+  // about 420 KB per list reply; this client takes 1 KB and then reads nothing more
+  QTcpSocket greedy;
+  greedy.setReadBufferSize(1024);
+  greedy.connectToHost(QHostAddress::LocalHost, FPort);
+  ASSERT_TRUE(greedy.waitForConnected(5000));
+  TBytes requests;
+  for (uint32_t t = 1; t <= 200; ++t) {
+    TBytes frame = BuildRequestFrame(RequestIDFromToken(t), TGetListeRechnerRequest{});
+    requests.insert(requests.end(), frame.begin(), frame.end());
+  }
+  greedy.write(reinterpret_cast<const char*>(requests.data()),
+               static_cast<qint64>(requests.size()));
+  ASSERT_TRUE(svctest::PumpUntil(
+      [&] { return greedy.state() == QAbstractSocket::UnconnectedState; }, 30000))
+      << "the service closes the connection";
+  auto lines = FLog.Take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("bytes of replies not read by the client, connection closed"),
+            std::string::npos)
+      << lines.back();
+  EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
+}
