@@ -417,9 +417,13 @@ int main(int argc, char** argv) {
   uint64_t lastRequests = 0;
   std::vector<uint8_t> buf(1 << 16);
   while (done < clients.size()) {
-    for (auto& c : clients)
+    bool moreToWrite = false;
+    for (auto& c : clients) {
       if (!WriteOneChunk(c)) Fail(c, "send failed");
-    int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
+      moreToWrite |= !c.Chunks.empty();
+    }
+    // a fragment waiting for its turn must not wait for the poll's time-out
+    int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), moreToWrite ? 0 : 100);
     for (int k = 0; k < n; ++k) {
       TClient& c = clients[events[static_cast<size_t>(k)].data.u32];
       for (;;) {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/cadinterface.h"
@@ -30,6 +29,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 bool ReadWholeFile(const std::string& name, std::string& out) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -43,22 +44,16 @@ bool ReadWholeFile(const std::string& name, std::string& out) {
   return ok;
 }
 
-// Lines split at CR LF, LF or a lone CR; a line break at the very end makes no empty last line.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0, i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
+// Offset of the first byte after the first Count lines of Text; lines end at CR LF, LF or a lone
+// CR, and a last line without a line break counts as a line.
+size_t AfterLines(const std::string& Text, int Count) {
+  size_t pos = 0;
+  for (int i = 0; i < Count && pos < Text.size(); ++i) {
+    size_t eol = Text.find_first_of("\r\n", pos);
+    if (eol == std::string::npos) return Text.size();
+    pos = eol + ((Text[eol] == '\r' && eol + 1 < Text.size() && Text[eol + 1] == '\n') ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
+  return pos;
 }
 
 }  // namespace
@@ -73,22 +68,17 @@ bool TServiceLog::Stopped() const {
 
 void TServiceLog::TrimFront() noexcept {
   // Rewritten through a temporary file and a rename, so a crash mid-trim never loses the log.
+  // The kept bytes are copied as they are; the buffer is kept for the next trim.
   try {
-    std::string content;
-    if (!ReadWholeFile(FFileName, content)) return;
-    std::vector<std::string> lines = SplitLines(content);
-    size_t drop = std::min<size_t>(lines.size(), ServiceLogTrimLines);
-    std::string kept;
-    for (size_t i = drop; i < lines.size(); ++i) {
-      if (i > drop) kept += "\r\n";
-      kept += lines[i];
-    }
+    FTrimBuffer.clear();
+    if (!ReadWholeFile(FFileName, FTrimBuffer)) return;
+    const size_t keepFrom = AfterLines(FTrimBuffer, ServiceLogTrimLines);
     struct stat st {};
     mode_t mode = ::stat(FFileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     std::string tmp = FFileName + ".trim";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return;
-    bool ok = WriteAll(fd, kept.data(), kept.size());
+    bool ok = WriteAll(fd, FTrimBuffer.data() + keepFrom, FTrimBuffer.size() - keepFrom);
     ok = (::fchmod(fd, mode) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), FFileName.c_str()) != 0) ::unlink(tmp.c_str());

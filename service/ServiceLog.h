@@ -35,6 +35,7 @@ class TServiceLog {
   const TJuxClock& FClock;
   mutable std::mutex FMutex;
   bool FStopped = false;
+  std::string FTrimBuffer;
 };
 
 // Folder of the log: $JUX_ADMIN_LOG_DIR when set, else the program's folder.

@@ -235,6 +235,8 @@ void TSocketServerJUX::CloseConnections() {
 
 void TSocketServerJUX::ServerSocket1ClientConnect() {
   while (QTcpSocket* socket = FSocket->nextPendingConnection()) {
+    // replies go out at once, not held back until the previous one is acknowledged
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FClients.emplace(socket, std::make_shared<TConnection>());
     QPointer<QTcpSocket> guard(socket);
     QObject::connect(socket, &QTcpSocket::readyRead, FSocket,

@@ -1,0 +1,182 @@
+#include "client/lib/HilfObj.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/core/TBStrings.h"
+#include "base/core/cadinterface.h"
+#include "client/hostconfig/HostConfig.h"
+#include "client/protocol/SocketDataObjGlob.h"
+#include "client/socket/IdleObj.h"
+
+void ReportClientError(const TCB_Report& Report, const std::string& Prefix,
+                       std::exception_ptr E) noexcept {
+  try {
+    if (Report) {
+      Report(Prefix + ExceptionMessage(E), true);
+      return;
+    }
+  } catch (...) {
+  }
+  ReportException(Prefix, E);
+}
+
+THilfObj::THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings)
+    : F_PingModulOK(std::move(PingModulOK)),
+      FTimings(Timings),
+      FTimerPing(std::make_unique<QTimer>()) {
+  FTimerPing->setInterval(FTimings.iRetryMs);
+  QObject::connect(FTimerPing.get(), &QTimer::timeout, FTimerPing.get(),
+                   [this] { TimerTimeOutTimer(); });
+}
+
+THilfObj::~THilfObj() {
+  FTimerPing->stop();
+  for (TIdleObj* wait : FConnectWaits)
+    wait->StopIdle();
+}
+
+void THilfObj::Connected() {
+  for (TIdleObj* wait : FConnectWaits)
+    wait->StopIdle();
+}
+
+void THilfObj::ClearPingResult() {
+  FPing = TPingState{};
+}
+
+void THilfObj::StopPingTimer() {
+  FTimerPing->stop();
+}
+
+bool THilfObj::TimerEnabled() const {
+  return FTimerPing->isActive();
+}
+
+void THilfObj::SetTimerEnabled(bool bEnabled) {
+  if (bEnabled)
+    FTimerPing->start();
+  else
+    FTimerPing->stop();
+}
+
+int32_t THilfObj::TimerInterval() const {
+  return FTimerPing->interval();
+}
+
+bool THilfObj::Ping(TPingState& State) {
+  State = TPingState{};
+  try {
+    if (!FClientSocket) return false;
+    State.bOK = FClientSocket->Ping(FsComputerName, HandleFromWindowHandle(FApplHandle), State.V1,
+                                    State.V2, State.V3, State.V4);
+  } catch (...) {
+    ReportClientError(FReport, "Ping: ", std::current_exception());
+    State.bOK = false;
+  }
+  return State.bOK;
+}
+
+void THilfObj::TimerTimeOutTimer() {
+  try {
+    FTimerPing->stop();
+    if (FClientSocket && FClientSocket->Active()) {
+      TPingState state;
+      Ping(state);
+      FPing = state;
+      PingAllModule();  // whether or not the ping succeeded
+      FTimerPing->setInterval(FTimings.iPingMs);
+    } else if (FClientSocket) {
+      FPing = TPingState{};
+      if (!FsAkt_Host.empty()) {
+        ConnectToHost(FsAkt_Host);
+        FTimerPing->setInterval(FTimings.iRetryMs);
+      }
+    }
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.TimerTimeOutTimer: ", std::current_exception());
+  }
+  FTimerPing->start();  // also after a failure, so the keeper never falls silent
+}
+
+void THilfObj::PingAllModule() {
+  try {
+    // Over the items present when the pass starts; items are never removed.
+    const std::size_t count = FListPingModul.size();
+    for (std::size_t i = 0; i < count && i < FListPingModul.size(); ++i) {
+      TModulPingItem* item = FListPingModul[i].get();
+      if (F_PingModulOK) F_PingModulOK(*item);
+    }
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.PingAllModule: ", std::current_exception());
+  }
+}
+
+TModulPingItem* THilfObj::GetModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
+                                           uint8_t iModul, uint8_t iVersion) {
+  try {
+    for (const auto& item : FListPingModul)
+      if (item->sRechnerName == sRechnerName && item->ApplHandle == ApplHandle &&
+          item->iModul == iModul && item->iVersion == iVersion)
+        return item.get();
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.GetModulPingItem: ", std::current_exception());
+  }
+  return nullptr;
+}
+
+TModulPingItem* THilfObj::AddModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
+                                           uint8_t iModul, uint8_t iVersion) {
+  try {
+    const std::string name = Utf8Left(sRechnerName, MaxHostLength);
+    if (TModulPingItem* item = GetModulPingItem(name, ApplHandle, iModul, iVersion)) return item;
+    auto item = std::make_unique<TModulPingItem>();
+    item->sRechnerName = name;
+    item->ApplHandle = ApplHandle;
+    item->iModul = iModul;
+    item->iVersion = iVersion;
+    TModulPingItem* added = item.get();
+    FListPingModul.push_back(std::move(item));
+    if (F_PingModulOK) F_PingModulOK(*added);
+    return added;
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.AddModulPingItem: ", std::current_exception());
+    return nullptr;
+  }
+}
+
+bool THilfObj::ConnectToHost(const std::string& Host) {
+  try {
+    FsAkt_Host = Utf8Left(Host, MaxHostLength);
+    if (!FClientSocket) throw std::runtime_error("FClientSocket = nil");
+    if (FClientSocket->Active()) FClientSocket->Stop();
+    std::string host = FsAkt_Host;
+    if (auto at = host.find("\\\\"); at != std::string::npos) host.erase(at, 2);
+    FClientSocket->SetHost(host);
+    if (FReport) FReport("Versuche zu verbinden mit:  " + FsAkt_Host, false);
+
+    // Armed before Start: a connect to an IP literal can signal before the wait begins.
+    TIdleObj wait(FTimings.iConnectMs);
+    FConnectWaits.push_back(&wait);
+    struct TUnregister {
+      std::vector<TIdleObj*>& Waits;
+      TIdleObj* Wait;
+      ~TUnregister() { std::erase(Waits, Wait); }
+    } unregister{FConnectWaits, &wait};
+    wait.Arm();
+    FClientSocket->Start();
+    if (FClientSocket->Active()) wait.StopIdle();
+    wait.StartIdle();  // a refused connection does not end it early
+
+    FTimerPing->stop();
+    FTimerPing->setInterval(KeeperKickMs);
+    FTimerPing->start();
+    if (FClientSocket && FClientSocket->Active()) TimerTimeOutTimer();
+    return true;
+  } catch (...) {
+    ReportClientError(FReport, "ConnectToHost: ", std::current_exception());
+    return false;
+  }
+}

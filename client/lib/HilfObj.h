@@ -1,0 +1,94 @@
+#pragma once
+// The connection keeper: keeps the library's one connection to the service alive. A ping timer
+// pings the service while connected (and sends every registered module's keep-alive after each
+// ping) and reconnects to the current host while disconnected.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/socket/ClientCallbacks.h"
+#include "client/socket/ClientTimings.h"
+#include "client/socket/SocketClientJUX.h"
+
+class QTimer;
+class TIdleObj;
+
+// A module whose keep-alive the keeper sends after every ping.
+struct TModulPingItem {
+  std::string sRechnerName;  // at most 255 characters
+  uint32_t ApplHandle = 0;
+  uint8_t iModul = 0;
+  uint8_t iVersion = 0;
+  bool bOK = false;  // result of the last keep-alive
+};
+
+// The per-item keep-alive routine (the library's PingModulOK).
+using TPingModulOK = std::function<void(TModulPingItem& Item)>;
+
+// The library's ping state: the result of the last ping and the service's version from it.
+struct TPingState {
+  bool bOK = false;
+  uint32_t V1 = 0, V2 = 0, V3 = 0, V4 = 0;
+};
+
+// The exports' error report: Prefix and the message of E through Report when it is set
+// (error flag true), else through the framework's exception report. Never throws.
+void ReportClientError(const TCB_Report& Report, const std::string& Prefix,
+                       std::exception_ptr E) noexcept;
+
+class THilfObj : public TClientKeeperLink {
+ public:
+  // The timer is created disabled; nothing runs before the first ConnectToHost.
+  explicit THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings = {});
+  ~THilfObj() override;
+  THilfObj(const THilfObj&) = delete;
+  THilfObj& operator=(const THilfObj&) = delete;
+
+  // TClientKeeperLink
+  void Connected() override;
+  void ClearPingResult() override;
+  void StopPingTimer() override;
+  std::string CurrentHost() const override { return FsAkt_Host; }
+
+  // The ping tick: pings (and sends the module keep-alives) while connected, else reconnects to
+  // FsAkt_Host. Also run directly by ConnectToHost and the workstation log-on.
+  void TimerTimeOutTimer();
+  void PingAllModule();
+  // The first item with exactly these values (name case-sensitive), or null.
+  TModulPingItem* GetModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
+                                   uint8_t iModul, uint8_t iVersion);
+  // The existing item, or a new one that is added and kept alive at once; null on failure.
+  TModulPingItem* AddModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
+                                   uint8_t iModul, uint8_t iVersion);
+  // Remembers Host (UNC form) as the current host, reports "Versuche zu verbinden mit:  ",
+  // connects and waits for the connection (at most the connect time-out), then ticks. True
+  // also when no connection came about; false (reported) without a client.
+  bool ConnectToHost(const std::string& Host);
+  // The library's Ping: the client's ping with the computer name and the application handle.
+  bool Ping(TPingState& State);
+
+  bool TimerEnabled() const;
+  // Enabling (re)starts the timer with its current interval.
+  void SetTimerEnabled(bool bEnabled);
+  int32_t TimerInterval() const;
+
+  const std::vector<std::unique_ptr<TModulPingItem>>& Items() const { return FListPingModul; }
+
+  TSocketClientJUX* FClientSocket = nullptr;
+  std::string FsAkt_Host;      // the current host as given to ConnectToHost, at most 255
+  std::string FsComputerName;  // the name the ticks ping with
+  uint32_t FApplHandle = 0;    // the handle the ticks ping with (0 until the log-on)
+  TCB_Report FReport;          // the library's report callback
+  TPingState FPing;
+
+ private:
+  TPingModulOK F_PingModulOK;
+  TClientTimings FTimings;
+  std::unique_ptr<QTimer> FTimerPing;
+  std::vector<std::unique_ptr<TModulPingItem>> FListPingModul;
+  std::vector<TIdleObj*> FConnectWaits;  // running connect waits (ConnectToHost may nest)
+};

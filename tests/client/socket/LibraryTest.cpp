@@ -1,0 +1,338 @@
+// The library's exports in process (the C++ side that the .so's C functions call), against the
+// fake service.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "base/core/SelfRegistry.h"
+#include "client/include/JUXkClient_32.h"
+#include "client/lib/HilfObj.h"
+#include "client/lib/JUXClientII.h"
+#include "client/protocol/RegisterLists.h"
+#include "client/socket/SocketClientJUX.h"
+#include "tests/client/socket/ClientTestSupport.h"
+#include "tests/support/CaptureSink.h"
+
+using namespace clienttest;
+
+namespace {
+
+constexpr std::size_t kGuard = 64;
+constexpr char kGuardByte = '\x5A';
+
+// A caller's output buffer: JUX_CLIENT_BUFFER_SIZE zero bytes and guard bytes behind them.
+struct TOutBuffer {
+  std::vector<char> Bytes = std::vector<char>(JUX_CLIENT_BUFFER_SIZE + kGuard, '\0');
+  TOutBuffer() { std::fill(Bytes.begin() + JUX_CLIENT_BUFFER_SIZE, Bytes.end(), kGuardByte); }
+  char* data() { return Bytes.data(); }
+  bool GuardIntact() const {
+    return std::all_of(Bytes.begin() + JUX_CLIENT_BUFFER_SIZE, Bytes.end(),
+                       [](char c) { return c == kGuardByte; });
+  }
+  // The zero byte that must stay at the end.
+  bool Terminated() const { return Bytes[JUX_CLIENT_BUFFER_SIZE - 1] == '\0'; }
+  std::string Prefix(std::size_t N) const { return std::string(Bytes.data(), N); }
+};
+
+std::string HostBuffer(const char* B) {
+  return std::string(B + 1, static_cast<unsigned char>(B[0]));
+}
+
+class LibraryTest : public FakeServiceTest {
+ protected:
+  void SetUp() override {
+    FakeServiceTest::SetUp();
+    ClearCapturedReports();
+    SetEnvVar("JUX_ADMIN_HOST", "127.0.0.1");
+    TClientTimings timings = SmallTimings();
+    timings.iPingMs = 300;
+    ASSERT_TRUE(JUXClientII::StartLibrary(timings));
+  }
+  void TearDown() override {
+    JUXClientII::EndLibrary();
+    EXPECT_FALSE(JUXClientII::LibraryStarted());
+    FakeServiceTest::TearDown();
+  }
+  void Connect() {
+    ASSERT_TRUE(JUXClientII::ConnectToHost("\\\\127.0.0.1"));
+    ASSERT_TRUE(JUXClientII::Client()->Active());
+  }
+
+  TRecorder Rec;
+};
+
+TEST_F(LibraryTest, SettingsLiveUnderClientkUntilTheEnd) {
+  ASSERT_NE(SelfRegGlobal, nullptr);
+  EXPECT_EQ(SelfRegGlobal->Get_AppName(), "clientk");
+  ASSERT_NE(JUXClientII::Keeper(), nullptr);
+  EXPECT_EQ(JUXClientII::Keeper()->FClientSocket, JUXClientII::Client());
+  EXPECT_FALSE(JUXClientII::Keeper()->TimerEnabled());  // nothing runs before a connect
+  EXPECT_FALSE(JUXClientII::Client()->Active());
+  JUXClientII::EndLibrary();
+  EXPECT_EQ(SelfRegGlobal, nullptr);
+  EXPECT_EQ(JUXClientII::Client(), nullptr);
+  EXPECT_EQ(JUXClientII::Keeper(), nullptr);
+}
+
+TEST_F(LibraryTest, WorkstationAndModuleLogOnAndOff) {
+  JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());
+  const uint32_t handle = 0xFFFFFFFFu;
+  const int64_t wide = 4294967295LL;
+  ASSERT_TRUE(JUXClientII::MeldeRechnerAn("ws-lib", handle));
+  EXPECT_NE(Rec.Find("Versuche zu verbinden mit:  \\\\127.0.0.1"), nullptr);
+  EXPECT_EQ(Fake->RequestsOf<TMeldeRechnerRequest>(),
+            (std::vector<TMeldeRechnerRequest>{{"ws-lib", wide, true}}));
+  // the keeper's pings carry the handle of the log-on
+  ASSERT_FALSE(Fake->RequestsOf<TPingRequest>().empty());
+  EXPECT_EQ(Fake->RequestsOf<TPingRequest>().back().ApplHandle, wide);
+  EXPECT_TRUE(JUXClientII::GetPingBase());
+  uint32_t v[4] = {};
+  EXPECT_TRUE(JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]));
+  EXPECT_EQ((std::vector<uint32_t>(v, v + 4)), (std::vector<uint32_t>{1, 2, 3, 4}));
+  char host[JUX_CLIENT_HOST_BUFFER_SIZE] = {};
+  EXPECT_EQ(JUXClientII::GetAktHost(host), host);
+  EXPECT_EQ(HostBuffer(host), "\\\\127.0.0.1");
+
+  ASSERT_TRUE(JUXClientII::MeldeModulAn("ws-lib", handle, 12, 3, true));
+  EXPECT_EQ(Fake->RequestsOf<TMeldeModulAnRequest>(),
+            (std::vector<TMeldeModulAnRequest>{{"ws-lib", wide, 12, 3, true}}));
+  // registered for the keep-alive at once
+  ASSERT_FALSE(Fake->RequestsOf<TPingModulIsOkRequest>().empty());
+  EXPECT_EQ(Fake->RequestsOf<TPingModulIsOkRequest>().front(),
+            (TPingModulIsOkRequest{"ws-lib", wide, 12, 3}));
+  EXPECT_TRUE(JUXClientII::GetModulOK("ws-lib", handle, 12, 3));
+  EXPECT_EQ(JUXClientII::Keeper()->Items().size(), 1u);
+
+  EXPECT_TRUE(JUXClientII::MeldeModulAb("ws-lib", handle, 12, 3));
+  EXPECT_EQ(JUXClientII::Keeper()->Items().size(), 1u);  // the item stays
+  EXPECT_TRUE(JUXClientII::MeldeRechnerAb("ws-lib", handle));
+  EXPECT_EQ(Fake->RequestsOf<TMeldeRechnerRequest>().back(),
+            (TMeldeRechnerRequest{"ws-lib", wide, false}));
+  EXPECT_FALSE(JUXClientII::Client()->Active());  // disconnected
+  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());
+  JUXClientII::StopTimerPing();
+  EXPECT_FALSE(JUXClientII::Keeper()->TimerEnabled());
+  EXPECT_TRUE(CapturedTexts().empty());
+}
+
+TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
+  Fake.reset();
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(RefusingPort()));
+  JUXClientII::EndLibrary();  // the client reads the port when it is made
+  ASSERT_TRUE(JUXClientII::StartLibrary(SmallTimings()));
+  JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());
+  EXPECT_FALSE(JUXClientII::MeldeRechnerAn("ws", 1));
+  EXPECT_FALSE(JUXClientII::GetPingBase());
+  EXPECT_FALSE(JUXClientII::MeldeModulAn("ws", 1, 1, 1, true));  // no successful ping yet
+  EXPECT_FALSE(JUXClientII::MeldeRechnerAb("ws", 1));
+  EXPECT_GE(Rec.CountPrefix("Client Error:  10061"), 1);
+  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());  // still retrying
+  JUXClientII::StopTimerPing();
+}
+
+TEST_F(LibraryTest, WorkstationListIsCutAtAWholeLine) {
+  std::string full;
+  for (int i = 0; full.size() <= 130000; ++i)
+    AppendRechnerListLine(full, "arbeitsplatz-" + std::to_string(i * 7919), 1000000 + i);
+  Fake->ListeReply.sListeRechner = full;
+  Connect();
+  TOutBuffer out;
+  EXPECT_TRUE(JUXClientII::GetListeAngemeldeteteRechner(out.data()));
+  const std::size_t n = std::strlen(out.data());
+  ASSERT_GT(n, 0u);
+  EXPECT_LE(n, JUX_CLIENT_BUFFER_SIZE - 1);
+  EXPECT_EQ(out.Prefix(n), full.substr(0, n));
+  EXPECT_EQ(full.substr(n, 2), "\r\n");  // ends where a line ends
+  const std::size_t next = full.find("\r\n", n + 2);
+  EXPECT_GT(next, JUX_CLIENT_BUFFER_SIZE - 1);  // and the next line would not have fit
+  EXPECT_TRUE(out.Terminated());
+  EXPECT_TRUE(out.GuardIntact());
+}
+
+TEST_F(LibraryTest, ModuleRecordsAreWrittenWhole) {
+  std::vector<TRunningModulRecord> records;
+  for (int i = 0; i < 6000; ++i)
+    records.push_back({static_cast<uint8_t>(1 + i % 52), 45000.0 + i, 0.0, 1});
+  Fake->RechnerReply = {45123.5, 0.25, EncodeRunningModulRecords(records)};
+  Connect();
+  TOutBuffer out;
+  double dtA = 0, dtB = 0;
+  int32_t len = -1;
+  EXPECT_TRUE(JUXClientII::GetDataFromRechner("ws", 1, &dtA, &dtB, out.data(), &len));
+  EXPECT_EQ(len, 99990);  // 5555 records of 18 bytes
+  EXPECT_EQ(out.Prefix(99990), Fake->RechnerReply.sListeModule.substr(0, 99990));
+  for (std::size_t i = 99990; i < JUX_CLIENT_BUFFER_SIZE; ++i)
+    ASSERT_EQ(out.Bytes[i], '\0') << i;
+  EXPECT_TRUE(out.GuardIntact());
+  EXPECT_EQ(dtA, 45123.5);
+  EXPECT_EQ(dtB, 0.25);
+}
+
+TEST_F(LibraryTest, ModuleListAndLogOnTimesMatch) {
+  struct Case {
+    const char* Name;
+    int Lines;
+    std::string Name0;  // name pattern: long names cut by bytes, short ones by the times
+  };
+  const std::vector<Case> cases = {
+      {"long lines: cut by the list", 4000, "rechner-mit-langem-namen-"},
+      {"short lines: cut by the times", 20000, "r"},
+  };
+  Connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string list, times;
+    for (int i = 0; i < c.Lines; ++i) {
+      AppendRechnerListLine(list, c.Name0 + std::to_string(i % 10), i % 10);
+      AppendDateTime(times, 45000.0 + i / 100000.0);
+    }
+    Fake->ModulReply = {0, c.Lines, 0, list, times};
+    TOutBuffer outList, outTimes;
+    int32_t count = -1;
+    EXPECT_TRUE(JUXClientII::GetDataFromModul("ALP", 1, &count, outList.data(), outTimes.data()));
+    EXPECT_EQ(count, c.Lines);
+    const std::size_t n = std::strlen(outList.data());
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(outList.Prefix(n), list.substr(0, n));
+    EXPECT_EQ(list.substr(n, 2), "\r\n");
+    const std::size_t lines = ParseRechnerList(outList.Prefix(n)).Entries.size();
+    // exactly one time per line written, and nothing behind them
+    EXPECT_EQ(outTimes.Prefix(lines * 8), times.substr(0, lines * 8));
+    EXPECT_LE(lines * 8, JUX_CLIENT_BUFFER_SIZE - 1u);
+    EXPECT_TRUE(std::all_of(outTimes.Bytes.begin() + static_cast<std::ptrdiff_t>(lines * 8),
+                            outTimes.Bytes.begin() + JUX_CLIENT_BUFFER_SIZE,
+                            [](char b) { return b == '\0'; }));
+    EXPECT_TRUE(outList.GuardIntact());
+    EXPECT_TRUE(outTimes.GuardIntact());
+  }
+}
+
+TEST_F(LibraryTest, ListWithoutConnectionIsTrueAndLeavesTheBuffer) {
+  TOutBuffer out;
+  std::memcpy(out.data(), "vorher", 6);
+  EXPECT_TRUE(JUXClientII::GetListeAngemeldeteteRechner(out.data()));
+  EXPECT_STREQ(out.data(), "vorher");
+  EXPECT_TRUE(Fake->Requests.empty());
+}
+
+TEST_F(LibraryTest, EmptyRegisterGivesAnEmptyList) {
+  Fake->ListeReply.sListeRechner.clear();
+  Connect();
+  TOutBuffer out;
+  EXPECT_TRUE(JUXClientII::GetListeAngemeldeteteRechner(out.data()));
+  EXPECT_STREQ(out.data(), "");
+  EXPECT_EQ(Fake->RequestsOf<TGetListeRechnerRequest>().size(), 1u);
+}
+
+TEST_F(LibraryTest, StandardHostIsLengthPrefixed) {
+  struct Case {
+    std::string Env;
+    std::string Expected;
+  };
+  const std::string longName(300, 'h');
+  const std::vector<Case> cases = {
+      {"pc7", "\\\\pc7"},
+      {"\\\\pc7", "\\\\pc7"},
+      {longName, "\\\\" + longName.substr(0, 253)},
+  };
+  for (const auto& c : cases) {
+    SetEnvVar("JUX_ADMIN_HOST", c.Env);
+    char buffer[JUX_CLIENT_HOST_BUFFER_SIZE];
+    std::memset(buffer, 0x7F, sizeof buffer);
+    EXPECT_EQ(JUXClientII::GetStandardHost(buffer), buffer);
+    EXPECT_EQ(HostBuffer(buffer), c.Expected);
+  }
+}
+
+TEST_F(LibraryTest, HostProbeDisablesTheTimerOnlyWhileItRuns) {
+  Connect();
+  ASSERT_TRUE(JUXClientII::Keeper()->TimerEnabled());
+  struct TSeen {
+    bool TimerDuringProbe = true;
+  } seen;
+  TStBarProgress progress{[](void* Self, int32_t, const char*, int32_t) {
+                            static_cast<TSeen*>(Self)->TimerDuringProbe =
+                                JUXClientII::Keeper()->TimerEnabled();
+                          },
+                          &seen};
+  std::string input = "\\\\127.0.0.1\r\n";
+  std::vector<char> buffer(input.begin(), input.end());
+  buffer.push_back('\0');
+  JUXClientII::SelectByDienst(buffer.data(), {}, progress, {});
+  EXPECT_FALSE(seen.TimerDuringProbe);
+  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());
+  EXPECT_STREQ(buffer.data(), "\\\\127.0.0.1\r\n");
+
+  JUXClientII::StopTimerPing();
+  JUXClientII::SelectByDienst(buffer.data(), {}, {}, {});
+  EXPECT_FALSE(JUXClientII::Keeper()->TimerEnabled());  // and stays off when it was off
+}
+
+TEST_F(LibraryTest, DisconnectLeavesTheTimerSoTheNextTickReconnects) {
+  Connect();
+  JUXClientII::DisConnectFromHost();
+  EXPECT_FALSE(JUXClientII::Client()->Active());
+  EXPECT_TRUE(WaitUntil([] { return JUXClientII::Client()->Active(); }));
+  EXPECT_EQ(Fake->Connections, 2);
+}
+
+// Every export refuses a thread other than the one that started the library.
+TEST_F(LibraryTest, CallFromAnotherThreadIsRefusedAndReported) {
+  Connect();
+  char host[JUX_CLIENT_HOST_BUFFER_SIZE] = {3, 'a', 'b', 'c'};
+  TOutBuffer out;
+  std::memcpy(out.data(), "vorher", 6);
+  uint32_t v = 77;
+  struct Case {
+    const char* Prefix;
+    std::function<bool()> Call;  // true: the call was refused as it should be
+  };
+  const std::vector<Case> cases = {
+      {"MeldeRechnerAn: ", [] { return !JUXClientII::MeldeRechnerAn("x", 1); }},
+      {"GetPingBase: ", [] { return !JUXClientII::GetPingBase(); }},
+      {"GetAdminVers: ", [&] { return !JUXClientII::GetAdminVers(&v, &v, &v, &v) && v == 77; }},
+      {"ConnectToHost: ", [] { return !JUXClientII::ConnectToHost("\\\\127.0.0.1"); }},
+      {"GetListeAngemeldeteteRechner: ",
+       [&] {
+         return !JUXClientII::GetListeAngemeldeteteRechner(out.data()) &&
+                std::string(out.data()) == "vorher";
+       }},
+      {"GetStandardHost: ",
+       [&] { return JUXClientII::GetStandardHost(host) == host && HostBuffer(host) == "abc"; }},
+      {"DisConnectFromHost: ",
+       [] {
+         JUXClientII::DisConnectFromHost();
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Prefix);
+    ClearCapturedReports();
+    bool refused = false;
+    std::thread other([&] { refused = c.Call(); });
+    other.join();
+    EXPECT_TRUE(refused);
+    const auto texts = CapturedTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(c.Prefix, 0), 0u) << texts[0];
+    EXPECT_THAT(texts[0], ::testing::HasSubstr("anderen Thread"));
+  }
+  EXPECT_TRUE(JUXClientII::Client()->Active());  // the refused disconnect did nothing
+  EXPECT_TRUE(Fake->RequestsOf<TMeldeRechnerRequest>().empty());
+}
+
+TEST_F(LibraryTest, ErrorsGoToTheReportCallbackWithThePrefix) {
+  JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());
+  JUXClientII::Keeper()->FClientSocket = nullptr;  // the keeper's connect then fails
+  EXPECT_FALSE(JUXClientII::ConnectToHost("\\\\x"));
+  JUXClientII::Keeper()->FClientSocket = JUXClientII::Client();
+  const auto* line = Rec.Find("ConnectToHost: FClientSocket = nil");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->bError);
+  EXPECT_TRUE(CapturedTexts().empty());
+}
+
+}  // namespace
