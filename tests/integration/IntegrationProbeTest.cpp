@@ -1,0 +1,64 @@
+// The LAN search over three hosts of which the second refuses (nothing listens on that address):
+// the buffer keeps the first and the third, each followed by CR LF, and the progress callbacks
+// report the search.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/integration/IntegrationSupport.h"
+
+namespace {
+struct TProgress {
+  std::vector<std::string> Calls;
+};
+}  // namespace
+
+TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
+  int argc = 1;
+  char name[] = "integration_probe_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+
+  const uint16_t port = integ::FreePort();
+  ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
+  integ::TServiceProcess service(port, integ::SandboxDir("probe-log"),
+                                 {"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
+  ASSERT_TRUE(service.Start());
+  integ::TClientLibrary lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
+  ASSERT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);
+
+  const std::string hosts = "\\\\127.0.0.1\r\n\\\\127.0.0.2\r\n127.0.0.1\r\n";
+  std::vector<char> buffer(hosts.begin(), hosts.end());
+  buffer.push_back('\0');
+  TProgress progress;
+  lib.SelectByDienst(
+      buffer.data(),
+      [](void* self, int32_t n, const char* mess, int32_t panel, uint8_t, double) {
+        static_cast<TProgress*>(self)->Calls.push_back("init " + std::to_string(n) + " " + mess +
+                                                       " " + std::to_string(panel));
+      },
+      &progress,
+      [](void* self, int32_t i, const char* mess, int32_t panel) {
+        static_cast<TProgress*>(self)->Calls.push_back("step " + std::to_string(i) + " " + mess +
+                                                       " " + std::to_string(panel));
+      },
+      &progress, [](void* self) { static_cast<TProgress*>(self)->Calls.push_back("done"); },
+      &progress);
+
+  EXPECT_STREQ(buffer.data(), "\\\\127.0.0.1\r\n127.0.0.1\r\n");
+  EXPECT_EQ(progress.Calls, (std::vector<std::string>{
+                                "init 3  Suche Dienste... 1",
+                                "step 1 \\\\127.0.0.1 1",
+                                "step 2 \\\\127.0.0.2 1",
+                                "step 2 127.0.0.1 1",  // the refused line was taken out
+                                "done",
+                            }));
+  lib.StopTimerPing();
+  lib.DisConnectFromHost();
+  EXPECT_EQ(service.Stop(), 0);
+}

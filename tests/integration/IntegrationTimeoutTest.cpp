@@ -1,0 +1,43 @@
+// A "service" that accepts the connection and never answers: the library's ping ends after its
+// time-out (10 seconds), the connection is given up and reported, and nothing hangs.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+#include "tests/integration/IntegrationSupport.h"
+
+TEST(IntegrationTimeout, RequestToASilentServiceEndsAfterItsTimeOut) {
+  int argc = 1;
+  char name[] = "integration_timeout_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  QByteArray received;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = silent.nextPendingConnection())
+      QObject::connect(s, &QTcpSocket::readyRead, [s, &received] { received += s->readAll(); });
+  });
+  ::setenv("JUX_ADMIN_PORT", std::to_string(silent.serverPort()).c_str(), 1);
+
+  integ::TClientLibrary lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
+  integ::TCallbacks cb;
+  cb.Register(lib);
+  // connects at once, then waits for the ping's reply until the time-out
+  EXPECT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);
+  lib.StopTimerPing();
+  EXPECT_EQ(lib.GetPingBase(), 0);
+  ASSERT_GE(received.size(), 13) << "the ping went out";
+  EXPECT_EQ(static_cast<uint8_t>(received[8]), 1) << "message id of a ping";
+  integ::WaitFor([&] { return cb.HasReport("I:Verbindung wird beendet."); },
+                 std::chrono::seconds(5));
+  EXPECT_TRUE(cb.HasReport("I:Verbindung wird beendet."));
+  EXPECT_GE(cb.Stops, 1);
+}
