@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/QtTestApp.h"
 
 namespace {
 struct TProgress {
@@ -18,10 +19,7 @@ struct TProgress {
 }  // namespace
 
 TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
-  int argc = 1;
-  char name[] = "integration_probe_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  TestCoreApplication();
 
   const uint16_t port = integ::FreePort();
   ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);

@@ -9,14 +9,12 @@
 #include <algorithm>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/QtTestApp.h"
 
 using namespace std::chrono_literals;
 
 TEST(IntegrationRestart, KeeperReconnectsAfterTheServiceComesBack) {
-  int argc = 1;
-  char name[] = "integration_restart_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);  // a host with its own application object
+  TestCoreApplication();  // a host with its own application object
 
   const uint16_t port = integ::FreePort();
   ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);

@@ -12,6 +12,7 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/QtTestApp.h"
 
 using namespace std::chrono_literals;
 
@@ -72,10 +73,7 @@ TBytes Ping(uint32_t token) {
 class IntegrationRobustness : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "integration_robustness_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QCoreApplication(argc, argv);
+    TestCoreApplication();
     port_ = integ::FreePort();
     service_ = new integ::TServiceProcess(port_, integ::SandboxDir("robust-log"));
     ASSERT_TRUE(service_->Start());
@@ -83,10 +81,8 @@ class IntegrationRobustness : public ::testing::Test {
   static void TearDownTestSuite() {
     EXPECT_EQ(service_->Stop(), 0) << "the service survived everything and stops cleanly";
     delete service_;
-    delete app_;
   }
 
-  static inline QCoreApplication* app_ = nullptr;
   static inline integ::TServiceProcess* service_ = nullptr;
   static inline uint16_t port_ = 0;
 };

@@ -8,14 +8,12 @@
 #include <QProcess>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/QtTestApp.h"
 
 using namespace std::chrono_literals;
 
 TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
-  int argc = 1;
-  char name[] = "integration_takeover_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  TestCoreApplication();
 
   const uint16_t port = integ::FreePort();
   ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);

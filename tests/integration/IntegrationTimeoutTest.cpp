@@ -10,12 +10,10 @@
 #include <algorithm>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/QtTestApp.h"
 
 TEST(IntegrationTimeout, RequestToASilentServiceEndsAfterItsTimeOut) {
-  int argc = 1;
-  char name[] = "integration_timeout_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  TestCoreApplication();
 
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));

@@ -12,6 +12,7 @@
 
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
+#include "tests/support/QtTestApp.h"
 
 namespace svctest {
 
@@ -21,21 +22,12 @@ namespace {
 class TQtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "service_test";
-    static char* argv[] = {name, nullptr};
-    FApp = std::make_unique<QCoreApplication>(argc, argv);
+    TestCoreApplication();
     // before anything is logged: one failed write would end logging for the whole process
     if (const char* dir = std::getenv("JUX_ADMIN_LOG_DIR"))
       std::filesystem::create_directories(dir);
   }
-  void TearDown() override {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FApp.reset();
-  }
-
- private:
-  std::unique_ptr<QCoreApplication> FApp;
+  void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 [[maybe_unused]] ::testing::Environment* const gQtEnvironment =

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/daemon/Daemon.h"
+#include "tests/support/QtTestApp.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -27,22 +28,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "platform_daemon_test";
-    static char* argv[] = {name, nullptr};
-    FApp = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { FApp.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> FApp;
-};
-
 [[maybe_unused]] ::testing::Environment* const gQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
