@@ -63,13 +63,41 @@ TFormatSettings FormatSettingsForLocale(const std::string& LocaleName) {
   return FromLocale(QLocale(QString::fromStdString(LocaleName)));
 }
 
-const TFormatSettings& FormatSettings() {
+TFormatSettings UserFormatSettings() {
+  TFormatSettingsProvider p = gProvider.load();
+  return p ? p() : UserLocaleSettings();
+}
+
+TFormatSettings& ProgramFormatSettings() {
   std::lock_guard lock(gMutex);
   if (!gSettings) {
     TFormatSettingsProvider p = gProvider.load();
     gSettings = p ? p() : UserLocaleSettings();
   }
   return *gSettings;
+}
+
+const TFormatSettings& FormatSettings() {
+  return ProgramFormatSettings();
+}
+
+namespace {
+char Narrow(char16_t c, char fallback) {
+  return c < 0x80 && c != 0 ? static_cast<char>(c) : fallback;
+}
+}  // namespace
+
+char16_t GetDecimalSeparator() {
+  return static_cast<char16_t>(ProgramFormatSettings().DecimalSeparator);
+}
+void SetDecimalSeparator(char16_t Separator) {
+  ProgramFormatSettings().DecimalSeparator = Narrow(Separator, ',');
+}
+char16_t GetThousandSeparator() {
+  return static_cast<char16_t>(ProgramFormatSettings().ThousandSeparator);
+}
+void SetThousandSeparator(char16_t Separator) {
+  ProgramFormatSettings().ThousandSeparator = Narrow(Separator, '.');
 }
 
 void SetFormatSettingsProvider(TFormatSettingsProvider Provider) {

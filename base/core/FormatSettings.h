@@ -22,10 +22,21 @@ TFormatSettings GermanFormatSettings();
 TFormatSettings FormatSettingsForLocale(const std::string& LocaleName);
 
 using TFormatSettingsProvider = TFormatSettings (*)();
-// The process's settings; read once through the provider and kept.
+// The user's locale: built afresh through the provider at each call.
+TFormatSettings UserFormatSettings();
+// The program's settings: taken from the user's locale at first use and kept; the program may
+// change them (the separator setters below, the INI file around its numeric calls).
+TFormatSettings& ProgramFormatSettings();
+// The program's settings, read only.
 const TFormatSettings& FormatSettings();
-// Replaces the provider (nullptr: the user's locale) and drops the kept settings.
+// Replaces the provider (nullptr: the user's locale) and drops the kept program settings.
 void SetFormatSettingsProvider(TFormatSettingsProvider Provider);
+
+// Program-wide separators (not thread-safe: GUI thread only).
+char16_t GetDecimalSeparator();
+void SetDecimalSeparator(char16_t Separator);
+char16_t GetThousandSeparator();
+void SetThousandSeparator(char16_t Separator);
 
 // Short date, a blank and long time: the system's standard date-time text.
 std::string DateTimeToStr(TDateTime Dt, const TFormatSettings& Fs = FormatSettings());

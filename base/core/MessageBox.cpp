@@ -13,7 +13,13 @@ void StderrMessageBox(const QString& Text) {
   std::fflush(stderr);
 }
 
+TModalResult StderrMessageDlg(const TMessageDlgRequest& Request) {
+  StderrMessageBox(*Request.Text);
+  return Request.Default;
+}
+
 std::atomic<TMessageBoxHook> gHook{nullptr};
+std::atomic<TMessageDlgHook> gDlgHook{nullptr};
 
 }  // namespace
 
@@ -27,4 +33,20 @@ void ShowMessageBox(const QString& Text) noexcept {
 
 TMessageBoxHook SetMessageBoxHook(TMessageBoxHook Hook) noexcept {
   return gHook.exchange(Hook);
+}
+
+TModalResult MessageDlg(const QString& Text, TMsgDlgType Type, uint16_t Buttons,
+                        TModalResult Default, const QString* Caption) noexcept {
+  try {
+    const QString empty;
+    TMessageDlgRequest request{Caption ? Caption : &empty, &Text, Type, Buttons, Default};
+    TMessageDlgHook hook = gDlgHook.load();
+    return (hook ? hook : StderrMessageDlg)(request);
+  } catch (...) {
+    return Default;
+  }
+}
+
+TMessageDlgHook SetMessageDlgHook(TMessageDlgHook Hook) noexcept {
+  return gDlgHook.exchange(Hook);
 }
