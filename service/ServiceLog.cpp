@@ -1,48 +1,14 @@
 #include "service/ServiceLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/cadinterface.h"
+#include "platform/system/Files.h"
 #include "platform/system/ProgramPath.h"
 
 namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReadWholeFile(const std::string& name, std::string& out) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
 
 // Offset of the first byte after the first Count lines of Text; lines end at CR LF, LF or a lone
 // CR, and a last line without a line break counts as a line.
@@ -71,17 +37,9 @@ void TServiceLog::TrimFront() noexcept {
   // The kept bytes are copied as they are; the buffer is kept for the next trim.
   try {
     FTrimBuffer.clear();
-    if (!ReadWholeFile(FFileName, FTrimBuffer)) return;
+    if (!TryReadFileBytes(FFileName, FTrimBuffer)) return;
     const size_t keepFrom = AfterLines(FTrimBuffer, ServiceLogTrimLines);
-    struct stat st {};
-    mode_t mode = ::stat(FFileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    std::string tmp = FFileName + ".trim";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return;
-    bool ok = WriteAll(fd, FTrimBuffer.data() + keepFrom, FTrimBuffer.size() - keepFrom);
-    ok = (::fchmod(fd, mode) == 0) && ok;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), FFileName.c_str()) != 0) ::unlink(tmp.c_str());
+    ReplaceFileAtomically(FFileName, std::string_view(FTrimBuffer).substr(keepFrom));
   } catch (...) {
     // a failed trim is ignored; the entry is written all the same
   }
@@ -91,18 +49,10 @@ void TServiceLog::Write(const char* Text) noexcept {
   std::lock_guard lock(FMutex);
   if (FStopped) return;
   try {
-    struct stat st {};
-    if (::stat(FFileName.c_str(), &st) == 0 && st.st_size > ServiceLogSizeLimit) TrimFront();
+    if (FileSize(FFileName).value_or(0) > ServiceLogSizeLimit) TrimFront();
 
     std::string entry = "\r\n" + DateTimeToStr(FClock.Now()) + " - " + (Text ? Text : "");
-    int fd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      FStopped = true;
-      return;
-    }
-    bool ok = WriteAll(fd, entry.data(), entry.size());
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) FStopped = true;
+    if (!AppendToFile(FFileName, entry)) FStopped = true;
   } catch (...) {
     FStopped = true;
   }

@@ -1,5 +1,7 @@
 #include "base/core/PathFuncs.h"
 
+#include "platform/system/Files.h"
+
 #include <QString>
 
 #include <fcntl.h>
@@ -234,23 +236,8 @@ bool ForceDirectoriesLong(const std::string& Path) {
 bool DirectoryWritableProbe(const std::string& Dir) {
   if (Dir.empty()) return false;
   const std::string dir = IncludeTrailingBackslashAnsi(Dir);
-
   // The Windows probe creates "chk.tmp" exclusively; a leftover one makes it fail.
-  struct stat st {};
-  if (::lstat((dir + "chk.tmp").c_str(), &st) == 0) return false;
-
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  // Only a file system without unnamed files gets the fallback; any other error is the answer.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-
-  std::string name = dir + ".chk.XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::unlink(name.c_str());
-  ::close(fd);
-  return true;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(dir + "chk.tmp", ec))) return false;
+  return CanCreateFileIn(dir);
 }

@@ -2,18 +2,14 @@
 
 #include <QString>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +18,7 @@
 #include "base/core/NetDriveAccess.h"
 #include "base/core/PathFuncs.h"
 #include "base/core/TBConvert.h"
+#include "platform/system/Files.h"
 
 namespace {
 
@@ -191,57 +188,27 @@ std::string ErrnoText(int Code) {
 }
 
 std::string ReadWholeFile(const std::string& Name) {
-  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ThrowFileError("gelesen", Name, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int code = errno;
-    ::close(fd);
-    ThrowFileError("gelesen", Name, code);
-  }
-  if (!S_ISREG(st.st_mode)) {
+  try {
+    return ReadFileBytes(Name);
+  } catch (const std::system_error& e) {
+    ThrowFileError("gelesen", Name, e.code().value());
+  } catch (const std::runtime_error&) {
     // a pipe or a device would block or never end
-    ::close(fd);
     throw std::runtime_error("Datei <" + Name + "> ist keine gewöhnliche Datei");
   }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      ThrowFileError("gelesen", Name, code);
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-std::string TempNameIn(const std::string& Folder) {
-  static thread_local std::minstd_rand rng(static_cast<unsigned>(
-      ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
-  static const char kHex[] = "0123456789abcdef";
-  std::string name = Folder + ".~ini";
-  for (int i = 0; i < 8; ++i)
-    name += kHex[rng() % 16];
-  return name + ".tmp";
 }
 
 // Restores a file's mode when it goes out of scope.
 class TModeRestore {
  public:
-  TModeRestore(std::string Name, mode_t Mode) : FName(std::move(Name)), FMode(Mode) {}
-  ~TModeRestore() { ::chmod(FName.c_str(), FMode); }
+  TModeRestore(std::string Name, uint32_t Mode) : FName(std::move(Name)), FMode(Mode) {}
+  ~TModeRestore() { SetFileMode(FName, FMode); }
   TModeRestore(const TModeRestore&) = delete;
   TModeRestore& operator=(const TModeRestore&) = delete;
 
  private:
   std::string FName;
-  mode_t FMode;
+  uint32_t FMode;
 };
 
 // The German number format for the length of one call.
@@ -285,8 +252,9 @@ void TMemIniFile::Rename(const std::string& FileName, bool Reload) {
 }
 
 void TMemIniFile::Load() {
-  struct stat st {};
-  if (FFileName.empty() || ::stat(FFileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  std::error_code ec;
+  if (FFileName.empty() || !std::filesystem::exists(FFileName, ec) ||
+      std::filesystem::is_directory(FFileName, ec)) {
     Clear();
     return;
   }
@@ -528,67 +496,11 @@ void TMemIniFile::UpdateFile() {
 }
 
 void TMemIniFile::SaveToFile(const std::string& FileName, const std::string& Bytes) {
-  namespace fs = std::filesystem;
   if (FileName.empty()) throw std::runtime_error("Die Datei hat keinen Namen");
-
-  // Through a symbolic link the file it names is replaced, not the link.
-  std::string target = FileName;
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved.string();
-  }
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) ThrowFileError("geschrieben", FileName, EISDIR);
-
-  const std::string folder = FolderPart(target);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameIn(folder);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) ThrowFileError("geschrieben", FileName, errno);
-
-  auto fail = [&](int Code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    ThrowFileError("geschrieben", FileName, Code);
-  };
-  if (exists) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // only a privileged process may give a file away; an ordinary one keeps its own
-    }
-  }
-  size_t done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    ThrowFileError("geschrieben", FileName, code);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    ThrowFileError("geschrieben", FileName, code);
-  }
-  // the rename itself survives a crash only once the folder is on disk
-  const int dirFd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  try {
+    ReplaceFileAtomically(FileName, Bytes);
+  } catch (const std::system_error& e) {
+    ThrowFileError("geschrieben", FileName, e.code().value());
   }
 }
 
@@ -664,10 +576,10 @@ void TzolmMemIniFile::SetDirWritableCheck(TDirWritableCheck Check) {
 
 TzolmMemIniFile::TWriteBlock TzolmMemIniFile::CheckWritable(const std::string& Name) const {
   if (Name.empty()) return TWriteBlock::NoName;
-  struct stat st {};
-  if (FileExistsReconnect(Name) && ::stat(Name.c_str(), &st) == 0 &&
-      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    return TWriteBlock::ReadOnlyFile;
+  if (FileExistsReconnect(Name)) {
+    const auto mode = FileMode(Name);
+    if (mode && (*mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return TWriteBlock::ReadOnlyFile;
+  }
   const std::string folder = FolderPart(Name);
   if (!folder.empty() && DirectoryExistsReconnect(folder)) {
     const bool writable = FDirWritable ? FDirWritable(folder) : DirectoryWritableProbe(folder);
@@ -683,13 +595,12 @@ bool TzolmMemIniFile::WriteReadOnlyFile(const std::string& Name) {
       mtWarning, mbYes | mbNo, mrNo);
   if (answer != mrYes) return false;
 
-  struct stat st {};
-  if (::stat(Name.c_str(), &st) != 0 ||
-      ::chmod(Name.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+  const auto mode = FileMode(Name);
+  if (!mode || !SetFileMode(Name, *mode | S_IWUSR)) {
     ShowMessageBox(Q(Name + ":\r\nDer Schreibschutz konnte nicht entfernt werden!"));
     return false;
   }
-  TModeRestore restore(Name, st.st_mode & 07777);
+  TModeRestore restore(Name, *mode);
   TMemIniFile::UpdateFile();
   return true;
 }

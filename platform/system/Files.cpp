@@ -1,0 +1,185 @@
+#include "platform/system/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int Code, const std::string& Path) {
+  throw std::system_error(Code, std::generic_category(), Path);
+}
+
+bool WriteAll(int Fd, std::string_view Bytes) {
+  size_t done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+std::string TempNameIn(const std::string& Folder) {
+  static thread_local std::minstd_rand rng(static_cast<unsigned>(
+      ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = Folder + ".~tmp";
+  for (int i = 0; i < 8; ++i)
+    name += kHex[rng() % 16];
+  return name;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ThrowErrno(errno, Path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    ThrowErrno(code, Path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error(Path + ": not a regular file");
+  }
+  std::string bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      ThrowErrno(code, Path);
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool TryReadFileBytes(const std::string& Path, std::string& Out) noexcept {
+  try {
+    Out = ReadFileBytes(Path);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes) {
+  namespace fs = std::filesystem;
+  if (Path.empty()) ThrowErrno(ENOENT, Path);
+
+  std::string target = Path;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved.string();
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, Path);
+
+  const std::string folder = FolderOf(target);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TempNameIn(folder);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) ThrowErrno(errno, Path);
+
+  auto fail = [&](int Code) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ThrowErrno(Code, Path);
+  };
+  if (exists) {
+    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+    // only a privileged process may give a file away; an ordinary one keeps its own
+    [[maybe_unused]] int owner = ::fchown(fd, st.st_uid, st.st_gid);
+  }
+  if (!WriteAll(fd, Bytes)) fail(errno);
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(code, Path);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(code, Path);
+  }
+  // the rename itself survives a crash only once the folder is on disk
+  const int dirFd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode) noexcept {
+  const int fd =
+      ::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, Bytes);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+std::optional<uint32_t> FileMode(const std::string& Path) noexcept {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+bool SetFileMode(const std::string& Path, uint32_t Mode) noexcept {
+  return ::chmod(Path.c_str(), static_cast<mode_t>(Mode & 07777)) == 0;
+}
+
+std::optional<int64_t> FileSize(const std::string& Path) noexcept {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool CanCreateFileIn(const std::string& Dir) noexcept {
+  if (Dir.empty()) return false;
+  int fd = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  // Only a file system without unnamed files gets the fallback; any other error is the answer.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  std::string name = Dir + (Dir.back() == '/' ? "" : "/") + ".chk.XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::unlink(name.c_str());
+  ::close(fd);
+  return true;
+}
