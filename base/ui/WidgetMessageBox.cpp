@@ -19,6 +19,58 @@ void WidgetMessageBox(const QString& Text) {
   std::fflush(stderr);
 }
 
+TModalResult WidgetMessageDlg(const TMessageDlgRequest& Request) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "%s\n", Request.Text ? Request.Text->toUtf8().constData() : "");
+    std::fflush(stderr);
+    return Request.Default;
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (Request.Type) {
+    case mtWarning:
+      icon = QMessageBox::Warning;
+      break;
+    case mtError:
+      icon = QMessageBox::Critical;
+      break;
+    case mtInformation:
+      icon = QMessageBox::Information;
+      break;
+    case mtConfirmation:
+      icon = QMessageBox::Question;
+      break;
+    case mtCustom:
+      break;
+  }
+  const QString caption = Request.Caption && !Request.Caption->isEmpty()
+                              ? *Request.Caption
+                              : QApplication::applicationDisplayName();
+  QMessageBox box(icon, caption, Request.Text ? *Request.Text : QString(), QMessageBox::NoButton);
+  struct TButton {
+    TMsgDlgBtn Flag;
+    QMessageBox::StandardButton Button;
+    TModalResult Result;
+  };
+  static constexpr TButton kButtons[] = {{mbYes, QMessageBox::Yes, mrYes},
+                                         {mbNo, QMessageBox::No, mrNo},
+                                         {mbOK, QMessageBox::Ok, mrOk},
+                                         {mbCancel, QMessageBox::Cancel, mrCancel},
+                                         {mbAbort, QMessageBox::Abort, mrAbort},
+                                         {mbRetry, QMessageBox::Retry, mrRetry},
+                                         {mbIgnore, QMessageBox::Ignore, mrIgnore}};
+  for (const TButton& b : kButtons) {
+    if (!(Request.Buttons & b.Flag)) continue;
+    box.addButton(b.Button);
+    if (b.Result == Request.Default) box.setDefaultButton(b.Button);
+  }
+  if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
+  const int chosen = box.exec();
+  for (const TButton& b : kButtons)
+    if (chosen == b.Button) return b.Result;
+  return mrCancel;  // closed without a button
+}
+
 void InstallWidgetMessageBox() {
   SetMessageBoxHook(&WidgetMessageBox);
+  SetMessageDlgHook(&WidgetMessageDlg);
 }
