@@ -552,3 +552,43 @@ void SetParentShowHint(QWidget* Control, bool Value) {
   }
   StoreProps(Control, p);
 }
+
+// --- windows ---
+
+TFormBorderStyle FormBorderStyle(const QWidget* Form) {
+  return Form ? vcl_detail::Props(Form).FormBorder : bsSizeable;
+}
+
+bool IsSizeableBorder(TFormBorderStyle Value) {
+  return Value == bsSizeable || Value == bsSizeToolWin;
+}
+
+void SetFormBorderStyle(QWidget* Form, TFormBorderStyle Value) {
+  if (!Form) return;
+  auto props = vcl_detail::Props(Form);
+  props.FormBorder = Value;
+  vcl_detail::StoreProps(Form, props);
+  if (!Form->isWindow()) return;
+  const bool visible = Form->isVisible();
+  Qt::WindowFlags flags = Form->windowFlags() & ~(Qt::WindowType_Mask | Qt::FramelessWindowHint |
+                                                  Qt::MSWindowsFixedSizeDialogHint);
+  switch (Value) {
+    case bsNone:
+      flags |= Qt::Window | Qt::FramelessWindowHint;
+      break;
+    case bsToolWindow:
+    case bsSizeToolWin:
+      flags |= Qt::Tool;
+      break;
+    case bsDialog:
+      flags |= Qt::Dialog;
+      break;
+    case bsSingle:
+    case bsSizeable:
+      flags |= (Form->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog ? Qt::Dialog : Qt::Window;
+      break;
+  }
+  if (!IsSizeableBorder(Value)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  Form->setWindowFlags(flags);
+  if (visible) Form->show();
+}

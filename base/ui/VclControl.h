@@ -88,7 +88,9 @@ struct TSizeConstraints {
 };
 
 // Border of a panel, scroll box or grid: none or a single line.
-enum TBorderStyle : uint8_t { bsNone, bsSingle };
+// Border of a control (bsNone, bsSingle) and of a window (all six).
+enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TFormBorderStyle = TBorderStyle;
 // Text alignment of a caption.
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
@@ -144,6 +146,16 @@ TAlignLayout* MakeAlignContainer(QWidget* Widget);
 // Changing it realigns the parent at once.
 bool Visible(const QWidget* Control);
 void SetVisible(QWidget* Control, bool Value);
+
+// --- windows ---
+
+// The border style of a window (the frame its title bar and sizing come from); bsSizeable for a
+// window that never had one. Setting it chooses the window's flags: bsNone frameless, bsToolWindow
+// and bsSizeToolWin a tool window, bsSingle/bsDialog/bsToolWindow a fixed size.
+TFormBorderStyle FormBorderStyle(const QWidget* Form);
+void SetFormBorderStyle(QWidget* Form, TFormBorderStyle Value);
+// bsSizeable and bsSizeToolWin: the user may size the window.
+bool IsSizeableBorder(TFormBorderStyle Value);
 
 // --- Tag and Name (any component, not only controls) ---
 

@@ -43,6 +43,7 @@ struct TVclProps {
   int8_t ShowHint = -1;  // -1: the parent's
 
   TInternalKind Internal = ikNone;
+  TFormBorderStyle FormBorder = bsSizeable;
 };
 
 TVclProps Props(const QObject* Object);

@@ -300,3 +300,26 @@ TEST(AnchorSet, BehavesAsASet) {
 }
 
 }  // namespace
+
+TEST(WindowBorder, StyleChoosesTheWindowsFlags) {
+  struct Case {
+    TFormBorderStyle style;
+    bool sizeable;
+    Qt::WindowType type;
+    bool frameless;
+  };
+  const Case cases[] = {
+      {bsSizeable, true, Qt::Window, false},  {bsSingle, false, Qt::Window, false},
+      {bsDialog, false, Qt::Dialog, false},   {bsToolWindow, false, Qt::Tool, false},
+      {bsSizeToolWin, true, Qt::Tool, false}, {bsNone, false, Qt::Window, true}};
+  for (const Case& c : cases) {
+    QWidget form;
+    EXPECT_EQ(FormBorderStyle(&form), bsSizeable) << "the default";
+    SetFormBorderStyle(&form, c.style);
+    EXPECT_EQ(FormBorderStyle(&form), c.style);
+    EXPECT_EQ(IsSizeableBorder(c.style), c.sizeable);
+    EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, c.type) << int(c.style);
+    EXPECT_EQ(form.windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << int(c.style);
+    EXPECT_EQ(form.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint), !c.sizeable);
+  }
+}
