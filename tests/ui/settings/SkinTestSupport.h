@@ -1,0 +1,36 @@
+#pragma once
+// Fixture of the skin tests: the skin file lives in the test's own folder, the user is "anna".
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/core/SysInfo.h"
+#include "base/ui/SkinSettings.h"
+#include "tests/support/RegistryFixture.h"
+#include "tests/ui/UiTestApp.h"
+
+class SkinTest : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    InitMachineIdentity();
+    FSavedUser = sWinUserName;
+    sWinUserName = "anna";
+    SetSkinFileFolder(Dir().string());
+  }
+  void TearDown() override {
+    SetSkinFileFolder("");
+    SetApplicationFormsProvider(nullptr);
+    sWinUserName = FSavedUser;
+    RegistryTest::TearDown();
+  }
+
+  fs::path SkinFile() const { return Dir() / "Skins.smc"; }
+  // Writes the skin file as it would be after edits by hand (line ends LF or CR LF as given).
+  void WriteSkinFile(const std::string& Text) const { WriteFileBytes(SkinFile(), Text); }
+  std::string SkinFileText() const { return FileBytes(SkinFile()); }
+
+ private:
+  std::string FSavedUser;
+};
