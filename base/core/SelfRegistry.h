@@ -120,6 +120,8 @@ bool SelfRegDone(TSelfReg* Reg = nullptr);
 // "\" + MulDiv(100, ScreenPpi(), 96) when the screen density is not 96 ("MainForm\125" at 120
 // ppi), so each density keeps its own placement. "" for nullptr.
 std::string SelfRegFormKey(const QWidget* Control);
+// The same for a class name (a form being destroyed no longer shows its derived class).
+std::string SelfRegFormKeyOfClass(const char* ClassName);
 // Makes the form key (application key + SelfRegFormKey + "\") current, writes "FrmInit" when it
 // is missing, runs GetForm and makes the application key current again. Reg null: the global
 // object. False without a form or a settings object, when the form key cannot be opened, or when

@@ -738,14 +738,11 @@ void TZolm_Allgemein::SavePlacement() {
     return;
   }
   // A plain delete: the derived parts are gone and the class looks like the base form's, so the
-  // key of the class that was made is built here (as SelfRegFormKey builds it).
+  // key is that of the class that was made.
   TSelfReg* reg = SelfRegGlobal;
   if (!reg) return;
-  std::string key = FCreatedMeta->className();
-  key.erase(0, 1);
-  const int ppi = ScreenPpi();
-  if (ppi != LayoutPpi) key += "\\" + std::to_string(MulDiv(100, ppi, LayoutPpi));
-  const std::string path = reg->Get_AppPath() + key + "\\";
+  const std::string path =
+      reg->Get_AppPath() + SelfRegFormKeyOfClass(FCreatedMeta->className()) + "\\";
   try {
     if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) reg->SetForm(this);
   } catch (...) {

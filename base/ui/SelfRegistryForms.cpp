@@ -303,13 +303,16 @@ bool TSelfReg::rek_Panel_Align_setzen(QWidget* Control) {
 
 // --- program level ---
 
-std::string SelfRegFormKey(const QWidget* Control) {
-  if (!Control) return {};
-  std::string key = Control->metaObject()->className();
+std::string SelfRegFormKeyOfClass(const char* ClassName) {
+  std::string key = ClassName ? ClassName : "";
   if (!key.empty()) key.erase(0, 1);
   const int ppi = ScreenPpi();
   if (ppi != LayoutPpi) key += "\\" + std::to_string(MulDiv(100, ppi, LayoutPpi));
   return key;
+}
+
+std::string SelfRegFormKey(const QWidget* Control) {
+  return Control ? SelfRegFormKeyOfClass(Control->metaObject()->className()) : std::string();
 }
 
 bool SelfRegGetForm(QWidget* Form, TSelfReg* Reg) {
