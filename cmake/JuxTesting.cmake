@@ -34,3 +34,26 @@ function(jux_add_gtest name)
     LABELS "${ARG_LABELS}"
     TIMEOUT 300)
 endfunction()
+
+# jux_add_test_variant(<test> <variant> [ENV VAR=value ...])
+#
+# Runs the binary of <test> once more as <test>_<variant>, with a registry sandbox of its own and
+# the extra environment (e.g. QT_SCALE_FACTOR=1.25, or another offscreen screen set-up).
+function(jux_add_test_variant test variant)
+  cmake_parse_arguments(ARG "" "" "ENV" ${ARGN})
+  get_test_property(${test} ENVIRONMENT_MODIFICATION env)
+  get_test_property(${test} LABELS labels)
+  string(REPLACE "/${test}" "/${test}_${variant}" env "${env}")
+  foreach(kv IN LISTS ARG_ENV)
+    string(FIND "${kv}" "=" eq)
+    string(SUBSTRING "${kv}" 0 ${eq} key)
+    math(EXPR vstart "${eq} + 1")
+    string(SUBSTRING "${kv}" ${vstart} -1 value)
+    list(APPEND env "${key}=set:${value}")
+  endforeach()
+  add_test(NAME ${test}_${variant} COMMAND ${test})
+  set_tests_properties(${test}_${variant} PROPERTIES
+    ENVIRONMENT_MODIFICATION "${env}"
+    LABELS "${labels}"
+    TIMEOUT 300)
+endfunction()
