@@ -21,14 +21,7 @@ namespace {
 // Every handler and event: an exception is reported as "TjuxA.<Name>: " + message, result false.
 template <typename F>
 bool Guarded(const char* Where, F&& Body) {
-  try {
-    return Body();
-  } catch (const std::exception& e) {
-    ReportError(Where, e);
-  } catch (...) {
-    ReportException(std::string(Where) + ": ", std::current_exception());
-  }
-  return false;
+  return RunReported(Where, std::forward<F>(Body), true);
 }
 
 }  // namespace

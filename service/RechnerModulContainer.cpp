@@ -35,13 +35,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // The reporting convention of the register: class, method, ": ", message; result false.
 template <typename F>
-bool Guarded(const char* where, F&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    ReportError(where, e);
-    return false;
-  }
+bool Guarded(const char* Where, F&& Body) {
+  return RunReported(Where, std::forward<F>(Body));
 }
 
 }  // namespace

@@ -151,15 +151,10 @@ struct TDispatch {
   }
 };
 
+// Nothing the dispatcher meets may stop the service thread.
 template <typename F>
 void Guarded(const char* Where, F&& Body) {
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    ReportError(Where, e);
-  } catch (...) {
-    ReportException(std::string(Where) + ": ", std::current_exception());
-  }
+  RunReported(Where, std::forward<F>(Body), true);
 }
 
 }  // namespace

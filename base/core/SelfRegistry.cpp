@@ -137,12 +137,9 @@ TDateTime TSelfReg::GetDateTime(const std::string& sName, TDateTime pWert) {
 }
 
 namespace {
+// Callers answer an empty name themselves, before anything is opened.
 template <typename F>
-bool WriteWith(TSelfReg& reg, const std::string& sName, bool opened, F&& Write) {
-  if (sName.empty()) {
-    reg.CloseKey();
-    return true;
-  }
+bool WriteWith(TSelfReg& reg, bool opened, F&& Write) {
   bool ok = opened && Write();
   reg.CloseKey();
   return ok;
@@ -151,28 +148,27 @@ bool WriteWith(TSelfReg& reg, const std::string& sName, bool opened, F&& Write) 
 
 bool TSelfReg::SetKey(const std::string& sName, const std::string& sWert) {
   if (sName.empty()) return true;
-  return WriteWith(*this, sName, OpenCurrentForWrite(), [&] { return WriteString(sName, sWert); });
+  return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteString(sName, sWert); });
 }
 
 bool TSelfReg::SetKey(const std::string& sName, int32_t iWert) {
   if (sName.empty()) return true;
-  return WriteWith(*this, sName, OpenCurrentForWrite(), [&] { return WriteInteger(sName, iWert); });
+  return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteInteger(sName, iWert); });
 }
 
 bool TSelfReg::SetKey(const std::string& sName, bool bWert) {
   if (sName.empty()) return true;
-  return WriteWith(*this, sName, OpenCurrentForWrite(), [&] { return WriteBool(sName, bWert); });
+  return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteBool(sName, bWert); });
 }
 
 bool TSelfReg::SetKey(const std::string& sName, double dWert) {
   if (sName.empty()) return true;
-  return WriteWith(*this, sName, OpenCurrentForWrite(), [&] { return WriteFloat(sName, dWert); });
+  return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteFloat(sName, dWert); });
 }
 
 bool TSelfReg::SetDateTime(const std::string& sName, TDateTime pWert) {
   if (sName.empty()) return true;
-  return WriteWith(*this, sName, OpenCurrentForWrite(),
-                   [&] { return WriteDateTime(sName, pWert); });
+  return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteDateTime(sName, pWert); });
 }
 
 uint32_t TSelfReg::GetKeyL(const std::string& sName, uint32_t /*iWert*/) {
@@ -198,8 +194,7 @@ bool TSelfReg::SetKeyL(const std::string& sName, uint32_t iWert) {
     std::string data(8, '\0');
     for (int i = 0; i < 4; ++i)
       data[static_cast<size_t>(i)] = static_cast<char>(iWert >> (8 * i));
-    return WriteWith(*this, sName, OpenCurrentForWrite(),
-                     [&] { return WriteBinaryData(sName, data); });
+    return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteBinaryData(sName, data); });
   } catch (const std::exception& e) {
     CloseKey();
     ReportError("TSelfReg.SetKeyL", e);
@@ -231,8 +226,7 @@ bool TSelfReg::SetKeyB(const std::string& sName, const void* Buffer, int32_t iLe
     if (sName.empty()) return true;
     if (iLen < 0 || (iLen > 0 && !Buffer)) return false;
     std::string data(static_cast<const char*>(Buffer), static_cast<size_t>(iLen));
-    return WriteWith(*this, sName, OpenCurrentForWrite(),
-                     [&] { return WriteBinaryData(sName, data); });
+    return WriteWith(*this, OpenCurrentForWrite(), [&] { return WriteBinaryData(sName, data); });
   } catch (const std::exception& e) {
     CloseKey();
     ReportError("TSelfReg.SetKeyB", e);
@@ -263,7 +257,7 @@ bool TSelfReg::SetKey(const std::string& sName, const std::vector<std::string>& 
     data += '\0';
   }
   data += '\0';
-  return WriteWith(*this, sName, OpenCurrentForWrite(),
+  return WriteWith(*this, OpenCurrentForWrite(),
                    [&] { return WriteRaw(sName, REG_MULTI_SZ, data); });
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QString;
@@ -56,6 +58,23 @@ std::string ExceptionMessage(std::exception_ptr E,
 
 // The reporting convention of every routine: "<Where>: <message>" through the sink.
 void ReportError(const char* Where, const std::exception& E) noexcept;
+
+// Runs Body under the reporting convention: a std::exception is reported as "<Where>: <message>"
+// and the neutral result (false, 0, empty) is returned. Other raised objects pass on, unless
+// AnyObject, where they are reported as "<Where>: " alone (for the outermost handlers of a
+// program, which must not let anything out).
+template <typename F>
+auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltype(Body()) {
+  try {
+    return std::forward<F>(Body)();
+  } catch (const std::exception& e) {
+    ReportError(Where, e);
+  } catch (...) {
+    if (!AnyObject) throw;
+    ReportException(std::string(Where) + ": ", std::current_exception());
+  }
+  if constexpr (!std::is_void_v<decltype(Body())>) return {};
+}
 
 // Crash reporter hook used by the message-box sink's ReportException; none by default.
 using TCrashReportHook = void (*)(const std::exception& E);
