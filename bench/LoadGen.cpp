@@ -469,11 +469,13 @@ int main(int argc, char** argv) {
   auto& lat = gStats.LatencyUs;
   std::sort(lat.begin(), lat.end());
   auto pct = [&](double p) {
-    return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, static_cast<size_t>(p * lat.size()))];
+    return lat.empty() ? 0.0
+                       : lat[std::min(lat.size() - 1,
+                                      static_cast<size_t>(p * static_cast<double>(lat.size())))];
   };
   std::printf("clients %d, %.1f s: %llu requests, %.0f req/s, latency p50 %.0f us, p99 %.0f us\n",
               opt.Clients, elapsed, static_cast<unsigned long long>(gStats.Requests),
-              gStats.Requests / elapsed, pct(0.50), pct(0.99));
+              static_cast<double>(gStats.Requests) / elapsed, pct(0.50), pct(0.99));
   std::printf("service memory: VmRSS %s, VmHWM %s\n", rss.c_str(), hwm.c_str());
   std::printf("errors: %llu\n", static_cast<unsigned long long>(gStats.Errors));
   for (const auto& e : gStats.FirstErrors)

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Configures and builds the project. Usage: scripts/build.sh [--asan]
-# Build folders: build/ (normal), build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Configures and builds the project through its CMake presets, warnings as errors.
+# Usage: scripts/build.sh [--asan | --release]
+# Build folders: build/ (normal), build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
+# build-release/ (for benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=build
-args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--asan" ]; then
-  dir=build-asan
-  args=(-DCMAKE_BUILD_TYPE=Debug -DJUX_SANITIZE=ON)
-fi
+preset=default
+case "${1:-}" in
+  --asan) preset=asan ;;
+  --release) preset=release ;;
+  "") ;;
+  *) echo "usage: $0 [--asan | --release]" >&2; exit 2 ;;
+esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"

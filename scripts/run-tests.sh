@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh "$@"
 
-dir=build
-[ "${1:-}" = "--asan" ] && dir=build-asan
+preset=default
+[ "${1:-}" = "--asan" ] && preset=asan
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+ctest --preset "$preset" -j "$jobs"

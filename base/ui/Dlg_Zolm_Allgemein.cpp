@@ -1340,10 +1340,10 @@ std::string TZolm_Allgemein::GetRegKeyB(const std::string& sKey, const std::stri
       // The buffer takes its size from the stored value.
       const int32_t size = reg->GetKeyB(sKey, nullptr, 0);
       if (size > 0) {
-        std::string data(size_t(size), '\0');
-        const int32_t read = reg->GetKeyB(sKey, data.data(), size);
+        std::string stored(size_t(size), '\0');
+        const int32_t read = reg->GetKeyB(sKey, stored.data(), size);
         if (read != size) throw std::runtime_error("iLen <> length(sInhalt)");
-        result = bEncode ? RegTextScramble(data) : std::move(data);
+        result = bEncode ? RegTextScramble(stored) : std::move(stored);
       }
     }
   } catch (const std::exception& e) {
@@ -1359,9 +1359,9 @@ bool TZolm_Allgemein::SetRegKeyB(const std::string& sKey, const std::string& Val
   try {
     if (Value.empty() || !SelfRegGlobal) return false;
     if (Value.size() > size_t(INT32_MAX)) throw std::length_error("text too long");
-    const std::string data = bEncode ? RegTextScramble(Value) : Value;
+    const std::string stored = bEncode ? RegTextScramble(Value) : Value;
     return OnRegKey(this, bIsFormKey, true, false, [&](TSelfReg& r) {
-      return r.SetKeyB(sKey, data.data(), int32_t(data.size()));
+      return r.SetKeyB(sKey, stored.data(), int32_t(stored.size()));
     });
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SetRegKeyB", e);

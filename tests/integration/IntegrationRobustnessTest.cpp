@@ -133,7 +133,7 @@ TEST_F(IntegrationRobustness, OversizedLengthClosesOnlyThatConnection) {
 
 TEST_F(IntegrationRobustness, ReservedAndZeroIdsGetNoReply) {
   TClient c(port_);
-  for (uint8_t id : {0, 3, 4, 10, 12, 13, 14, 15, 200}) {
+  for (uint8_t id : std::initializer_list<uint8_t>{0, 3, 4, 10, 12, 13, 14, 15, 200}) {
     TBytes f = Ping(id);
     f[8] = id;
     c.Write(f);

@@ -273,7 +273,8 @@ TEST_F(ServiceTest, RandomBytesOnSeveralConnectionsNeverBreakTheService) {
         break;
       case 1: {  // a whole frame of any id with a random payload
         const auto n = static_cast<int32_t>(rng() % 64);
-        chunk = Concat({Header(rng(), byte() % 20, n), randomBytes(static_cast<std::size_t>(n))});
+        chunk = Concat({Header(static_cast<uint32_t>(rng()), byte() % 20, n),
+                        randomBytes(static_cast<std::size_t>(n))});
         break;
       }
       default: {  // a real request with random fields, perhaps cut short
@@ -289,7 +290,8 @@ TEST_F(ServiceTest, RandomBytesOnSeveralConnectionsNeverBreakTheService) {
                                   TGetDataFromModulRequest{name, byte()},
                                   TGetDataFromRechnerRequest{name, handle},
                                   TGetListeRechnerRequest{}};
-        chunk = BuildRequestFrame(RequestIDFromToken(rng()), kinds[rng() % std::size(kinds)]);
+        chunk = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(rng())),
+                                  kinds[rng() % std::size(kinds)]);
         if (rng() % 4 == 0) chunk.resize(rng() % chunk.size());
       }
     }

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SeveralClientsShareTheRest",
             {{alTop, {0, 0, 1, 100}}, {alClient, {0, 0, 1, 1}}, {alClient, {0, 0, 1, 1}}},
             {TBounds{0, 0, 400, 100}, TBounds{0, 100, 400, 200}, TBounds{0, 100, 400, 200}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(AlignChanges, AligningAndUnaligningTakeEffectAtOnce) {
   TAlignContainer form;
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAnchorCase{"AllFourStretchBoth", {akLeft, akTop, akRight, akBottom}, {10, 10, 150, 70}},
         // Neither edge: the centre keeps its proportion (35 of 200 -> 52.5 of 300).
         TAnchorCase{"NoneKeepsTheCentre", {}, {28, 20, 50, 20}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Anchors, TheReferenceIsTheContainersSizeWhenTheBoundsWereSet) {
   TAlignContainer form;

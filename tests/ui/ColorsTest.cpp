@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorConstants,
                                            TConstantCase{"clMedGray", clMedGray, 0xA4A0A0u},
                                            TConstantCase{"clNone", clNone, 0x1FFFFFFFu},
                                            TConstantCase{"clDefault", clDefault, 0x20000000u}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ColorBytes, RGBPutsRedLowAndTheGettersTakeItApart) {
   const TColor c = RGB(0x12, 0x34, 0x56);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSystemCase{"clInfoBk", clInfoBk, QPalette::Active, QPalette::ToolTipBase},
         TSystemCase{"clInfoText", clInfoText, QPalette::Active, QPalette::ToolTipText},
         TSystemCase{"clMenuBar", clMenuBar, QPalette::Active, QPalette::Window}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SystemColorsFollowThePalette, AChangedApplicationPaletteChangesTheResult) {
   const QPalette saved = QApplication::palette();

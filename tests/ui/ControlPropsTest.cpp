@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 QPalette::Base, QPalette::Text},
                       TRoleCase{"Button", [](QWidget* p) -> QWidget* { return new QPushButton(p); },
                                 QPalette::Button, QPalette::ButtonText}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(ColorProps, FontAndParentFont) {
   EXPECT_TRUE(ParentFont(FLabel));
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         TCaptionCase{"Window", [](QWidget* p) -> QWidget* { return new QDialog(p); },
                      [](QWidget* w) { return w->windowTitle(); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Texts, WidgetsWithoutACaptionGiveEmpty) {
   QWidget form;

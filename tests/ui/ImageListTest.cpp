@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageListAdd,
                                            TAddCase{"SmallerIsPadded", 10, 12, 1},
                                            TAddCase{"LargerIsCut", 20, 20, 1},
                                            TAddCase{"NotAMultiple", 40, 16, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ImageList, MaskWhiteIsTransparent) {
   TImageList list;

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::numeric_limits<int>::max(), true, 0, 367},
                       TSplitterCase{"HugeDragBackSnaps", alRight, std::numeric_limits<int>::max(),
                                     true, 0, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Splitter, DefaultsAndOrientation) {
   TAlignContainer form;

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridResize,
                                            TResizeCase{"MoreColsFewerRows", 6, 3},
                                            TResizeCase{"OneRowLeavesNoFixedRow", 5, 1},
                                            TResizeCase{"Empty", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(StringGrid, FixedRowsAndCols) {
   TStringGrid g;

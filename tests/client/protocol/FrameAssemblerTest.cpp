@@ -58,7 +58,7 @@ class ForBothKinds : public ::testing::TestWithParam<TFrameKind> {};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ForBothKinds,
                          ::testing::Values(TFrameKind::Request, TFrameKind::Reply),
-                         [](const auto& info) { return std::string(KindName(info.param)); });
+                         [](const auto& p) { return std::string(KindName(p.param)); });
 
 TEST_P(ForBothKinds, HeaderSizeAndCap) {
   const TFrameAssembler a(GetParam());
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLengthCase{TFrameKind::Reply, -20, "reply frame: negative length -20"},
                       BadLengthCase{TFrameKind::Reply, 16 * 1024 * 1024 + 1,
                                     "reply frame: length 16777217 above the cap of 16777216"}),
-    [](const auto& info) {
-      return std::string(KindName(info.param.Kind)) + "_" +
-             (info.param.Length < 0 ? "negative" : "above") + std::to_string(info.index);
+    [](const auto& p) {
+      return std::string(KindName(p.param.Kind)) + "_" +
+             (p.param.Length < 0 ? "negative" : "above") + std::to_string(p.index);
     });
 
 TEST(FrameAssembler, ReplyCarriesTheResultByteRequestDoesNot) {

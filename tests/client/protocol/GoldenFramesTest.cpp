@@ -101,7 +101,7 @@ TEST_P(RequestFrameGolden, WrittenPayloadParsesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKeptMessages, RequestFrameGolden, ::testing::ValuesIn(RequestCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 struct ReplyCase {
   const char* Name;
@@ -200,7 +200,7 @@ TEST_P(ReplyFrameGolden, WrittenPayloadDecodesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKeptMessages, ReplyFrameGolden, ::testing::ValuesIn(ReplyCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ReplyScrambling, PingPayloadUsesKeyCharactersZeroToElevenThenZeroToEight) {
   const TBytes plain = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,

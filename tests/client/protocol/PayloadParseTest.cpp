@@ -176,7 +176,7 @@ TEST_P(MalformedPayload, IsRejectedWithAReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedPayload, ::testing::ValuesIn(MalformedCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 // --- decided tolerances ---
 

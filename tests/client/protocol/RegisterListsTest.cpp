@@ -99,7 +99,7 @@ TEST_P(RechnerListParse, GivesEntriesAndSkippedCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RechnerListParse, ::testing::ValuesIn(ListCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(RechnerList, BuildThenParseRoundTrips) {
   const std::vector<TRechnerEntry> entries = {

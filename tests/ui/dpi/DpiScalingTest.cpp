@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Densities, ImageListAtDensity,
                                            TListCase{132, 22, 14, false},
                                            TListCase{144, 24, 15, true},
                                            TListCase{192, 32, 20, true}),
-                         [](const auto& info) { return std::to_string(info.param.Ppi); });
+                         [](const auto& p) { return std::to_string(p.param.Ppi); });
 
 TEST(ImageListScaling, NeverTwiceAlsoFromAnotherWindow) {
   TPinnedPpi ppi(144);
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageListLeftAlone,
                          ::testing::Values(TLeftAloneCase{"Tag999", 999, false},
                                            TLeftAloneCase{"Scaled", 0, true},
                                            TLeftAloneCase{"Both", 999, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ImageListScaling, OnlyPlainImageLists) {
   TPinnedPpi ppi(144);
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TImageControlCase{"NotAligned", alNone, false, false, false},
                       TImageControlCase{"Stretched", alTop, true, false, false},
                       TImageControlCase{"AutoSized", alTop, false, true, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 struct TGlyphCase {
   const char* Name;
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GlyphEnlargement,
                                            TGlyphCase{"At144", 144, ssScaling, true},
                                            TGlyphCase{"At192Unscaled", 192, ssUnScaled, true},
                                            TGlyphCase{"AlreadyScaledWindow", 144, ssScaled, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(DpiScaling, ButtonsWithoutImagesTakeTheirActions) {
   TPinnedPpi ppi(120);
@@ -484,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ScaleComponents: [Maske/Prüfung] <ScaleComponents> kaputt weiter ende "
                       "(Stack)"},
                      "kaputt weiter ende (Stack)"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(DpiScaling, NamedStepsWriteLastScaleStep) {
   TPinnedPpi ppi(144);
@@ -541,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSetWidthCase{"EditOver", false, {60, 5, 50, 20}, {60, 5, 35, 20}},
                       // |40 - 80 - 5| = 45 is wider: the width stays
                       TSetWidthCase{"EditFarOver", false, {140, 5, 40, 20}, {140, 5, 40, 20}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(DpiGeometry, AlignedControlsKeepTheirWidth) {
   TPanel parent;
@@ -617,7 +617,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {150, 10, 20, 20},
                      {100, 10, 50, 20},
                      {150, 10, 20, 20}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(DpiGeometry, FixControlSizeSkipsWidthsUnderVertScroll) {
   TPanel outer;
@@ -659,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SquareButton,
                                            TSquareCase{"NarrowWithoutGlyph", 26, 26, false, false},
                                            TSquareCase{"NotSquare", 39, 26, true, true},
                                            TSquareCase{"Wide", 200, 26, true, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(DpiGeometry, SquareButtonCountsTheActionImage) {
   // Wide enough for the caption alone, not for caption and the action's image.

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSearchCase{"WordLongerThanText", "ab", "abc", true, false, 1, false, {}},
         TSearchCase{"EmptyText", "", "ab", true, false, 1, false, {}},
         TSearchCase{"EmptyWord", "ab", "", true, false, 1, false, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // --- colours ---
 
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TBrightnessCase{"HighByteIgnored", TColor(0xFF102030), 1, 0x010101,
                                       RGB(0x31, 0x21, 0x11)},
                       TBrightnessCase{"Zero", RGB(1, 2, 3), 0, 0x010101, RGB(1, 2, 3)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Colours, ChannelArithmetic) {
   EXPECT_EQ(RGBOnly(TColor(0xFF123456)), 0x123456);
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFrameCase{"RahmenKind2", bsDialog, false, opRahmen, 2, wsBorder | wsDlgFrame},
         TFrameCase{"RahmenSizeableIsKind2", bsSizeable, false, opRahmen, 0,
                    wsBorder | wsDlgFrame | wsThickFrame}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(Forms, CaptionLessFormIsDragged) {
   QWidget form;
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTimeCase{"SizesOnlyWithoutCount", 0, 100, 60s, 1000, 500, false, "old"},
                       TTimeCase{"Done", 100, 100, 60s, 0, 0, true, "old"},
                       TTimeCase{"NoTotal", 5, 0, 60s, 0, 0, true, "old"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(TimeLeftRenewal, AtMostEvery1728Milliseconds) {
   TFakeClock clock;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClearRows,
                                            TClearCase{"OneDataRow", 1, 2, false, 2},
                                            TClearCase{"OneDataRowReset", 1, 2, true, 2},
                                            TClearCase{"NoFixedRows", 0, 3, true, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(ClearRows, LargeGridsAreEmptiedAtOnce) {
   TStringGrid grid;
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TKeyCase{"Ctrl", Qt::Key_Control, Qt::ControlModifier, &IsCtrlDown},
                       TKeyCase{"Shift", Qt::Key_Shift, Qt::ShiftModifier, &IsShiftDown},
                       TKeyCase{"Alt", Qt::Key_Alt, Qt::AltModifier, &IsAltDown}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& p) { return std::string(p.param.Name); });
 
 // --- hints ---
 
