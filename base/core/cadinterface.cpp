@@ -11,50 +11,12 @@
 #include "base/core/TBStrings.h"
 #include "platform/system/ProgramPath.h"
 
-namespace {
-TCrashReportHook gCrashHook = nullptr;
-}
-
 void ShowMessageStr(const QString& Text) noexcept {
   try {
     ShowMessagePChar(ToPAnsiChar(Text));
   } catch (...) {
     // the sink is the last resort; there is nowhere else to report to
   }
-}
-
-void ReportError(const char* Where, const std::exception& E) noexcept {
-  try {
-    std::string text = Where ? Where : "";
-    text += ": ";
-    text += E.what();
-    ShowMessagePChar(text.c_str());
-  } catch (...) {
-  }
-}
-
-std::string ExceptionMessage(std::exception_ptr E,
-                             void (*OnException)(const std::exception&)) noexcept {
-  if (!E) return {};
-  try {
-    std::rethrow_exception(E);
-  } catch (const std::exception& ex) {
-    try {
-      if (OnException) OnException(ex);
-      return ex.what();
-    } catch (...) {
-    }
-  } catch (...) {
-    // not an exception object: no message
-  }
-  return {};
-}
-
-void SetCrashReportHook(TCrashReportHook Hook) noexcept {
-  gCrashHook = Hook;
-}
-TCrashReportHook GetCrashReportHook() noexcept {
-  return gCrashHook;
 }
 
 bool FloatIsZero(double X) {

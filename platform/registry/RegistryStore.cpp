@@ -17,7 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/core/cadinterface.h"
+#include "base/sink/ErrorSink.h"
 
 namespace jux::registry {
 
