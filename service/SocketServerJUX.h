@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "client/socket/SocketBaseJUX.h"
+#include "client/protocol/SocketBaseJUX.h"
 
 class QTcpServer;
 class QTcpSocket;

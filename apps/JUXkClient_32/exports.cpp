@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "base/ui/TBStatusBar.h"
+#include "base/core/TBStatusBar.h"
 #include "client/lib/JUXClientII.h"
 
 static_assert(std::is_same_v<TStBarInitCFn, TStBarInitFn>);

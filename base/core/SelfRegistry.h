@@ -11,8 +11,6 @@
 #include "base/core/JuxDateTime.h"
 #include "platform/registry/Registry.h"
 
-class QWidget;
-
 enum TSelfRegKeyCurrentType : uint8_t { srkctCurrentUser, srkctLocalMachine };
 
 class TSelfReg : public TRegistry {
@@ -75,26 +73,9 @@ class TSelfReg : public TRegistry {
   bool GetExpModus();
   bool SetExpModus(bool bValue);
 
-  // Placement of a form from / to the current key, which the caller has made the form key
-  // (SelfRegGetForm / SelfRegSetForm do). Defined with the widgets (base/ui/SelfRegistryForms.cpp),
-  // so only programs with widgets link them.
-  // GetForm: position always, size for sizeable borders only (stored sizes of 0 or less count as
-  // absent), the size kept inside the work area of the form's screen, the form moved fully onto
-  // its monitor, "Exp_Modus", then the restore walk. False for a nil form (with a message box).
-  bool GetForm(QWidget* aForm);
-  // SetForm: "Top", "Left", "Height", "Width", the save walk, the alignment walk, "FrmChange".
-  // False for a nil form (with a message box), for a minimised, maximised or full-screen form
-  // (nothing is stored then) and when any write failed.
-  bool SetForm(QWidget* aForm);
-
  private:
   bool OpenCurrentForRead();
   bool OpenCurrentForWrite();
-
-  // The walks over a control's child controls (base/ui/SelfRegistryForms.cpp).
-  void rek_Control_Durchlauf_holen(QWidget* Control);
-  bool rek_Control_Durchlauf_setzen(QWidget* Control);
-  bool rek_Panel_Align_setzen(QWidget* Control);
 
   std::string _AppName;
   TSelfRegKeyCurrentType FSelfRegKeyCurrentType = srkctCurrentUser;
@@ -113,19 +94,3 @@ bool SelfRegInit(const std::string& AppName, const std::string& SubPath = "",
                  TSelfReg* Reg = nullptr);
 // Writes "AppChange"; frees SelfRegGlobal when Reg is null. Always true.
 bool SelfRegDone(TSelfReg* Reg = nullptr);
-
-// --- forms (defined with the widgets, base/ui/SelfRegistryForms.cpp) ---
-
-// The form's sub key: its class name without the first letter ("TMainForm" -> "MainForm"), and
-// "\" + MulDiv(100, ScreenPpi(), 96) when the screen density is not 96 ("MainForm\125" at 120
-// ppi), so each density keeps its own placement. "" for nullptr.
-std::string SelfRegFormKey(const QWidget* Control);
-// The same for a class name (a form being destroyed no longer shows its derived class).
-std::string SelfRegFormKeyOfClass(const char* ClassName);
-// Makes the form key (application key + SelfRegFormKey + "\") current, writes "FrmInit" when it
-// is missing, runs GetForm and makes the application key current again. Reg null: the global
-// object. False without a form or a settings object, when the form key cannot be opened, or when
-// GetForm or the "FrmInit" write failed; nothing is thrown.
-bool SelfRegGetForm(QWidget* Form, TSelfReg* Reg = nullptr);
-// The same around SetForm, without "FrmInit".
-bool SelfRegSetForm(QWidget* Form, TSelfReg* Reg = nullptr);

@@ -40,6 +40,7 @@
 #include "base/core/cadinterface.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/ReduceControl.h"
+#include "base/ui/SelfRegistryForms.h"
 #include "base/ui/SkinSettings.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
@@ -744,7 +745,7 @@ void TZolm_Allgemein::SavePlacement() {
   const std::string path =
       reg->Get_AppPath() + SelfRegFormKeyOfClass(FCreatedMeta->className()) + "\\";
   try {
-    if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) reg->SetForm(this);
+    if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) TSelfRegForms(*reg).SetForm(this);
   } catch (...) {
   }
   RestoreCurrent(*reg, reg->Get_AppPath());

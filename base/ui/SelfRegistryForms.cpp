@@ -151,24 +151,24 @@ void SetFormBorderWidth(QWidget* Form, int Value) {
   Form->update();
 }
 
-// --- TSelfReg: placement ---
+// --- placement ---
 
-bool TSelfReg::GetForm(QWidget* aForm) {
+bool TSelfRegForms::GetForm(QWidget* aForm) {
   if (!aForm) {
     ShowMessageBox(QStringLiteral("TSelfReg.GetForm: form=nil"));
     return false;
   }
   try {
     const TBounds now = Bounds(aForm);
-    const int top = std::clamp(GetKey("Top", now.Top), -kMaxCoord, kMaxCoord);
-    const int left = std::clamp(GetKey("Left", now.Left), -kMaxCoord, kMaxCoord);
+    const int top = std::clamp(FReg.GetKey("Top", now.Top), -kMaxCoord, kMaxCoord);
+    const int left = std::clamp(FReg.GetKey("Left", now.Left), -kMaxCoord, kMaxCoord);
     int height = now.Height;
     int width = now.Width;
     const TFormBorderStyle border = FormBorderStyle(aForm);
     if (IsSizeableBorder(border)) {
       // A size of 0 or less was never a real placement.
-      const int storedHeight = GetKey("Height", height);
-      const int storedWidth = GetKey("Width", width);
+      const int storedHeight = FReg.GetKey("Height", height);
+      const int storedWidth = FReg.GetKey("Width", width);
       if (storedHeight > 0) height = std::min(storedHeight, kMaxSize);
       if (storedWidth > 0) width = std::min(storedWidth, kMaxSize);
     }
@@ -186,7 +186,7 @@ bool TSelfReg::GetForm(QWidget* aForm) {
     }
     SetBounds(aForm, left, top, width, height);
     MakeFullyVisible(aForm);
-    if (GetExpModus()) {
+    if (FReg.GetExpModus()) {
       SetFormBorderWidth(aForm, 2);
       SetColor(aForm, clMoneyGreen);
     }
@@ -198,7 +198,7 @@ bool TSelfReg::GetForm(QWidget* aForm) {
   }
 }
 
-bool TSelfReg::SetForm(QWidget* aForm) {
+bool TSelfRegForms::SetForm(QWidget* aForm) {
   if (!aForm) {
     ShowMessageBox(QStringLiteral("TSelfReg.SetForm: form=nil"));
     return false;
@@ -208,13 +208,13 @@ bool TSelfReg::SetForm(QWidget* aForm) {
     if (aForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
       return false;
     const TBounds b = Bounds(aForm);
-    bool ok = SetKey("Top", b.Top);
-    ok = SetKey("Left", b.Left) && ok;
-    ok = SetKey("Height", b.Height) && ok;
-    ok = SetKey("Width", b.Width) && ok;
+    bool ok = FReg.SetKey("Top", b.Top);
+    ok = FReg.SetKey("Left", b.Left) && ok;
+    ok = FReg.SetKey("Height", b.Height) && ok;
+    ok = FReg.SetKey("Width", b.Width) && ok;
     ok = rek_Control_Durchlauf_setzen(aForm) && ok;
     ok = rek_Panel_Align_setzen(aForm) && ok;
-    ok = SetKey("FrmChange", NowText()) && ok;
+    ok = FReg.SetKey("FrmChange", NowText()) && ok;
     return ok;
   } catch (const std::exception& e) {
     ReportError("TSelfReg.SetForm", e);
@@ -222,9 +222,9 @@ bool TSelfReg::SetForm(QWidget* aForm) {
   }
 }
 
-// --- TSelfReg: walks ---
+// --- walks ---
 
-void TSelfReg::rek_Control_Durchlauf_holen(QWidget* Control) {
+void TSelfRegForms::rek_Control_Durchlauf_holen(QWidget* Control) {
   try {
     for (QWidget* c : ChildControls(Control)) {
       if (auto* typed = dynamic_cast<TSelfRegGrid*>(c)) {
@@ -234,7 +234,7 @@ void TSelfReg::rek_Control_Durchlauf_holen(QWidget* Control) {
       } else if (auto* pages = qobject_cast<TPageControl*>(c)) {
         const std::string name = NameOf(pages);
         if (!name.empty()) {
-          const int index = GetKey(name, pages->ActivePageIndex());
+          const int index = FReg.GetKey(name, pages->ActivePageIndex());
           if (index >= 0 && index < pages->PageCount()) pages->SetActivePageIndex(index);
         }
         rek_Control_Durchlauf_holen(pages);
@@ -244,7 +244,7 @@ void TSelfReg::rek_Control_Durchlauf_holen(QWidget* Control) {
         const std::string name = NameOf(grid);
         if (name.empty()) continue;
         for (int col = 0; col < grid->ColCount(); ++col) {
-          const int width = GetKey(GridColumnKey(name, col), grid->ColWidths(col));
+          const int width = FReg.GetKey(GridColumnKey(name, col), grid->ColWidths(col));
           grid->SetColWidths(col, std::max(width, kMinColWidth));
         }
       }
@@ -255,7 +255,7 @@ void TSelfReg::rek_Control_Durchlauf_holen(QWidget* Control) {
   }
 }
 
-bool TSelfReg::rek_Control_Durchlauf_setzen(QWidget* Control) {
+bool TSelfRegForms::rek_Control_Durchlauf_setzen(QWidget* Control) {
   try {
     bool ok = true;
     for (QWidget* c : ChildControls(Control)) {
@@ -266,7 +266,7 @@ bool TSelfReg::rek_Control_Durchlauf_setzen(QWidget* Control) {
         // a splitter keeps nothing
       } else if (auto* pages = qobject_cast<TPageControl*>(c)) {
         const std::string name = NameOf(pages);
-        if (!name.empty()) ok = SetKey(name, pages->ActivePageIndex()) && ok;
+        if (!name.empty()) ok = FReg.SetKey(name, pages->ActivePageIndex()) && ok;
         ok = rek_Control_Durchlauf_setzen(pages) && ok;
       } else if (IsEnteredContainer(c)) {
         ok = rek_Control_Durchlauf_setzen(c) && ok;
@@ -274,7 +274,7 @@ bool TSelfReg::rek_Control_Durchlauf_setzen(QWidget* Control) {
         const std::string name = NameOf(grid);
         if (name.empty()) continue;
         for (int col = 0; col < grid->ColCount(); ++col)
-          ok = SetKey(GridColumnKey(name, col), grid->ColWidths(col)) && ok;
+          ok = FReg.SetKey(GridColumnKey(name, col), grid->ColWidths(col)) && ok;
       }
       // Data-bound grids (name + "_DB_" + column) would be saved here; there are none.
     }
@@ -285,13 +285,13 @@ bool TSelfReg::rek_Control_Durchlauf_setzen(QWidget* Control) {
   }
 }
 
-bool TSelfReg::rek_Panel_Align_setzen(QWidget* Control) {
+bool TSelfRegForms::rek_Panel_Align_setzen(QWidget* Control) {
   try {
     bool ok = true;
     for (QWidget* c : ChildControls(Control)) {
       if (!qobject_cast<TPanel*>(c)) continue;
       const std::string name = NameOf(c);
-      if (!name.empty()) ok = SetKey(name + "Align", static_cast<int32_t>(Align(c))) && ok;
+      if (!name.empty()) ok = FReg.SetKey(name + "Align", static_cast<int32_t>(Align(c))) && ok;
       ok = rek_Panel_Align_setzen(c) && ok;
     }
     return ok;
@@ -323,7 +323,7 @@ bool SelfRegGetForm(QWidget* Form, TSelfReg* Reg) {
     if (MakeCurrent(*reg, FormKeyPath(*reg, Form))) {
       bool init = true;
       if (!reg->ValExist("FrmInit")) init = reg->SetKey("FrmInit", NowText());
-      result = reg->GetForm(Form) && init;
+      result = TSelfRegForms(*reg).GetForm(Form) && init;
     }
   } catch (...) {
     result = false;
@@ -337,7 +337,7 @@ bool SelfRegSetForm(QWidget* Form, TSelfReg* Reg) {
   if (!Form || !reg) return false;
   bool result = false;
   try {
-    if (MakeCurrent(*reg, FormKeyPath(*reg, Form))) result = reg->SetForm(Form);
+    if (MakeCurrent(*reg, FormKeyPath(*reg, Form))) result = TSelfRegForms(*reg).SetForm(Form);
   } catch (...) {
     result = false;
   }

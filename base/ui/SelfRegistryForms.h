@@ -1,6 +1,6 @@
 #pragma once
-// What the settings store's form walks (TSelfReg::GetForm / SetForm, SelfRegistry.h) need of the
-// widget layer beyond VclControl.h.
+// The settings store's form part: placement of forms and the walks over their controls. It lives
+// with the widgets, so that programs without widgets (the service) cannot reach it.
 //
 // The walks go over a control's child controls (ChildControls) and treat, in this order:
 //   - a grid with TSelfRegGrid: it keeps its own layout (below); not entered;
@@ -12,7 +12,47 @@
 //     are none in this system).
 // Controls without a name store nothing (their keys would be ambiguous).
 
+#include <string>
+
 class QWidget;
+class TSelfReg;
+
+// Placement of a form from / to the current key of a settings object, which the caller has made
+// the form key (SelfRegGetForm / SelfRegSetForm do). Failures are reported as "TSelfReg.<name>".
+class TSelfRegForms {
+ public:
+  explicit TSelfRegForms(TSelfReg& Reg) : FReg(Reg) {}
+
+  // Position always, size for sizeable borders only (stored sizes of 0 or less count as absent),
+  // the size kept inside the work area of the form's screen, the form moved fully onto its
+  // monitor, "Exp_Modus", then the restore walk. False for a nil form (with a message box).
+  bool GetForm(QWidget* aForm);
+  // "Top", "Left", "Height", "Width", the save walk, the alignment walk, "FrmChange". False for a
+  // nil form (with a message box), for a minimised, maximised or full-screen form (nothing is
+  // stored then) and when any write failed.
+  bool SetForm(QWidget* aForm);
+
+ private:
+  void rek_Control_Durchlauf_holen(QWidget* Control);
+  bool rek_Control_Durchlauf_setzen(QWidget* Control);
+  bool rek_Panel_Align_setzen(QWidget* Control);
+
+  TSelfReg& FReg;
+};
+
+// The form's sub key: its class name without the first letter ("TMainForm" -> "MainForm"), and
+// "\" + MulDiv(100, ScreenPpi(), 96) when the screen density is not 96 ("MainForm\125" at 120
+// ppi), so each density keeps its own placement. "" for nullptr.
+std::string SelfRegFormKey(const QWidget* Control);
+// The same for a class name (a form being destroyed no longer shows its derived class).
+std::string SelfRegFormKeyOfClass(const char* ClassName);
+// Makes the form key (application key + SelfRegFormKey + "\") current, writes "FrmInit" when it
+// is missing, runs GetForm and makes the application key current again. Reg null: the global
+// object. False without a form or a settings object, when the form key cannot be opened, or when
+// GetForm or the "FrmInit" write failed; nothing is thrown.
+bool SelfRegGetForm(QWidget* Form, TSelfReg* Reg = nullptr);
+// The same around SetForm, without "FrmInit".
+bool SelfRegSetForm(QWidget* Form, TSelfReg* Reg = nullptr);
 
 // Implemented by the typed grid (TrhTypeGrid), which keeps its widths and its own-resize flag
 // under keys of its own. The settings store calls, on the form key made current and with the

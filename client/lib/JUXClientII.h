@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "base/ui/TBStatusBar.h"
+#include "base/core/TBStatusBar.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
 

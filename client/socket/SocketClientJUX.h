@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "base/ui/TBStatusBar.h"
+#include "base/core/TBStatusBar.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
-#include "client/socket/SocketBaseJUX.h"
+#include "client/protocol/SocketBaseJUX.h"
 
 class QObject;
 class TIdleObj;

@@ -18,6 +18,7 @@
 #include "base/core/SelfRegistry.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 #include "base/ui/DpiSkalierung.h"
+#include "base/ui/SelfRegistryForms.h"
 #include "base/ui/SkinSettings.h"
 #include "base/ui/VclPanels.h"
 #include "tests/support/RegistryFixture.h"

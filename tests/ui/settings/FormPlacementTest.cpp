@@ -254,8 +254,8 @@ TEST_F(FormPlacement, ExpModusGivesAMoneyGreenBorder) {
 }
 
 TEST_F(FormPlacement, NilFormOrNoSettingsObject) {
-  EXPECT_FALSE(FReg.GetForm(nullptr));
-  EXPECT_FALSE(FReg.SetForm(nullptr));
+  EXPECT_FALSE(TSelfRegForms(FReg).GetForm(nullptr));
+  EXPECT_FALSE(TSelfRegForms(FReg).SetForm(nullptr));
   ASSERT_EQ(ShownBoxes().size(), 2u);
   EXPECT_EQ(ShownBoxes()[0], QStringLiteral("TSelfReg.GetForm: form=nil"));
   EXPECT_EQ(ShownBoxes()[1], QStringLiteral("TSelfReg.SetForm: form=nil"));

@@ -17,6 +17,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/SelfRegistry.h"
 #include "base/ui/DpiSkalierung.h"
+#include "base/ui/SelfRegistryForms.h"
 #include "base/ui/VclControl.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/ui/UiTestApp.h"
