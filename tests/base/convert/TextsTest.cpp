@@ -158,8 +158,15 @@ TEST(ConvertWildcards, StarHeavyPatternMatchesTextsHoldingTheWord) {
   // "**a**?*" is star-word-star with the word "a?": a text holding "a?" matches (the "?" of the
   // word stands for itself in the search); a text without it is compared from its first
   // character, where "a" and any character fit
-  const std::string longWith = std::string(10000, 'x') + "a?" + std::string(10000, 'z');
-  const std::string longWithout = std::string(10000, 'x') + "ab" + std::string(10000, 'z');
+  // built in one string (g++ 12 warns falsely about a concatenation of temporaries this long)
+  auto framed = [](const char* Middle) {
+    std::string s(10000, 'x');
+    s += Middle;
+    s.append(10000, 'z');
+    return s;
+  };
+  const std::string longWith = framed("a?");
+  const std::string longWithout = framed("ab");
   struct Case {
     std::string text;
     bool caseSensitive;

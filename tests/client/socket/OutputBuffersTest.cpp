@@ -56,7 +56,7 @@ TEST(OutputBuffersTest, TimesFollowTheLinesWritten) {
   std::vector<char> list(64, '\0'), times(64, '\0');
   // three lines, but only two times in the reply
   auto w = WriteModulLists(list.data(), times.data(), "a@@1\r\nb@@2\r\nc@@3",
-                           std::string(16, 'T') + "xyz");
+                           std::string(16, 'T').append("xyz"));
   EXPECT_EQ(w.Lines, 3u);
   EXPECT_EQ(w.RechnerBytes, 16u);
   EXPECT_EQ(w.ZeitenBytes, 16u);  // whole date-times only
