@@ -496,6 +496,9 @@ bool IsZeroDateText(const std::string& Text) {
   return true;
 }
 
+// Two-digit years fall in the 50 years around now, with or without a format.
+constexpr int kCenturyWindow = 50;
+
 bool ParseDateRobust(const char* Text, TDateTime& Date, const std::string& Format, char Separator) {
   Date = EmptyDate;
   try {
@@ -509,11 +512,11 @@ bool ParseDateRobust(const char* Text, TDateTime& Date, const std::string& Forma
       TFormatSettings fs = UserFormatSettings();
       if (!Format.empty()) fs.ShortDateFormat = Format;
       if (separatorGiven) fs.DateSeparator = Separator;
-      if (TextToDateStrict(text, fs, true, 50, value)) {
+      if (TextToDateStrict(text, fs, true, kCenturyWindow, value)) {
         Date = value;
         return true;
       }
-    } else if (TextToDateStrict(text, FormatSettings(), true, 0, value)) {
+    } else if (TextToDateStrict(text, FormatSettings(), true, kCenturyWindow, value)) {
       Date = value;
       return true;
     }

@@ -71,8 +71,9 @@ bool TextToDateStrict(std::string_view Text, const TFormatSettings& Fs, bool Wit
 // [CurrentYear - Window, CurrentYear - Window + 100).
 int ExpandTwoDigitYear(int Year, int CenturyWindow, int CurrentYear);
 
-// First success wins: the given Format/Separator (two-digit years around a window of 50) or else
-// the program's settings, a year alone, "yyyy-mm-dd", "dd-mmm-yyyy" with English month names.
+// First success wins: the given Format/Separator or else the program's settings (two-digit years
+// in either case within the window of 50 years around now), a year alone, "yyyy-mm-dd",
+// "dd-mmm-yyyy" with English month names.
 // Zero texts ("0", "00.00.0000") give true and the empty date. Separator ' ' or '\0': none given.
 bool ParseDateRobust(const char* Text, TDateTime& Date, const std::string& Format = {},
                      char Separator = ' ');

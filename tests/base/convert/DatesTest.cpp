@@ -143,19 +143,20 @@ TEST(ConvertTwoDigitYears, ExpandTwoDigitYear) {
 
 TEST_F(ConvertTest, TwoDigitYearsInTheDateTries) {
   const int current = QDate::currentDate().year();
+  // with a given format and with the program's settings alike: the window of 50 years around
+  // now ("31.12.99" is 1999, not 2099)
   for (int yy : {0, 24, 49, 50, 51, 99}) {
     char text[32];
     std::snprintf(text, sizeof text, "15.06.%02d", yy);
-    // a given format: the window of 50 years around now
-    TDateTime date = 0;
-    ASSERT_TRUE(ParseDateRobust(text, date, "dd.mm.yy", ' ')) << text;
-    int year = DateOf(date).year();
-    EXPECT_EQ(year % 100, yy) << text;
-    EXPECT_GE(year, current - 50) << text;
-    EXPECT_LT(year, current + 50) << text;
-    // the program's settings: the current century
-    ASSERT_TRUE(ParseDateRobust(text, date)) << text;
-    EXPECT_EQ(DateOf(date).year(), current / 100 * 100 + yy) << text;
+    TDateTime withFormat = 0, withoutFormat = 0;
+    ASSERT_TRUE(ParseDateRobust(text, withFormat, "dd.mm.yy", ' ')) << text;
+    ASSERT_TRUE(ParseDateRobust(text, withoutFormat)) << text;
+    for (TDateTime date : {withFormat, withoutFormat}) {
+      const int year = DateOf(date).year();
+      EXPECT_EQ(year % 100, yy) << text;
+      EXPECT_GE(year, current - 50) << text;
+      EXPECT_LT(year, current + 50) << text;
+    }
   }
 }
 
