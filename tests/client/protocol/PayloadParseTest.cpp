@@ -98,6 +98,55 @@ TEST(ReplyRoundTrip, EveryReplySurvivesFrameAssemblyAndDecoding) {
   EXPECT_FALSE(assembler.Next());
 }
 
+// Every id byte: a kept id has samples of its request and reply, and they parse back under
+// that id; any other id has none.
+TEST(KeptIds, EachRoundTripsItsRequestAndItsReply) {
+  for (int id = 0; id <= 255; ++id) {
+    SCOPED_TRACE(id);
+    const auto iID = static_cast<uint8_t>(id);
+    int requests = 0, replies = 0;
+    for (const auto& request : kRequests) {
+      if (MessageIDOf(request) != iID) continue;
+      ++requests;
+      const auto parsed = ParseRequestPayload(iID, EncodeRequestPayload(request));
+      ASSERT_TRUE(parsed) << parsed.Error;
+      EXPECT_TRUE(*parsed.Value == request);
+    }
+    for (const auto& [error, reply] : kReplies) {
+      if (MessageIDOf(reply) != iID) continue;
+      ++replies;
+      const auto parsed = ParseReplyPayload(iID, EncodeReplyPayload(reply));
+      ASSERT_TRUE(parsed) << parsed.Error;
+      EXPECT_TRUE(*parsed.Value == reply);
+    }
+    EXPECT_EQ(requests > 0, IsKeptMessageID(iID));
+    EXPECT_EQ(replies > 0, IsKeptMessageID(iID));
+  }
+}
+
+// A payload cut anywhere before its last field ends is refused, with the message named, unless a
+// tolerance says otherwise (the ping reply; see below).
+TEST(ShortPayloads, AreRefusedAtEveryCut) {
+  auto expectRefusedWhenCut = [](uint8_t iID, const TBytes& Full, const char* Direction,
+                                 auto Parse) {
+    for (std::size_t n = 0; n < Full.size(); ++n) {
+      SCOPED_TRACE(testing::Message() << MessageIDName(iID) << " cut to " << n);
+      // Exactly n bytes on the heap, so that ASan sees any read past them.
+      const TBytes cut(Full.begin(), Full.begin() + static_cast<std::ptrdiff_t>(n));
+      const auto parsed = Parse(iID, cut);
+      EXPECT_FALSE(parsed);
+      EXPECT_EQ(parsed.Error.rfind(MessageIDName(iID) + Direction, 0), 0u) << parsed.Error;
+    }
+  };
+  for (const auto& request : kRequests)
+    expectRefusedWhenCut(MessageIDOf(request), EncodeRequestPayload(request),
+                         " request: ", ParseRequestPayload);
+  for (const auto& [error, reply] : kReplies)
+    if (MessageIDOf(reply) != smPing)
+      expectRefusedWhenCut(MessageIDOf(reply), EncodeReplyPayload(reply),
+                           " reply: ", ParseReplyPayload);
+}
+
 // --- malformed payloads ---
 
 struct MalformedCase {
