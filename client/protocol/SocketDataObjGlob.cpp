@@ -23,6 +23,9 @@ template <class S>
 constexpr auto ModulFields = Fields(RechnerFields<S>, U8(&S::iModul, "iModul"),
                                     U8(&S::iVersion, "iVersion"));
 
+// The flag byte of ids 2 and 9: written 0 and never read, so a peer may leave it out.
+constexpr auto UnreadFlag = IfPresent(IgnoredByte("flag"));
+
 // What every description has besides its name and fields.
 template <TSockMessID iID, class TRequestType, class TReplyType>
 struct TMessage {
@@ -46,7 +49,7 @@ struct TPingMessage : TMessage<smPing, TPingRequest, TPingReply> {
 struct TPingModulIsOkMessage
     : TMessage<smPingModulIsOk, TPingModulIsOkRequest, TPingModulIsOkReply> {
   static constexpr std::string_view Name = "smPingModulIsOk";
-  static constexpr auto RequestFields = Fields(ModulFields<Request>, IgnoredByte("flag"));
+  static constexpr auto RequestFields = Fields(ModulFields<Request>, UnreadFlag);
   static constexpr auto ReplyFields = Fields();
 };
 
@@ -86,7 +89,7 @@ struct TMeldeModulAnMessage : TMessage<smMeldeModulAn, TMeldeModulAnRequest, TMe
 
 struct TMeldeModulAbMessage : TMessage<smMeldeModulAb, TMeldeModulAbRequest, TMeldeModulAbReply> {
   static constexpr std::string_view Name = "smMeldeModulAb";
-  static constexpr auto RequestFields = Fields(ModulFields<Request>, IgnoredByte("flag"));
+  static constexpr auto RequestFields = Fields(ModulFields<Request>, UnreadFlag);
   static constexpr auto ReplyFields = Fields();
 };
 

@@ -125,11 +125,12 @@ TEST(KeptIds, EachRoundTripsItsRequestAndItsReply) {
 }
 
 // A payload cut anywhere before its last field ends is refused, with the message named, unless a
-// tolerance says otherwise (the ping reply; see below).
+// tolerance says otherwise (the ping reply and the unread flag byte; see below).
 TEST(ShortPayloads, AreRefusedAtEveryCut) {
-  auto expectRefusedWhenCut = [](uint8_t iID, const TBytes& Full, const char* Direction,
-                                 auto Parse) {
-    for (std::size_t n = 0; n < Full.size(); ++n) {
+  // Every length below Shortest is refused.
+  auto expectRefusedBelow = [](std::size_t Shortest, uint8_t iID, const TBytes& Full,
+                               const char* Direction, auto Parse) {
+    for (std::size_t n = 0; n < Shortest; ++n) {
       SCOPED_TRACE(testing::Message() << MessageIDName(iID) << " cut to " << n);
       // Exactly n bytes on the heap, so that ASan sees any read past them.
       const TBytes cut(Full.begin(), Full.begin() + static_cast<std::ptrdiff_t>(n));
@@ -138,13 +139,18 @@ TEST(ShortPayloads, AreRefusedAtEveryCut) {
       EXPECT_EQ(parsed.Error.rfind(MessageIDName(iID) + Direction, 0), 0u) << parsed.Error;
     }
   };
-  for (const auto& request : kRequests)
-    expectRefusedWhenCut(MessageIDOf(request), EncodeRequestPayload(request),
-                         " request: ", ParseRequestPayload);
-  for (const auto& [error, reply] : kReplies)
+  for (const auto& request : kRequests) {
+    const uint8_t id = MessageIDOf(request);
+    const TBytes full = EncodeRequestPayload(request);
+    const bool unreadFlag = id == smPingModulIsOk || id == smMeldeModulAb;
+    expectRefusedBelow(full.size() - (unreadFlag ? 1 : 0), id, full,
+                       " request: ", ParseRequestPayload);
+  }
+  for (const auto& [error, reply] : kReplies) {
+    const TBytes full = EncodeReplyPayload(reply);
     if (MessageIDOf(reply) != smPing)
-      expectRefusedWhenCut(MessageIDOf(reply), EncodeReplyPayload(reply),
-                           " reply: ", ParseReplyPayload);
+      expectRefusedBelow(full.size(), MessageIDOf(reply), full, " reply: ", ParseReplyPayload);
+  }
 }
 
 // --- malformed payloads ---
@@ -171,7 +177,6 @@ const std::vector<MalformedCase>& MalformedCases() {
       {"PingHugeLength", false, smPing, Cat({I32(INT32_MAX), BytesOf("abcdefgh")}),
        "sRechnerName of 2147483647 bytes"},
       {"PingHandleShort", false, smPing, Cat({Str("ab"), Zeros(7)}), "ApplHandle of 8 bytes"},
-      {"PingModulIsOkNoFlag", false, smPingModulIsOk, Cat({Str("ab"), kHandle, {1, 1}}), "flag"},
       {"MeldeRechnerNoFlag", false, smMeldeRechner, Cat({Str("ab"), kHandle}), "bAnmelden"},
       {"GetDataFromRechnerNoHandle", false, smGetDataFromRechner, Str("ab"), "ApplHandle"},
       {"GetDataFromModulNoVersion", false, smGetDataFromModul, Str("JXA"), "iVersion"},
@@ -278,6 +283,41 @@ TEST(RequestFlags, AnyNonZeroByteIsTrue) {
   const auto an = ParseRequestPayload(smMeldeModulAn, Cat({Str("ws"), Zeros(8), {1, 1, 0x80}}));
   ASSERT_TRUE(an) << an.Error;
   EXPECT_TRUE(std::get<TMeldeModulAnRequest>(*an.Value).bDoStartAndRegister);
+}
+
+// A peer may leave out the flag byte of ids 2 and 9; a payload that stops before the version
+// still fails, with the same error as ever.
+TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffMayBeMissing) {
+  const std::vector<TRequest> expected = {TPingModulIsOkRequest{"ws", 0, 5, 6},
+                                          TMeldeModulAbRequest{"ws", 0, 5, 6}};
+  struct Case {
+    const char* Name;
+    TBytes Payload;
+    const char* Error;  // after "<name> request: "; none when the payload parses
+  };
+  const std::vector<Case> cases = {
+      {"WithTheFlag", Cat({Str("ws"), kHandle, {5, 6, 0}}), nullptr},
+      {"WithoutTheFlag", Cat({Str("ws"), kHandle, {5, 6}}), nullptr},
+      {"CutBeforeTheVersion", Cat({Str("ws"), kHandle, {5}}),
+       "iVersion of 1 bytes at offset 15 runs past the end of the payload (15 bytes)"},
+  };
+  for (const auto& request : expected) {
+    const uint8_t id = MessageIDOf(request);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(MessageIDName(id) + " " + c.Name);
+      const TBytes payload = c.Payload;  // exactly its size on the heap, for ASan
+      const auto parsed = ParseRequestPayload(id, payload);
+      if (c.Error) {
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.Error, MessageIDName(id) + " request: " + c.Error);
+      } else {
+        EXPECT_TRUE(parsed) << parsed.Error;
+        if (parsed) {
+          EXPECT_TRUE(*parsed.Value == request);
+        }
+      }
+    }
+  }
 }
 
 TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffDoesNotMatter) {
