@@ -1,98 +1,213 @@
 #include "client/protocol/SocketDataObjGlob.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
 
-#include "client/protocol/WireBytes.h"
+#include "client/protocol/WireFields.h"
 
 using namespace juxwire;
 
 namespace {
 
-template <class>
-inline constexpr bool AlwaysFalse = false;
+// --- the kept messages: id, name, and the fields of request and reply in wire order ---
 
-// Message id of each request and reply type; one table for both variants keeps them in step.
-template <class T>
-constexpr TSockMessID IDOf() {
-  if constexpr (std::is_same_v<T, TPingRequest> || std::is_same_v<T, TPingReply>)
-    return smPing;
-  else if constexpr (std::is_same_v<T, TPingModulIsOkRequest> ||
-                     std::is_same_v<T, TPingModulIsOkReply>)
-    return smPingModulIsOk;
-  else if constexpr (std::is_same_v<T, TMeldeRechnerRequest> ||
-                     std::is_same_v<T, TMeldeRechnerReply>)
-    return smMeldeRechner;
-  else if constexpr (std::is_same_v<T, TGetDataFromRechnerRequest> ||
-                     std::is_same_v<T, TGetDataFromRechnerReply>)
-    return smGetDataFromRechner;
-  else if constexpr (std::is_same_v<T, TGetDataFromModulRequest> ||
-                     std::is_same_v<T, TGetDataFromModulReply>)
-    return smGetDataFromModul;
-  else if constexpr (std::is_same_v<T, TMeldeModulAnRequest> ||
-                     std::is_same_v<T, TMeldeModulAnReply>)
-    return smMeldeModulAn;
-  else if constexpr (std::is_same_v<T, TMeldeModulAbRequest> ||
-                     std::is_same_v<T, TMeldeModulAbReply>)
-    return smMeldeModulAb;
-  else if constexpr (std::is_same_v<T, TGetListeRechnerRequest> ||
-                     std::is_same_v<T, TGetListeRechnerReply>)
-    return smGetListeRechner;
+// Workstation name and handle lead the requests of ids 1, 2, 5, 6, 8 and 9.
+template <class S>
+constexpr auto RechnerFields = Fields(Str(&S::sRechnerName, "sRechnerName"),
+                                      I64(&S::ApplHandle, "ApplHandle"));
+
+// Then module and version, in ids 2, 8 and 9.
+template <class S>
+constexpr auto ModulFields = Fields(RechnerFields<S>, U8(&S::iModul, "iModul"),
+                                    U8(&S::iVersion, "iVersion"));
+
+// The flag byte of ids 2 and 9: written 0 and never read, so a peer may leave it out.
+constexpr auto UnreadFlag = IfPresent(IgnoredByte("flag"));
+
+// What every description has besides its name and fields.
+template <TSockMessID iID, class TRequestType, class TReplyType>
+struct TMessage {
+  static constexpr TSockMessID ID = iID;
+  using Request = TRequestType;
+  using Reply = TReplyType;
+};
+
+struct TPingMessage : TMessage<smPing, TPingRequest, TPingReply> {
+  static constexpr std::string_view Name = "smPing";
+  static constexpr auto RequestFields = RechnerFields<Request>;
+  // The service always sends 21 bytes. A shorter reply gives what is there and version 0.0.0.0
+  // rather than a failed ping.
+  static constexpr auto ReplyFields =
+      Fields(IfPresent(U8(&Reply::bReserved, "bReserved")),   // reserved
+             IfPresent(I32(&Reply::iReserved, "iReserved")),  // reserved
+             IfPresent(U32(&Reply::V1, "V1"), U32(&Reply::V2, "V2"), U32(&Reply::V3, "V3"),
+                       U32(&Reply::V4, "V4")));  // the version counts only when it is there whole
+};
+
+struct TPingModulIsOkMessage
+    : TMessage<smPingModulIsOk, TPingModulIsOkRequest, TPingModulIsOkReply> {
+  static constexpr std::string_view Name = "smPingModulIsOk";
+  static constexpr auto RequestFields = Fields(ModulFields<Request>, UnreadFlag);
+  static constexpr auto ReplyFields = Fields();
+};
+
+struct TMeldeRechnerMessage : TMessage<smMeldeRechner, TMeldeRechnerRequest, TMeldeRechnerReply> {
+  static constexpr std::string_view Name = "smMeldeRechner";
+  static constexpr auto RequestFields =
+      Fields(RechnerFields<Request>, Flag(&Request::bAnmelden, "bAnmelden"));
+  static constexpr auto ReplyFields = Fields();
+};
+
+struct TGetDataFromRechnerMessage
+    : TMessage<smGetDataFromRechner, TGetDataFromRechnerRequest, TGetDataFromRechnerReply> {
+  static constexpr std::string_view Name = "smGetDataFromRechner";
+  static constexpr auto RequestFields = RechnerFields<Request>;
+  static constexpr auto ReplyFields =
+      Fields(F64(&Reply::dtAnmeldeZeit, "dtAnmeldeZeit"), F64(&Reply::dtTimeOut, "dtTimeOut"),
+             Str(&Reply::sListeModule, "sListeModule"));
+};
+
+struct TGetDataFromModulMessage
+    : TMessage<smGetDataFromModul, TGetDataFromModulRequest, TGetDataFromModulReply> {
+  static constexpr std::string_view Name = "smGetDataFromModul";
+  static constexpr auto RequestFields =
+      Fields(Str(&Request::sModulKuerzel, "sModulKuerzel"), U8(&Request::iVersion, "iVersion"));
+  static constexpr auto ReplyFields =
+      Fields(I32(&Reply::iReserved, "iReserved"), I32(&Reply::iAnzahlVerwendet, "iAnzahlVerwendet"),
+             F64(&Reply::dtReserved, "dtReserved"), Str(&Reply::sListeRechner, "sListeRechner"),
+             Str(&Reply::sListeAnmeldeZeiten, "sListeAnmeldeZeiten"));
+};
+
+struct TMeldeModulAnMessage : TMessage<smMeldeModulAn, TMeldeModulAnRequest, TMeldeModulAnReply> {
+  static constexpr std::string_view Name = "smMeldeModulAn";
+  static constexpr auto RequestFields =
+      Fields(ModulFields<Request>, Flag(&Request::bDoStartAndRegister, "bDoStartAndRegister"));
+  static constexpr auto ReplyFields = Fields();
+};
+
+struct TMeldeModulAbMessage : TMessage<smMeldeModulAb, TMeldeModulAbRequest, TMeldeModulAbReply> {
+  static constexpr std::string_view Name = "smMeldeModulAb";
+  static constexpr auto RequestFields = Fields(ModulFields<Request>, UnreadFlag);
+  static constexpr auto ReplyFields = Fields();
+};
+
+struct TGetListeRechnerMessage
+    : TMessage<smGetListeRechner, TGetListeRechnerRequest, TGetListeRechnerReply> {
+  static constexpr std::string_view Name = "smGetListeRechner";
+  static constexpr auto RequestFields = Fields();
+  static constexpr auto ReplyFields = Fields(Str(&Reply::sListeRechner, "sListeRechner"));
+};
+
+// In the order of the TRequest and TReply alternatives.
+using TMessages = std::tuple<TPingMessage, TPingModulIsOkMessage, TMeldeRechnerMessage,
+                             TGetDataFromRechnerMessage, TGetDataFromModulMessage,
+                             TMeldeModulAnMessage, TMeldeModulAbMessage, TGetListeRechnerMessage>;
+
+// --- what the descriptions drive ---
+
+template <class List>
+struct TVariantsOf;
+template <class... M>
+struct TVariantsOf<std::tuple<M...>> {
+  using Request = std::variant<typename M::Request...>;
+  using Reply = std::variant<typename M::Reply...>;
+};
+static_assert(std::is_same_v<TVariantsOf<TMessages>::Request, TRequest> &&
+                  std::is_same_v<TVariantsOf<TMessages>::Reply, TReply>,
+              "one description per alternative of TRequest and TReply, in their order");
+
+// Position in TMessages of the description whose request or reply S is.
+template <class S, class... M>
+consteval std::size_t PositionOf(std::type_identity<std::tuple<M...>>) {
+  const bool match[] = {
+      (std::is_same_v<S, typename M::Request> || std::is_same_v<S, typename M::Reply>)...};
+  return static_cast<std::size_t>(std::find(std::begin(match), std::end(match), true) -
+                                  std::begin(match));
+}
+
+template <class S>
+using MessageOf = std::tuple_element_t<PositionOf<S>(std::type_identity<TMessages>{}), TMessages>;
+
+template <class S>
+constexpr const auto& FieldsOf() {
+  if constexpr (std::is_same_v<S, typename MessageOf<S>::Request>)
+    return MessageOf<S>::RequestFields;
   else
-    static_assert(AlwaysFalse<T>, "not a message type");
+    return MessageOf<S>::ReplyFields;
 }
 
-void CheckCap(std::size_t Size, int32_t Cap, const char* What) {
-  if (Size > static_cast<std::size_t>(Cap))
-    throw std::length_error(std::string(What) + " of " + std::to_string(Size) +
+template <class V>
+TSockMessID IDOfAlternative(const V& Message) {
+  return std::visit([](const auto& m) { return MessageOf<std::decay_t<decltype(m)>>::ID; },
+                    Message);
+}
+
+template <class V>
+TBytes EncodePayload(const V& Message, int32_t Cap, const char* What) {
+  TBytes out;
+  std::visit([&out](const auto& m) { FieldsOf<std::decay_t<decltype(m)>>().Write(out, m); },
+             Message);
+  if (out.size() > static_cast<std::size_t>(Cap))
+    throw std::length_error(std::string(What) + " of " + std::to_string(out.size()) +
                             " bytes exceeds the cap of " + std::to_string(Cap));
+  return out;
 }
 
-// Workstation name, handle, module, version and the flag byte of ids 2, 8 and 9.
-void PutModulFields(TBytes& Out, std::string_view Name, int64_t Handle, uint8_t Modul,
-                    uint8_t Version, bool Flag) {
-  PutStr(Out, Name);
-  PutI64(Out, Handle);
-  PutU8(Out, Modul);
-  PutU8(Out, Version);
-  PutU8(Out, Flag ? 1 : 0);
-}
-
-std::string What(uint8_t iID, const char* Direction) {
-  return MessageIDName(iID) + " " + Direction;
-}
-
-template <class T>
-TDecodeResult<T> Failed(std::string Error) {
-  TDecodeResult<T> r;
+template <class V>
+TDecodeResult<V> Failed(std::string Error) {
+  TDecodeResult<V> r;
   r.Error = std::move(Error);
   return r;
 }
 
-template <class T, class V>
-TDecodeResult<T> Finish(const TWireReader& R, V&& Value) {
-  if (!R.Ok()) return Failed<T>(R.Error());
-  TDecodeResult<T> r;
-  r.Value.emplace(std::forward<V>(Value));
-  return r;
+// Parses the payload of S into the variant V (TRequest or TReply).
+template <class V, class S>
+TDecodeResult<V> ParseAs(std::span<const uint8_t> Payload) {
+  constexpr std::string_view direction = std::is_same_v<V, TRequest> ? " request" : " reply";
+  TWireReader r(Payload, std::string(MessageOf<S>::Name).append(direction));
+  S m;
+  FieldsOf<S>().Read(r, m);
+  if (!r.Ok()) return Failed<V>(r.Error());
+  TDecodeResult<V> result;
+  result.Value.emplace(std::move(m));
+  return result;
 }
+
+template <class V>
+using TParser = TDecodeResult<V> (*)(std::span<const uint8_t>);
+
+// What a message id byte stands for: its name in logs and the parsers of its payloads (none for
+// ids without a message).
+struct TIDEntry {
+  std::string_view Name;
+  TParser<TRequest> ParseRequest = nullptr;
+  TParser<TReply> ParseReply = nullptr;
+};
+
+template <class... M>
+consteval std::array<TIDEntry, 256> MakeIDTable(std::type_identity<std::tuple<M...>>) {
+  std::array<TIDEntry, 256> table{};
+  table[smNONE].Name = "smNONE";  // no message, but logs name it
+  auto add = [&table](TSockMessID ID, TIDEntry Entry) {
+    // Thrown while compiling, so a slip in the descriptions does not build.
+    if (ID == smNONE || ID > smHighestID || !table[ID].Name.empty())
+      throw "message ids must be distinct and within 1..smHighestID";
+    table[ID] = Entry;
+  };
+  (add(M::ID,
+       {M::Name, &ParseAs<TRequest, typename M::Request>, &ParseAs<TReply, typename M::Reply>}),
+   ...);
+  return table;
+}
+
+constexpr std::array<TIDEntry, 256> kByID = MakeIDTable(std::type_identity<TMessages>{});
 
 }  // namespace
 
 bool IsKeptMessageID(uint8_t iID) {
-  switch (iID) {
-    case smPing:
-    case smPingModulIsOk:
-    case smMeldeRechner:
-    case smGetDataFromRechner:
-    case smGetDataFromModul:
-    case smMeldeModulAn:
-    case smMeldeModulAb:
-    case smGetListeRechner:
-      return true;
-    default:
-      return false;
-  }
+  return kByID[iID].ParseRequest != nullptr;
 }
 
 bool IsReservedMessageID(uint8_t iID) {
@@ -100,28 +215,8 @@ bool IsReservedMessageID(uint8_t iID) {
 }
 
 std::string MessageIDName(uint8_t iID) {
-  switch (iID) {
-    case smNONE:
-      return "smNONE";
-    case smPing:
-      return "smPing";
-    case smPingModulIsOk:
-      return "smPingModulIsOk";
-    case smMeldeRechner:
-      return "smMeldeRechner";
-    case smGetDataFromRechner:
-      return "smGetDataFromRechner";
-    case smGetDataFromModul:
-      return "smGetDataFromModul";
-    case smMeldeModulAn:
-      return "smMeldeModulAn";
-    case smMeldeModulAb:
-      return "smMeldeModulAb";
-    case smGetListeRechner:
-      return "smGetListeRechner";
-    default:
-      return "id " + std::to_string(iID);
-  }
+  const std::string_view name = kByID[iID].Name;
+  return name.empty() ? "id " + std::to_string(iID) : std::string(name);
 }
 
 std::string_view SocketErrorCodeText(uint8_t iError) {
@@ -160,44 +255,17 @@ uint32_t TokenOfRequestID(const TRequestID& RequestID) {
 }
 
 TSockMessID MessageIDOf(const TRequest& Request) {
-  return std::visit([](const auto& r) { return IDOf<std::decay_t<decltype(r)>>(); }, Request);
+  return IDOfAlternative(Request);
 }
 
 TSockMessID MessageIDOf(const TReply& Reply) {
-  return std::visit([](const auto& r) { return IDOf<std::decay_t<decltype(r)>>(); }, Reply);
+  return IDOfAlternative(Reply);
 }
 
 // --- requests ---
 
 TBytes EncodeRequestPayload(const TRequest& Request) {
-  TBytes out;
-  std::visit(
-      [&out](const auto& r) {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, TPingRequest> ||
-                      std::is_same_v<T, TGetDataFromRechnerRequest>) {
-          PutStr(out, r.sRechnerName);
-          PutI64(out, r.ApplHandle);
-        } else if constexpr (std::is_same_v<T, TMeldeRechnerRequest>) {
-          PutStr(out, r.sRechnerName);
-          PutI64(out, r.ApplHandle);
-          PutU8(out, r.bAnmelden ? 1 : 0);
-        } else if constexpr (std::is_same_v<T, TPingModulIsOkRequest> ||
-                             std::is_same_v<T, TMeldeModulAbRequest>) {
-          PutModulFields(out, r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion, false);
-        } else if constexpr (std::is_same_v<T, TMeldeModulAnRequest>) {
-          PutModulFields(out, r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion,
-                         r.bDoStartAndRegister);
-        } else if constexpr (std::is_same_v<T, TGetDataFromModulRequest>) {
-          PutStr(out, r.sModulKuerzel);
-          PutU8(out, r.iVersion);
-        } else {
-          static_assert(std::is_same_v<T, TGetListeRechnerRequest>);
-        }
-      },
-      Request);
-  CheckCap(out.size(), RequestSizeCap, "request payload");
-  return out;
+  return EncodePayload(Request, RequestSizeCap, "request payload");
 }
 
 TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
@@ -212,99 +280,14 @@ TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
 }
 
 TDecodeResult<TRequest> ParseRequestPayload(uint8_t iID, std::span<const uint8_t> Payload) {
-  TWireReader r(Payload, What(iID, "request"));
-  // Name and handle lead every payload but those of ids 7 and 11.
-  auto rechner = [&r](auto& m) {
-    r.Str(m.sRechnerName, "sRechnerName");
-    r.I64(m.ApplHandle, "ApplHandle");
-  };
-  auto modul = [&r, &rechner](auto& m) {
-    rechner(m);
-    r.U8(m.iModul, "iModul");
-    r.U8(m.iVersion, "iVersion");
-  };
-  switch (iID) {
-    case smPing: {
-      TPingRequest m;
-      rechner(m);
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smPingModulIsOk: {
-      TPingModulIsOkRequest m;
-      modul(m);
-      uint8_t unused = 0;
-      r.U8(unused, "flag");
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smMeldeRechner: {
-      TMeldeRechnerRequest m;
-      rechner(m);
-      r.Flag(m.bAnmelden, "bAnmelden");
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smGetDataFromRechner: {
-      TGetDataFromRechnerRequest m;
-      rechner(m);
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smGetDataFromModul: {
-      TGetDataFromModulRequest m;
-      r.Str(m.sModulKuerzel, "sModulKuerzel");
-      r.U8(m.iVersion, "iVersion");
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smMeldeModulAn: {
-      TMeldeModulAnRequest m;
-      modul(m);
-      r.Flag(m.bDoStartAndRegister, "bDoStartAndRegister");
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smMeldeModulAb: {
-      TMeldeModulAbRequest m;
-      modul(m);
-      uint8_t unused = 0;
-      r.U8(unused, "flag");
-      return Finish<TRequest>(r, std::move(m));
-    }
-    case smGetListeRechner:
-      return Finish<TRequest>(r, TGetListeRechnerRequest{});
-    default:
-      return Failed<TRequest>(MessageIDName(iID) + ": no request payload for this message id");
-  }
+  if (const auto parse = kByID[iID].ParseRequest) return parse(Payload);
+  return Failed<TRequest>(MessageIDName(iID) + ": no request payload for this message id");
 }
 
 // --- replies ---
 
 TBytes EncodeReplyPayload(const TReply& Reply) {
-  TBytes out;
-  std::visit(
-      [&out](const auto& r) {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, TPingReply>) {
-          PutU8(out, r.bReserved);
-          PutI32(out, r.iReserved);
-          PutU32(out, r.V1);
-          PutU32(out, r.V2);
-          PutU32(out, r.V3);
-          PutU32(out, r.V4);
-        } else if constexpr (std::is_same_v<T, TGetDataFromRechnerReply>) {
-          PutF64(out, r.dtAnmeldeZeit);
-          PutF64(out, r.dtTimeOut);
-          PutStr(out, r.sListeModule);
-        } else if constexpr (std::is_same_v<T, TGetDataFromModulReply>) {
-          PutI32(out, r.iReserved);
-          PutI32(out, r.iAnzahlVerwendet);
-          PutF64(out, r.dtReserved);
-          PutStr(out, r.sListeRechner);
-          PutStr(out, r.sListeAnmeldeZeiten);
-        } else if constexpr (std::is_same_v<T, TGetListeRechnerReply>) {
-          PutStr(out, r.sListeRechner);
-        }
-        // ids 2, 5, 8, 9: no payload
-      },
-      Reply);
-  CheckCap(out.size(), ReplySizeCap, "reply payload");
-  return out;
+  return EncodePayload(Reply, ReplySizeCap, "reply payload");
 }
 
 TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, const TReply& Reply) {
@@ -323,54 +306,8 @@ TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, con
 }
 
 TDecodeResult<TReply> ParseReplyPayload(uint8_t iID, std::span<const uint8_t> PlainPayload) {
-  TWireReader r(PlainPayload, What(iID, "reply"));
-  switch (iID) {
-    case smPing: {
-      // The service always sends 21 bytes; a shorter payload gives what is there and a version
-      // of 0.0.0.0 rather than a failed ping.
-      TPingReply m;
-      if (PlainPayload.size() >= 1) r.U8(m.bReserved, "bReserved");
-      if (PlainPayload.size() >= 5) r.I32(m.iReserved, "iReserved");
-      if (PlainPayload.size() >= 21) {
-        r.U32(m.V1, "V1");
-        r.U32(m.V2, "V2");
-        r.U32(m.V3, "V3");
-        r.U32(m.V4, "V4");
-      }
-      return Finish<TReply>(r, m);
-    }
-    case smPingModulIsOk:
-      return Finish<TReply>(r, TPingModulIsOkReply{});
-    case smMeldeRechner:
-      return Finish<TReply>(r, TMeldeRechnerReply{});
-    case smGetDataFromRechner: {
-      TGetDataFromRechnerReply m;
-      r.F64(m.dtAnmeldeZeit, "dtAnmeldeZeit");
-      r.F64(m.dtTimeOut, "dtTimeOut");
-      r.Str(m.sListeModule, "sListeModule");
-      return Finish<TReply>(r, std::move(m));
-    }
-    case smGetDataFromModul: {
-      TGetDataFromModulReply m;
-      r.I32(m.iReserved, "iReserved");
-      r.I32(m.iAnzahlVerwendet, "iAnzahlVerwendet");
-      r.F64(m.dtReserved, "dtReserved");
-      r.Str(m.sListeRechner, "sListeRechner");
-      r.Str(m.sListeAnmeldeZeiten, "sListeAnmeldeZeiten");
-      return Finish<TReply>(r, std::move(m));
-    }
-    case smMeldeModulAn:
-      return Finish<TReply>(r, TMeldeModulAnReply{});
-    case smMeldeModulAb:
-      return Finish<TReply>(r, TMeldeModulAbReply{});
-    case smGetListeRechner: {
-      TGetListeRechnerReply m;
-      r.Str(m.sListeRechner, "sListeRechner");
-      return Finish<TReply>(r, std::move(m));
-    }
-    default:
-      return Failed<TReply>(MessageIDName(iID) + ": no reply payload for this message id");
-  }
+  if (const auto parse = kByID[iID].ParseReply) return parse(PlainPayload);
+  return Failed<TReply>(MessageIDName(iID) + ": no reply payload for this message id");
 }
 
 TDecodeResult<TReply> DecodeReplyPayload(uint8_t iID, std::span<const uint8_t> ScrambledPayload) {

@@ -243,7 +243,8 @@ struct TDecodeResult {
 
 // Service side: the payload of a request frame with message id iID. Fails for ids without a
 // request payload (0, reserved, above 14), for a short payload, a negative text length, or a
-// text running past the end. Bytes after the last field are ignored.
+// text running past the end. Bytes after the last field are ignored, and the unread flag byte of
+// smPingModulIsOk and smMeldeModulAb may be missing.
 TDecodeResult<TRequest> ParseRequestPayload(uint8_t iID, std::span<const uint8_t> Payload);
 
 // Client side: an unscrambled reply payload with message id iID. Fails like the request parser.

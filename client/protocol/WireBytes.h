@@ -17,6 +17,11 @@ inline void PutU8(std::vector<uint8_t>& Out, uint8_t V) {
   Out.push_back(V);
 }
 
+// flag: 1 for true, 0 for false.
+inline void PutFlag(std::vector<uint8_t>& Out, bool V) {
+  Out.push_back(V ? 1 : 0);
+}
+
 inline void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
   for (int i = 0; i < 4; ++i)
     Out.push_back(static_cast<uint8_t>(V >> (8 * i)));
@@ -67,6 +72,7 @@ class TWireReader {
       : FData(Data), FWhat(std::move(What)) {}
 
   bool U8(uint8_t& V, const char* Field);
+  // Any non-zero byte reads as true.
   bool Flag(bool& V, const char* Field);
   bool I32(int32_t& V, const char* Field);
   bool U32(uint32_t& V, const char* Field);
@@ -74,6 +80,8 @@ class TWireReader {
   bool F64(double& V, const char* Field);
   // str field: int32 length and that many bytes.
   bool Str(std::string& V, const char* Field);
+  // Steps over Size bytes whose value does not matter.
+  bool Skip(std::size_t Size, const char* Field) { return Take(Size, Field) != nullptr; }
 
   bool Ok() const { return FError.empty(); }
   const std::string& Error() const { return FError; }

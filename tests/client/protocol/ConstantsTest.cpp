@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -27,6 +28,25 @@ TEST(MessageIDs, NamesForLogs) {
   EXPECT_EQ(MessageIDName(smGetDataFromModul), "smGetDataFromModul");
   EXPECT_EQ(MessageIDName(smNONE), "smNONE");
   EXPECT_EQ(MessageIDName(12), "id 12");
+}
+
+TEST(MessageIDs, EveryIdByteHasTheNameOfItsEnumerator) {
+  const std::map<int, std::string> named = {
+      {smNONE, "smNONE"},
+      {smPing, "smPing"},
+      {smPingModulIsOk, "smPingModulIsOk"},
+      {smMeldeRechner, "smMeldeRechner"},
+      {smGetDataFromRechner, "smGetDataFromRechner"},
+      {smGetDataFromModul, "smGetDataFromModul"},
+      {smMeldeModulAn, "smMeldeModulAn"},
+      {smMeldeModulAb, "smMeldeModulAb"},
+      {smGetListeRechner, "smGetListeRechner"},
+  };
+  for (int id = 0; id <= 255; ++id) {
+    const auto it = named.find(id);
+    EXPECT_EQ(MessageIDName(static_cast<uint8_t>(id)),
+              it != named.end() ? it->second : "id " + std::to_string(id));
+  }
 }
 
 TEST(ResultTexts, IndexedByTheResultByte) {

@@ -98,6 +98,61 @@ TEST(ReplyRoundTrip, EveryReplySurvivesFrameAssemblyAndDecoding) {
   EXPECT_FALSE(assembler.Next());
 }
 
+// Every id byte: a kept id has samples of its request and reply, and they parse back under
+// that id; any other id has none.
+TEST(KeptIds, EachRoundTripsItsRequestAndItsReply) {
+  for (int id = 0; id <= 255; ++id) {
+    SCOPED_TRACE(id);
+    const auto iID = static_cast<uint8_t>(id);
+    int requests = 0, replies = 0;
+    for (const auto& request : kRequests) {
+      if (MessageIDOf(request) != iID) continue;
+      ++requests;
+      const auto parsed = ParseRequestPayload(iID, EncodeRequestPayload(request));
+      ASSERT_TRUE(parsed) << parsed.Error;
+      EXPECT_TRUE(*parsed.Value == request);
+    }
+    for (const auto& [error, reply] : kReplies) {
+      if (MessageIDOf(reply) != iID) continue;
+      ++replies;
+      const auto parsed = ParseReplyPayload(iID, EncodeReplyPayload(reply));
+      ASSERT_TRUE(parsed) << parsed.Error;
+      EXPECT_TRUE(*parsed.Value == reply);
+    }
+    EXPECT_EQ(requests > 0, IsKeptMessageID(iID));
+    EXPECT_EQ(replies > 0, IsKeptMessageID(iID));
+  }
+}
+
+// A payload cut anywhere before its last field ends is refused, with the message named, unless a
+// tolerance says otherwise (the ping reply and the unread flag byte; see below).
+TEST(ShortPayloads, AreRefusedAtEveryCut) {
+  // Every length below Shortest is refused.
+  auto expectRefusedBelow = [](std::size_t Shortest, uint8_t iID, const TBytes& Full,
+                               const char* Direction, auto Parse) {
+    for (std::size_t n = 0; n < Shortest; ++n) {
+      SCOPED_TRACE(testing::Message() << MessageIDName(iID) << " cut to " << n);
+      // Exactly n bytes on the heap, so that ASan sees any read past them.
+      const TBytes cut(Full.begin(), Full.begin() + static_cast<std::ptrdiff_t>(n));
+      const auto parsed = Parse(iID, cut);
+      EXPECT_FALSE(parsed);
+      EXPECT_EQ(parsed.Error.rfind(MessageIDName(iID) + Direction, 0), 0u) << parsed.Error;
+    }
+  };
+  for (const auto& request : kRequests) {
+    const uint8_t id = MessageIDOf(request);
+    const TBytes full = EncodeRequestPayload(request);
+    const bool unreadFlag = id == smPingModulIsOk || id == smMeldeModulAb;
+    expectRefusedBelow(full.size() - (unreadFlag ? 1 : 0), id, full,
+                       " request: ", ParseRequestPayload);
+  }
+  for (const auto& [error, reply] : kReplies) {
+    const TBytes full = EncodeReplyPayload(reply);
+    if (MessageIDOf(reply) != smPing)
+      expectRefusedBelow(full.size(), MessageIDOf(reply), full, " reply: ", ParseReplyPayload);
+  }
+}
+
 // --- malformed payloads ---
 
 struct MalformedCase {
@@ -122,7 +177,6 @@ const std::vector<MalformedCase>& MalformedCases() {
       {"PingHugeLength", false, smPing, Cat({I32(INT32_MAX), BytesOf("abcdefgh")}),
        "sRechnerName of 2147483647 bytes"},
       {"PingHandleShort", false, smPing, Cat({Str("ab"), Zeros(7)}), "ApplHandle of 8 bytes"},
-      {"PingModulIsOkNoFlag", false, smPingModulIsOk, Cat({Str("ab"), kHandle, {1, 1}}), "flag"},
       {"MeldeRechnerNoFlag", false, smMeldeRechner, Cat({Str("ab"), kHandle}), "bAnmelden"},
       {"GetDataFromRechnerNoHandle", false, smGetDataFromRechner, Str("ab"), "ApplHandle"},
       {"GetDataFromModulNoVersion", false, smGetDataFromModul, Str("JXA"), "iVersion"},
@@ -229,6 +283,41 @@ TEST(RequestFlags, AnyNonZeroByteIsTrue) {
   const auto an = ParseRequestPayload(smMeldeModulAn, Cat({Str("ws"), Zeros(8), {1, 1, 0x80}}));
   ASSERT_TRUE(an) << an.Error;
   EXPECT_TRUE(std::get<TMeldeModulAnRequest>(*an.Value).bDoStartAndRegister);
+}
+
+// A peer may leave out the flag byte of ids 2 and 9; a payload that stops before the version
+// still fails, with the same error as ever.
+TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffMayBeMissing) {
+  const std::vector<TRequest> expected = {TPingModulIsOkRequest{"ws", 0, 5, 6},
+                                          TMeldeModulAbRequest{"ws", 0, 5, 6}};
+  struct Case {
+    const char* Name;
+    TBytes Payload;
+    const char* Error;  // after "<name> request: "; none when the payload parses
+  };
+  const std::vector<Case> cases = {
+      {"WithTheFlag", Cat({Str("ws"), kHandle, {5, 6, 0}}), nullptr},
+      {"WithoutTheFlag", Cat({Str("ws"), kHandle, {5, 6}}), nullptr},
+      {"CutBeforeTheVersion", Cat({Str("ws"), kHandle, {5}}),
+       "iVersion of 1 bytes at offset 15 runs past the end of the payload (15 bytes)"},
+  };
+  for (const auto& request : expected) {
+    const uint8_t id = MessageIDOf(request);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(MessageIDName(id) + " " + c.Name);
+      const TBytes payload = c.Payload;  // exactly its size on the heap, for ASan
+      const auto parsed = ParseRequestPayload(id, payload);
+      if (c.Error) {
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.Error, MessageIDName(id) + " request: " + c.Error);
+      } else {
+        EXPECT_TRUE(parsed) << parsed.Error;
+        if (parsed) {
+          EXPECT_TRUE(*parsed.Value == request);
+        }
+      }
+    }
+  }
 }
 
 TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffDoesNotMatter) {
