@@ -324,3 +324,39 @@ TEST(RechnerModulContainer, DataFromRechnerAndRemainingTimeOut) {
   EXPECT_TRUE(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules));
   EXPECT_NEAR(timeOut, OneMinute, 1e-12);
 }
+
+// Silent for exactly the time-out is not stale; one tick more is. The time-out check, the
+// remaining time-out of a workstation and of a running entry, and the take-over of an entry all
+// stand on that one boundary, so each is looked at on both sides of it.
+TEST(RechnerModulContainer, StaleOnlyWhenSilentForMoreThanTheTimeOut) {
+  struct Case {
+    std::chrono::nanoseconds silent;
+    std::chrono::nanoseconds remaining;
+    bool stale;
+  };
+  const Case cases[] = {
+      {0s, 60s, false}, {60s - 1ns, 1ns, false}, {60s, 0ns, false}, {60s + 1ns, 0ns, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("silent for " + std::to_string(c.silent.count()) + " ns");
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);  // with the register's own time-out
+    reg.AddRechner("STILL", 1);
+    reg.CanStartModul("A", 2, M, V, true);
+    clock.Advance(c.silent);
+
+    TDateTime logOn = 0, timeOut = -1;
+    std::string modules;
+    EXPECT_TRUE(reg.GetDataFromRechner("STILL", 1, logOn, timeOut, modules));
+    EXPECT_EQ(timeOut, DurationToDays(c.remaining));
+    EXPECT_TRUE(reg.GetDataFromRechner("A", 2, logOn, timeOut, modules));
+    const auto records = DecodeRunningModulRecords(modules);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records.Value->size(), 1u);
+    EXPECT_EQ(records.Value->at(0).dtTimeOut, DurationToDays(c.remaining));
+
+    EXPECT_EQ(reg.RemoveTimedOutRechner(), c.stale ? 1 : 0);
+    EXPECT_TRUE(reg.CanStartModul("B", 3, M, V, true));
+    EXPECT_EQ(Render(reg),
+              c.stale ? "R[A#2] M[B#3:1/14x1]" : "R[STILL#1 A#2 B#3] M[A#2:1/14x1 B#3:1/14x1]");
+  }
+}

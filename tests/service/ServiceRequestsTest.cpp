@@ -209,6 +209,43 @@ TEST_F(ServiceTest, TimeOutCheckRemovesSilentWorkstationsWithoutModules) {
   EXPECT_EQ(ListeRechner(*client), "MODUL@@3") << "a running module keeps its workstation";
 }
 
+// With the service's own time-out: silent for exactly one minute is not stale, one tick more is,
+// for the time-out check, the remaining time-out and the take-over of a module entry alike.
+TEST_F(ServiceTest, StaleOnlyWhenSilentForMoreThanOneMinute) {
+  struct Case {
+    std::chrono::nanoseconds silent;
+    std::chrono::nanoseconds remaining;
+    bool stale;
+  };
+  const Case cases[] = {{60s - 1ns, 1ns, false}, {60s, 0ns, false}, {60s + 1ns, 0ns, true}};
+  auto client = Connect();
+  auto rechnerData = [&](const std::string& Name, int64_t Handle) {
+    const TReplyFrame frame = client->Request(TGetDataFromRechnerRequest{Name, Handle});
+    const TReply reply = frame.Decoded();
+    const auto* data = std::get_if<TGetDataFromRechnerReply>(&reply);
+    return std::pair(frame.iError, data ? *data : TGetDataFromRechnerReply{});
+  };
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("silent for " + std::to_string(c.silent.count()) + " ns");
+    // names and a module of each case's own, so earlier cases do not count
+    const std::string still = "STILL" + std::to_string(i);
+    const uint8_t modul = static_cast<uint8_t>(cmlDach + i);
+    ASSERT_EQ(client->Request(TMeldeRechnerRequest{still, i, true}).iError, seOK);
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{"A", i, modul, V, true}).iError, seOK);
+    FClock.Advance(c.silent);
+
+    const auto [found, data] = rechnerData(still, i);
+    EXPECT_EQ(found, seOK);
+    EXPECT_EQ(data.dtTimeOut, DurationToDays(c.remaining));
+    EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
+    EXPECT_EQ(rechnerData(still, i).first, c.stale ? seNotOK : seOK) << "removed by the check";
+    EXPECT_EQ(client->Request(TMeldeModulAnRequest{"B", i, modul, V, true}).iError, seOK);
+    EXPECT_EQ(rechnerData("A", i).second.sListeModule.size(), c.stale ? 0u : 18u)
+        << "A's entry taken over by B";
+  }
+}
+
 class ServiceTimerTest : public ServiceTest {
  protected:
   void SetUp() override {
