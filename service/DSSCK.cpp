@@ -133,11 +133,8 @@ bool TjuxA::GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_
   V1 = V2 = V3 = V4 = 0;
   return Guarded("TjuxA.GotPing", [&] {
     // AddRechner refreshes the first matching workstation; an unknown one is not registered
-    for (const auto& r : Register().lRechner)
-      if (r->Equal(sRechnerName, ApplHandle)) {
-        Register().AddRechner(sRechnerName, ApplHandle);
-        break;
-      }
+    if (Register().HasRechner(sRechnerName, ApplHandle))
+      Register().AddRechner(sRechnerName, ApplHandle);
     GetServiceVersion(V1, V2, V3, V4);
     return true;
   });

@@ -88,6 +88,10 @@ TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerNam
   return nullptr;
 }
 
+bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const {
+  return FindRechner(sRechnerName, ApplHandle) != nullptr;
+}
+
 bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
   return Guarded("TRechnerModulContainer.AddRechner", [&] {
     if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {

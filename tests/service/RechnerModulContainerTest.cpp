@@ -17,13 +17,17 @@ namespace {
 std::string Render(const TRechnerModulContainer& reg) {
   std::ostringstream s;
   s << "R[";
-  for (size_t i = 0; i < reg.lRechner.size(); ++i)
-    s << (i ? " " : "") << reg.lRechner[i]->FRechnerName << "#" << reg.lRechner[i]->FApplHandle;
+  const char* gap = "";
+  for (const TRechnerItem& r : reg.Rechner()) {
+    s << gap << r.FRechnerName << "#" << r.FApplHandle;
+    gap = " ";
+  }
   s << "] M[";
-  for (size_t i = 0; i < reg.lLaufendeModule.size(); ++i) {
-    const auto& m = *reg.lLaufendeModule[i];
-    s << (i ? " " : "") << m.FRechnerName << "#" << m.FApplHandle << ":" << int(m.FModul) << "/"
+  gap = "";
+  for (const TItemLaufendesModul& m : reg.LaufendeModule()) {
+    s << gap << m.FRechnerName << "#" << m.FApplHandle << ":" << int(m.FModul) << "/"
       << int(m.FVersion) << "x" << m.iAppCounter;
+    gap = " ";
   }
   s << "]";
   return s.str();
@@ -191,8 +195,10 @@ TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {
   TFakeClock clock(46000.0);
   TRechnerModulContainer reg(clock);
   ASSERT_TRUE(reg.CanStartModul("A", 1, M, V, true));
-  const auto& entry = *reg.lLaufendeModule.at(0);
-  const auto& ws = *reg.lRechner.at(0);
+  ASSERT_EQ(reg.LaufendeModule().size(), 1u);
+  ASSERT_EQ(reg.Rechner().size(), 1u);
+  const TItemLaufendesModul& entry = reg.LaufendeModule()[0];
+  const TRechnerItem& ws = reg.Rechner()[0];
   EXPECT_DOUBLE_EQ(entry.dtAnmeldeZeit, 46000.0);
   EXPECT_DOUBLE_EQ(ws.dtAnmeldeZeit, 46000.0);
   EXPECT_DOUBLE_EQ(ws.dtPingZeit, 46000.0);

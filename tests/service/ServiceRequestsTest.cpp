@@ -256,8 +256,8 @@ class ServiceTimerTest : public ServiceTest {
 
   bool Registered(const std::string& Name) {
     std::lock_guard lock(FService->RegisterLock());
-    for (const auto& r : FService->RMC->lRechner)
-      if (r->FRechnerName == Name) return true;
+    for (const TRechnerItem& r : FService->RMC->Rechner())
+      if (r.FRechnerName == Name) return true;
     return false;
   }
 };
@@ -381,6 +381,6 @@ TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {
   clock.Advance(2s + 1ms);
   EXPECT_EQ(client.Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
   std::lock_guard lock(service.RegisterLock());
-  ASSERT_EQ(service.RMC->lLaufendeModule.size(), 1u);
-  EXPECT_EQ(service.RMC->lLaufendeModule[0]->FRechnerName, "B") << "taken over after 2 s";
+  ASSERT_EQ(service.RMC->LaufendeModule().size(), 1u);
+  EXPECT_EQ(service.RMC->LaufendeModule()[0].FRechnerName, "B") << "taken over after 2 s";
 }
