@@ -24,6 +24,13 @@ bool Guarded(const char* Where, F&& Body) {
   return RunReported(Where, std::forward<F>(Body), true);
 }
 
+// The register behind the caller's access; there is none before ServiceCreate and after
+// ServiceDestroy.
+TRechnerModulContainer& RMC(const TjuxARegisterAccess& Register) {
+  if (!Register->RMC) throw std::logic_error("no register (ServiceCreate has not run)");
+  return *Register->RMC;
+}
+
 }  // namespace
 
 TjuxAOptions juxAOptionsFromEnvironment() {
@@ -51,11 +58,6 @@ TjuxAOptions juxAOptionsFromEnvironment() {
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)
     : FClock(Clock), FOptions(std::move(Options)) {}
 
-TRechnerModulContainer& TjuxA::Register() const {
-  if (!RMC) throw std::logic_error("no register (ServiceCreate has not run)");
-  return *RMC;
-}
-
 TjuxA::~TjuxA() {
   ServiceDestroy();
 }
@@ -77,14 +79,14 @@ bool TjuxA::ServiceCreate() {
     FTimerTimeOut->start();
     SelfRegInit("juxAdmin");
     FSelfRegInitDone = true;
-    RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
+    LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
     FServer = std::make_unique<TSocketServerJUX>(*this, FOptions.Port, FOptions.ListenAddress);
     return clear();
   });
 }
 
 bool TjuxA::ServiceStart() {
-  std::lock_guard lock(FLock);
+  const auto lock = LockRegister();
   return Guarded("TjuxA.ServiceStart", [&] {
     // a socket that cannot listen is a failed start, not a deaf service
     if (!FServer || !FServer->Start()) return false;
@@ -94,7 +96,7 @@ bool TjuxA::ServiceStart() {
 }
 
 bool TjuxA::ServiceStop() {
-  std::lock_guard lock(FLock);
+  const auto lock = LockRegister();
   return Guarded("TjuxA.ServiceStop", [&] {
     if (FServer) FServer->Stop();
     ReportToFile("Dienst gestoppt.");
@@ -104,11 +106,11 @@ bool TjuxA::ServiceStop() {
 
 void TjuxA::ServiceDestroy() {
   {
-    std::lock_guard lock(FLock);
+    const auto reg = LockRegister();
     Guarded("TjuxA.ServiceDestroy", [&] {
       FTimerTimeOut.reset();
       FServer.reset();
-      RMC.reset();
+      reg->RMC.reset();
       return true;
     });
   }
@@ -118,99 +120,111 @@ void TjuxA::ServiceDestroy() {
   }
 }
 
-bool TjuxA::MeldeRechnerAn(const std::string& sRechnerName, int64_t ApplHandle) {
+bool TjuxA::MeldeRechnerAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                           int64_t ApplHandle) {
   return Guarded("TjuxA.MeldeRechnerAn",
-                 [&] { return Register().AddRechner(sRechnerName, ApplHandle); });
+                 [&] { return RMC(Register).AddRechner(sRechnerName, ApplHandle); });
 }
 
-bool TjuxA::MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle) {
+bool TjuxA::MeldeRechnerAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                           int64_t ApplHandle) {
   return Guarded("TjuxA.MeldeRechnerAb",
-                 [&] { return Register().MeldeRechnerAb(sRechnerName, ApplHandle); });
+                 [&] { return RMC(Register).MeldeRechnerAb(sRechnerName, ApplHandle); });
 }
 
-bool TjuxA::GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_t& V1, uint32_t& V2,
-                    uint32_t& V3, uint32_t& V4) {
+bool TjuxA::GotPing(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                    int64_t ApplHandle, uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4) {
   V1 = V2 = V3 = V4 = 0;
   return Guarded("TjuxA.GotPing", [&] {
     // AddRechner refreshes the first matching workstation; an unknown one is not registered
-    if (Register().HasRechner(sRechnerName, ApplHandle))
-      Register().AddRechner(sRechnerName, ApplHandle);
+    if (RMC(Register).HasRechner(sRechnerName, ApplHandle))
+      RMC(Register).AddRechner(sRechnerName, ApplHandle);
     GetServiceVersion(V1, V2, V3, V4);
     return true;
   });
 }
 
-bool TjuxA::GetPingModulIsOK(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                             uint8_t iVersion) {
+bool TjuxA::GetPingModulIsOK(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                             int64_t ApplHandle, uint8_t iModul, uint8_t iVersion) {
   return Guarded("TjuxA.GetPingModulIsOK", [&] {
-    return Register().CanStartModul(sRechnerName, ApplHandle, iModul, iVersion, false);
+    return RMC(Register).CanStartModul(sRechnerName, ApplHandle, iModul, iVersion, false);
   });
 }
 
-bool TjuxA::MeldeModulAn(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                         uint8_t iVersion, bool bDoStartAndRegister) {
+bool TjuxA::MeldeModulAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                         int64_t ApplHandle, uint8_t iModul, uint8_t iVersion,
+                         bool bDoStartAndRegister) {
   return Guarded("TjuxA.MeldeModulAn", [&] {
-    return Register().CanStartModul(sRechnerName, ApplHandle, iModul, iVersion,
-                                    bDoStartAndRegister);
+    return RMC(Register).CanStartModul(sRechnerName, ApplHandle, iModul, iVersion,
+                                       bDoStartAndRegister);
   });
 }
 
-bool TjuxA::MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                         uint8_t iVersion) {
+bool TjuxA::MeldeModulAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                         int64_t ApplHandle, uint8_t iModul, uint8_t iVersion) {
   return Guarded("TjuxA.MeldeModulAb", [&] {
-    return Register().MeldeModulAb(sRechnerName, ApplHandle, iModul, iVersion);
+    return RMC(Register).MeldeModulAb(sRechnerName, ApplHandle, iModul, iVersion);
   });
 }
 
-bool TjuxA::GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
-                               TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
+bool TjuxA::GetDataFromRechner(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                               int64_t ApplHandle, TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
                                std::string& sListeModule) {
   dtAnmeldeZeit = 0;
   dtTimeOut = 0;
   sListeModule.clear();
   return Guarded("TjuxA.GetDataFromRechner", [&] {
-    return Register().GetDataFromRechner(sRechnerName, ApplHandle, dtAnmeldeZeit, dtTimeOut,
-                                         sListeModule);
+    return RMC(Register).GetDataFromRechner(sRechnerName, ApplHandle, dtAnmeldeZeit, dtTimeOut,
+                                            sListeModule);
   });
 }
 
-bool TjuxA::GetDataFromModul(const std::string& sModulName, uint8_t iVersion,
-                             int32_t& iAnzahlVerwendet, std::string& sListeRechner,
-                             std::string& sListeAnmeldeZeiten) {
+bool TjuxA::GetDataFromModul(const TjuxARegisterAccess& Register, const std::string& sModulName,
+                             uint8_t iVersion, int32_t& iAnzahlVerwendet,
+                             std::string& sListeRechner, std::string& sListeAnmeldeZeiten) {
   iAnzahlVerwendet = 0;
   sListeRechner.clear();
   sListeAnmeldeZeiten.clear();
   return Guarded("TjuxA.GetDataFromModul", [&] {
-    return Register().GetDataFromModul(sModulName, iVersion, iAnzahlVerwendet, sListeRechner,
-                                       sListeAnmeldeZeiten);
+    return RMC(Register).GetDataFromModul(sModulName, iVersion, iAnzahlVerwendet, sListeRechner,
+                                          sListeAnmeldeZeiten);
   });
 }
 
-bool TjuxA::GetListeRechner(std::string& sListeRechner) {
+bool TjuxA::GetListeRechner(const TjuxARegisterAccess& Register, std::string& sListeRechner) {
   sListeRechner.clear();
   return Guarded("TjuxA.GetListeRechner",
-                 [&] { return Register().GetListeRechner(sListeRechner); });
+                 [&] { return RMC(Register).GetListeRechner(sListeRechner); });
+}
+
+bool TjuxA::GetListeRechner(std::string& sListeRechner) {
+  return GetListeRechner(LockRegister(), sListeRechner);
 }
 
 bool TjuxA::clear() {
+  const auto reg = LockRegister();
   return Guarded("TjuxA.clear", [&] {
-    Register().clear();
+    RMC(reg).clear();
     return true;
   });
 }
 
 bool TjuxA::CheckTimerOutForRechnerPingTime() {
+  return CheckTimerOutForRechnerPingTime(LockRegister());
+}
+
+bool TjuxA::CheckTimerOutForRechnerPingTime(const TjuxARegisterAccess& Register) {
   return Guarded("TjuxA.CheckTimerOutForRechnerPingTime", [&] {
-    Register().RemoveTimedOutRechner();
+    RMC(Register).RemoveTimedOutRechner();
     return true;
   });
 }
 
 void TjuxA::TimerTimeOutTimer() {
-  std::lock_guard lock(FLock);
+  const auto reg = LockRegister();
   Guarded("TjuxA.TimerTimeOutTimer", [&] {
     if (FTimerTimeOut) FTimerTimeOut->stop();
-    CheckTimerOutForRechnerPingTime();  // reports its own failure
+    CheckTimerOutForRechnerPingTime(reg);  // reports its own failure
     // the next check comes one interval after the end of this one
     if (FTimerTimeOut) FTimerTimeOut->start();
     return true;

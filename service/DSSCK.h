@@ -4,9 +4,9 @@
 //
 // Threads (see platform/daemon/Daemon.h): ServiceCreate, the timer and ServiceDestroy run in the
 // main thread; ServiceStart, the dispatcher and ServiceStop in the service thread. The register
-// lock is held by the dispatcher for each read event, by TimerTimeOutTimer, ServiceStart,
-// ServiceStop and ServiceDestroy, so a request never overlaps the time-out check. The handlers
-// themselves take no lock: their callers hold it.
+// is reached only through its lock (LockRegister), which the dispatcher holds for each read
+// event, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
+// so a request never overlaps the time-out check. The handlers run inside the caller's access.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "base/core/JuxDateTime.h"
 #include "platform/daemon/Daemon.h"
+#include "service/Locked.h"
 
 class QTimer;
 class TRechnerModulContainer;
@@ -42,6 +43,12 @@ struct TjuxAOptions {
 // that does not fit is reported and the default kept.
 TjuxAOptions juxAOptionsFromEnvironment();
 
+// What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
+struct TjuxARegister {
+  std::unique_ptr<TRechnerModulContainer> RMC;
+};
+using TjuxARegisterAccess = TLocked<TjuxARegister>::TAccess;
+
 class TjuxA : public TDaemonService {
  public:
   explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
@@ -64,27 +71,32 @@ class TjuxA : public TDaemonService {
   // Frees timer, socket server and register, in this order; then the settings.
   void ServiceDestroy() override;
 
-  // --- request handlers (callers hold the register lock) ---
-  bool MeldeRechnerAn(const std::string& sRechnerName, int64_t ApplHandle);
-  bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
+  // --- request handlers, inside the caller's access to the register ---
+  bool MeldeRechnerAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                      int64_t ApplHandle);
+  bool MeldeRechnerAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                      int64_t ApplHandle);
   // Refreshes the sign of life of a registered workstation only; gives the service's file
   // version. True.
-  bool GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_t& V1, uint32_t& V2,
-               uint32_t& V3, uint32_t& V4);
-  bool GetPingModulIsOK(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                        uint8_t iVersion);
-  bool MeldeModulAn(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                    uint8_t iVersion, bool bDoStartAndRegister);
-  bool MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                    uint8_t iVersion);
-  bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
-                          TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
+  bool GotPing(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+               int64_t ApplHandle, uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
+  bool GetPingModulIsOK(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                        int64_t ApplHandle, uint8_t iModul, uint8_t iVersion);
+  bool MeldeModulAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                    int64_t ApplHandle, uint8_t iModul, uint8_t iVersion, bool bDoStartAndRegister);
+  bool MeldeModulAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                    int64_t ApplHandle, uint8_t iModul, uint8_t iVersion);
+  bool GetDataFromRechner(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
+                          int64_t ApplHandle, TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
                           std::string& sListeModule);
-  bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
-                        std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
+  bool GetDataFromModul(const TjuxARegisterAccess& Register, const std::string& sModulName,
+                        uint8_t iVersion, int32_t& iAnzahlVerwendet, std::string& sListeRechner,
+                        std::string& sListeAnmeldeZeiten);
+  bool GetListeRechner(const TjuxARegisterAccess& Register, std::string& sListeRechner);
+  // The same, taking the register lock itself.
   bool GetListeRechner(std::string& sListeRechner);
 
-  // --- other operations ---
+  // --- other operations (each takes the register lock) ---
   bool clear();
   bool CheckTimerOutForRechnerPingTime();
   // The timer's handler: disables the timer, runs the check, enables it again even on failure.
@@ -92,18 +104,17 @@ class TjuxA : public TDaemonService {
   // File version of the running program (all 0 when it has none).
   void GetServiceVersion(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
 
-  std::mutex& RegisterLock() { return FLock; }
+  // The only way to the register: the access holds the register lock while it lives.
+  TjuxARegisterAccess LockRegister() { return FRegister.Lock(); }
   QTimer* TimerTimeOut() const { return FTimerTimeOut.get(); }
   TSocketServerJUX* SocketServer() const { return FServer.get(); }
 
-  std::unique_ptr<TRechnerModulContainer> RMC;
-
  private:
-  TRechnerModulContainer& Register() const;  // throws before ServiceCreate and after destroy
+  bool CheckTimerOutForRechnerPingTime(const TjuxARegisterAccess& Register);
 
   const TJuxClock& FClock;
   TjuxAOptions FOptions;
-  std::mutex FLock;
+  TLocked<TjuxARegister> FRegister;
   std::unique_ptr<QTimer> FTimerTimeOut;
   std::unique_ptr<TSocketServerJUX> FServer;
   bool FSelfRegInitDone = false;

@@ -255,8 +255,8 @@ class ServiceTimerTest : public ServiceTest {
   }
 
   bool Registered(const std::string& Name) {
-    std::lock_guard lock(FService->RegisterLock());
-    for (const TRechnerItem& r : FService->RMC->Rechner())
+    const auto reg = FService->LockRegister();
+    for (const TRechnerItem& r : reg->RMC->Rechner())
       if (r.FRechnerName == Name) return true;
     return false;
   }
@@ -291,7 +291,7 @@ TEST(ServiceDefaults, TimerOfOneMinuteRunsFromCreationAndPortComesFromTheEnviron
   service.ServiceDestroy();
   EXPECT_EQ(service.TimerTimeOut(), nullptr);
   EXPECT_EQ(service.SocketServer(), nullptr);
-  EXPECT_EQ(service.RMC, nullptr);
+  EXPECT_EQ(service.LockRegister()->RMC, nullptr);
 }
 
 TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
@@ -380,7 +380,7 @@ TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {
   EXPECT_EQ(client.Request(TMeldeModulAnRequest{"A", 1, M, V, true}).iError, seOK);
   clock.Advance(2s + 1ms);
   EXPECT_EQ(client.Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
-  std::lock_guard lock(service.RegisterLock());
-  ASSERT_EQ(service.RMC->LaufendeModule().size(), 1u);
-  EXPECT_EQ(service.RMC->LaufendeModule()[0].FRechnerName, "B") << "taken over after 2 s";
+  const auto reg = service.LockRegister();
+  ASSERT_EQ(reg->RMC->LaufendeModule().size(), 1u);
+  EXPECT_EQ(reg->RMC->LaufendeModule()[0].FRechnerName, "B") << "taken over after 2 s";
 }

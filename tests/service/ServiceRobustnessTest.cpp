@@ -413,10 +413,7 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
   serviceThread.wait();
   ASSERT_TRUE(serviceThread.isFinished());
   std::string list = "?";
-  {
-    std::lock_guard lock(service->RegisterLock());
-    service->GetListeRechner(list);
-  }
+  service->GetListeRechner(list);
   EXPECT_EQ(list, "") << "every workstation logged off again";
   service->ServiceDestroy();
 }
