@@ -4,7 +4,9 @@
 // a change of the wall clock neither expires nor revives an entry; the wall clock only gives the
 // date-times that are shown and sent.
 //
-// The register holds no lock of its own: the service holds its register lock around every call.
+// The register holds no lock of its own: the service reaches it only under its register lock.
+// Each operation reports a failure under its own name ("TRechnerModulContainer.<operation>") and
+// then gives false (0, empty); inside a guard of the service it leaves the catching to that guard.
 
 #include <chrono>
 #include <cstdint>

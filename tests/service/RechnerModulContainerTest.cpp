@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "base/core/juxDBGlob.h"
@@ -365,4 +366,43 @@ TEST(RechnerModulContainer, StaleOnlyWhenSilentForMoreThanTheTimeOut) {
     EXPECT_EQ(Render(reg),
               c.stale ? "R[A#2] M[B#3:1/14x1]" : "R[STILL#1 A#2 B#3] M[A#2:1/14x1 B#3:1/14x1]");
   }
+}
+
+// Called from outside any guard of the service (as here, or by a tool), an operation is its own
+// guard: a failure is reported once, under the innermost operation it left, and gives false (0).
+TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
+  using TFail = TFailingClock::TFail;
+  std::string out;
+  TDateTime logOn = 0, timeOut = 0;
+  struct Case {
+    const char* operation;
+    TFail fail;
+    std::function<int(TRechnerModulContainer&)> run;
+  };
+  const Case cases[] = {
+      {"AddRechner", TFail::Now, [](auto& reg) { return int(reg.AddRechner("NEU", 9)); }},
+      {"CanStartModul", TFail::Monotonic,
+       [](auto& reg) { return int(reg.CanStartModul("PC1", 1, M, V, true)); }},
+      {"DoStartAndRegister", TFail::Now,
+       [](auto& reg) { return int(reg.CanStartModul("NEU", 9, M, V, true)); }},
+      {"GetDataFromRechner", TFail::Monotonic,
+       [&](auto& reg) { return int(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, out)); }},
+      {"GetListeModuleByRechnerName", TFail::Monotonic,
+       [&](auto& reg) { return int(reg.GetListeModuleByRechnerName("PC1", 1, out)); }},
+      {"RemoveTimedOutRechner", TFail::Monotonic,
+       [](auto& reg) { return reg.RemoveTimedOutRechner(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TFailingClock clock;
+    TRechnerModulContainer reg(clock);
+    ASSERT_TRUE(reg.CanStartModul("PC1", 1, M, V, true));
+    ClearCapturedReports();
+    clock.Fail(c.fail);
+    EXPECT_EQ(c.run(reg), 0);
+    EXPECT_EQ(CapturedTexts(),
+              std::vector<std::string>{std::string("TRechnerModulContainer.") + c.operation + ": " +
+                                       TFailingClock::Message});
+  }
+  ClearCapturedReports();
 }
