@@ -13,15 +13,21 @@
 #include "client/hostconfig/HostConfig.h"
 #include "platform/system/ProgramPath.h"
 #include "service/RechnerModulContainer.h"
+#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
 
 namespace {
 
-// Every handler and event: an exception is reported as "TjuxA.<Name>: " + message, result false.
+// The service's events and the operations that take the lock themselves: an exception is
+// reported as "TjuxA.<Name>: " + message (or under the routine it left), result false.
 template <typename F>
 bool Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body), true);
+  return RunGuarded(Where, std::forward<F>(Body), true);
+}
+
+TSocketErrorCode ResultOf(bool Ok) {
+  return Ok ? seOK : seNotOK;
 }
 
 // The register behind the caller's access; there is none before ServiceCreate and after
@@ -120,85 +126,91 @@ void TjuxA::ServiceDestroy() {
   }
 }
 
-bool TjuxA::MeldeRechnerAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                           int64_t ApplHandle) {
-  return Guarded("TjuxA.MeldeRechnerAn",
-                 [&] { return RMC(Register).AddRechner(sRechnerName, ApplHandle); });
+THandlerReply<TPingReply> TjuxA::GotPing(const TjuxARegisterAccess& Register,
+                                         const TPingRequest& Request) {
+  TReportScope scope("TjuxA.GotPing");
+  // AddRechner refreshes the first matching workstation; an unknown one is not registered
+  TRechnerModulContainer& reg = RMC(Register);
+  if (reg.HasRechner(Request.sRechnerName, Request.ApplHandle))
+    reg.AddRechner(Request.sRechnerName, Request.ApplHandle);
+  THandlerReply<TPingReply> out{seOK, {}};
+  GetServiceVersion(out.Reply.V1, out.Reply.V2, out.Reply.V3, out.Reply.V4);
+  return out;
 }
 
-bool TjuxA::MeldeRechnerAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                           int64_t ApplHandle) {
-  return Guarded("TjuxA.MeldeRechnerAb",
-                 [&] { return RMC(Register).MeldeRechnerAb(sRechnerName, ApplHandle); });
+THandlerReply<TPingModulIsOkReply> TjuxA::GetPingModulIsOK(const TjuxARegisterAccess& Register,
+                                                           const TPingModulIsOkRequest& Request) {
+  TReportScope scope("TjuxA.GetPingModulIsOK");
+  return {ResultOf(RMC(Register).CanStartModul(Request.sRechnerName, Request.ApplHandle,
+                                               Request.iModul, Request.iVersion, false)),
+          {}};
 }
 
-bool TjuxA::GotPing(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                    int64_t ApplHandle, uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4) {
-  V1 = V2 = V3 = V4 = 0;
-  return Guarded("TjuxA.GotPing", [&] {
-    // AddRechner refreshes the first matching workstation; an unknown one is not registered
-    if (RMC(Register).HasRechner(sRechnerName, ApplHandle))
-      RMC(Register).AddRechner(sRechnerName, ApplHandle);
-    GetServiceVersion(V1, V2, V3, V4);
-    return true;
-  });
+THandlerReply<TMeldeRechnerReply> TjuxA::MeldeRechnerAn(const TjuxARegisterAccess& Register,
+                                                        const TMeldeRechnerRequest& Request) {
+  TReportScope scope("TjuxA.MeldeRechnerAn");
+  return {ResultOf(RMC(Register).AddRechner(Request.sRechnerName, Request.ApplHandle)), {}};
 }
 
-bool TjuxA::GetPingModulIsOK(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                             int64_t ApplHandle, uint8_t iModul, uint8_t iVersion) {
-  return Guarded("TjuxA.GetPingModulIsOK", [&] {
-    return RMC(Register).CanStartModul(sRechnerName, ApplHandle, iModul, iVersion, false);
-  });
+THandlerReply<TMeldeRechnerReply> TjuxA::MeldeRechnerAb(const TjuxARegisterAccess& Register,
+                                                        const TMeldeRechnerRequest& Request) {
+  TReportScope scope("TjuxA.MeldeRechnerAb");
+  return {ResultOf(RMC(Register).MeldeRechnerAb(Request.sRechnerName, Request.ApplHandle)), {}};
 }
 
-bool TjuxA::MeldeModulAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                         int64_t ApplHandle, uint8_t iModul, uint8_t iVersion,
-                         bool bDoStartAndRegister) {
-  return Guarded("TjuxA.MeldeModulAn", [&] {
-    return RMC(Register).CanStartModul(sRechnerName, ApplHandle, iModul, iVersion,
-                                       bDoStartAndRegister);
-  });
+THandlerReply<TGetDataFromRechnerReply> TjuxA::GetDataFromRechner(
+    const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request) {
+  TReportScope scope("TjuxA.GetDataFromRechner");
+  THandlerReply<TGetDataFromRechnerReply> out;
+  TGetDataFromRechnerReply& r = out.Reply;
+  out.iError = ResultOf(RMC(Register).GetDataFromRechner(
+      Request.sRechnerName, Request.ApplHandle, r.dtAnmeldeZeit, r.dtTimeOut, r.sListeModule));
+  return out;
 }
 
-bool TjuxA::MeldeModulAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                         int64_t ApplHandle, uint8_t iModul, uint8_t iVersion) {
-  return Guarded("TjuxA.MeldeModulAb", [&] {
-    return RMC(Register).MeldeModulAb(sRechnerName, ApplHandle, iModul, iVersion);
-  });
+THandlerReply<TGetDataFromModulReply> TjuxA::GetDataFromModul(
+    const TjuxARegisterAccess& Register, const TGetDataFromModulRequest& Request) {
+  TReportScope scope("TjuxA.GetDataFromModul");
+  THandlerReply<TGetDataFromModulReply> out;
+  TGetDataFromModulReply& r = out.Reply;
+  out.iError = ResultOf(RMC(Register).GetDataFromModul(Request.sModulKuerzel, Request.iVersion,
+                                                       r.iAnzahlVerwendet, r.sListeRechner,
+                                                       r.sListeAnmeldeZeiten));
+  return out;
 }
 
-bool TjuxA::GetDataFromRechner(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                               int64_t ApplHandle, TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
-                               std::string& sListeModule) {
-  dtAnmeldeZeit = 0;
-  dtTimeOut = 0;
-  sListeModule.clear();
-  return Guarded("TjuxA.GetDataFromRechner", [&] {
-    return RMC(Register).GetDataFromRechner(sRechnerName, ApplHandle, dtAnmeldeZeit, dtTimeOut,
-                                            sListeModule);
-  });
+THandlerReply<TMeldeModulAnReply> TjuxA::MeldeModulAn(const TjuxARegisterAccess& Register,
+                                                      const TMeldeModulAnRequest& Request) {
+  TReportScope scope("TjuxA.MeldeModulAn");
+  return {
+      ResultOf(RMC(Register).CanStartModul(Request.sRechnerName, Request.ApplHandle, Request.iModul,
+                                           Request.iVersion, Request.bDoStartAndRegister)),
+      {}};
 }
 
-bool TjuxA::GetDataFromModul(const TjuxARegisterAccess& Register, const std::string& sModulName,
-                             uint8_t iVersion, int32_t& iAnzahlVerwendet,
-                             std::string& sListeRechner, std::string& sListeAnmeldeZeiten) {
-  iAnzahlVerwendet = 0;
-  sListeRechner.clear();
-  sListeAnmeldeZeiten.clear();
-  return Guarded("TjuxA.GetDataFromModul", [&] {
-    return RMC(Register).GetDataFromModul(sModulName, iVersion, iAnzahlVerwendet, sListeRechner,
-                                          sListeAnmeldeZeiten);
-  });
+THandlerReply<TMeldeModulAbReply> TjuxA::MeldeModulAb(const TjuxARegisterAccess& Register,
+                                                      const TMeldeModulAbRequest& Request) {
+  TReportScope scope("TjuxA.MeldeModulAb");
+  return {ResultOf(RMC(Register).MeldeModulAb(Request.sRechnerName, Request.ApplHandle,
+                                              Request.iModul, Request.iVersion)),
+          {}};
 }
 
-bool TjuxA::GetListeRechner(const TjuxARegisterAccess& Register, std::string& sListeRechner) {
-  sListeRechner.clear();
-  return Guarded("TjuxA.GetListeRechner",
-                 [&] { return RMC(Register).GetListeRechner(sListeRechner); });
+THandlerReply<TGetListeRechnerReply> TjuxA::GetListeRechner(const TjuxARegisterAccess& Register,
+                                                            const TGetListeRechnerRequest&) {
+  TReportScope scope("TjuxA.GetListeRechner");
+  THandlerReply<TGetListeRechnerReply> out;
+  out.iError = ResultOf(RMC(Register).GetListeRechner(out.Reply.sListeRechner));
+  return out;
 }
 
 bool TjuxA::GetListeRechner(std::string& sListeRechner) {
-  return GetListeRechner(LockRegister(), sListeRechner);
+  sListeRechner.clear();
+  return Guarded("TjuxA.GetListeRechner", [&] {
+    auto answer = GetListeRechner(LockRegister(), TGetListeRechnerRequest{});
+    sListeRechner = std::move(answer.Reply.sListeRechner);
+    return answer.iError == seOK;
+  });
 }
 
 bool TjuxA::clear() {
@@ -213,6 +225,7 @@ bool TjuxA::CheckTimerOutForRechnerPingTime() {
   return CheckTimerOutForRechnerPingTime(LockRegister());
 }
 
+// Its own guard: the timer goes on after a failed check.
 bool TjuxA::CheckTimerOutForRechnerPingTime(const TjuxARegisterAccess& Register) {
   return Guarded("TjuxA.CheckTimerOutForRechnerPingTime", [&] {
     RMC(Register).RemoveTimedOutRechner();

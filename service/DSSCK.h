@@ -7,6 +7,12 @@
 // is reached only through its lock (LockRegister), which the dispatcher holds for each read
 // event, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
 // so a request never overlaps the time-out check. The handlers run inside the caller's access.
+//
+// Failures: the handlers and the register only name themselves (TReportScope); the one guard is
+// the caller's: the dispatcher's around each handler, or that of the operations below that take
+// the lock themselves. A failure is reported as "TjuxA.<handler>: <message>" (or under the
+// register's operation it left) and the request answered with an empty payload and result 2
+// (a ping with 1, as always).
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "base/core/JuxDateTime.h"
+#include "client/protocol/SocketDataObjGlob.h"
 #include "platform/daemon/Daemon.h"
 #include "service/Locked.h"
 
@@ -49,6 +56,14 @@ struct TjuxARegister {
 };
 using TjuxARegisterAccess = TLocked<TjuxARegister>::TAccess;
 
+// What a handler gives: the reply's result byte and payload. As a guard's neutral result: result
+// 2 with an empty payload.
+template <class TReplyPayload>
+struct THandlerReply {
+  TSocketErrorCode iError = seNotOK;
+  TReplyPayload Reply{};
+};
+
 class TjuxA : public TDaemonService {
  public:
   explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
@@ -71,29 +86,29 @@ class TjuxA : public TDaemonService {
   // Frees timer, socket server and register, in this order; then the settings.
   void ServiceDestroy() override;
 
-  // --- request handlers, inside the caller's access to the register ---
-  bool MeldeRechnerAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                      int64_t ApplHandle);
-  bool MeldeRechnerAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                      int64_t ApplHandle);
+  // --- request handlers: inside the caller's access and under the caller's guard ---
   // Refreshes the sign of life of a registered workstation only; gives the service's file
-  // version. True.
-  bool GotPing(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-               int64_t ApplHandle, uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
-  bool GetPingModulIsOK(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                        int64_t ApplHandle, uint8_t iModul, uint8_t iVersion);
-  bool MeldeModulAn(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                    int64_t ApplHandle, uint8_t iModul, uint8_t iVersion, bool bDoStartAndRegister);
-  bool MeldeModulAb(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                    int64_t ApplHandle, uint8_t iModul, uint8_t iVersion);
-  bool GetDataFromRechner(const TjuxARegisterAccess& Register, const std::string& sRechnerName,
-                          int64_t ApplHandle, TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
-                          std::string& sListeModule);
-  bool GetDataFromModul(const TjuxARegisterAccess& Register, const std::string& sModulName,
-                        uint8_t iVersion, int32_t& iAnzahlVerwendet, std::string& sListeRechner,
-                        std::string& sListeAnmeldeZeiten);
-  bool GetListeRechner(const TjuxARegisterAccess& Register, std::string& sListeRechner);
-  // The same, taking the register lock itself.
+  // version. Result 1.
+  THandlerReply<TPingReply> GotPing(const TjuxARegisterAccess& Register,
+                                    const TPingRequest& Request);
+  THandlerReply<TPingModulIsOkReply> GetPingModulIsOK(const TjuxARegisterAccess& Register,
+                                                      const TPingModulIsOkRequest& Request);
+  THandlerReply<TMeldeRechnerReply> MeldeRechnerAn(const TjuxARegisterAccess& Register,
+                                                   const TMeldeRechnerRequest& Request);
+  THandlerReply<TMeldeRechnerReply> MeldeRechnerAb(const TjuxARegisterAccess& Register,
+                                                   const TMeldeRechnerRequest& Request);
+  THandlerReply<TGetDataFromRechnerReply> GetDataFromRechner(
+      const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request);
+  THandlerReply<TGetDataFromModulReply> GetDataFromModul(const TjuxARegisterAccess& Register,
+                                                         const TGetDataFromModulRequest& Request);
+  THandlerReply<TMeldeModulAnReply> MeldeModulAn(const TjuxARegisterAccess& Register,
+                                                 const TMeldeModulAnRequest& Request);
+  THandlerReply<TMeldeModulAbReply> MeldeModulAb(const TjuxARegisterAccess& Register,
+                                                 const TMeldeModulAbRequest& Request);
+  THandlerReply<TGetListeRechnerReply> GetListeRechner(const TjuxARegisterAccess& Register,
+                                                       const TGetListeRechnerRequest& Request);
+  // The workstation list for a caller outside the dispatcher: takes the register lock and is its
+  // own guard.
   bool GetListeRechner(std::string& sListeRechner);
 
   // --- other operations (each takes the register lock) ---

@@ -17,6 +17,7 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
+#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 
 namespace {
@@ -78,10 +79,6 @@ std::string ModulRest(const std::string& sRechnerName, int64_t ApplHandle, uint8
          " Version: " + VersionText(iVersion);
 }
 
-TSocketErrorCode ResultOf(bool Ok) {
-  return Ok ? seOK : seNotOK;
-}
-
 // What one request gives: the reply's result byte and payload, and the log line ("" for none).
 struct TAnswer {
   TSocketErrorCode iError = seNotOK;
@@ -89,77 +86,78 @@ struct TAnswer {
   std::string Line;
 };
 
+// Nothing the dispatcher meets may stop the service thread.
+template <typename F>
+auto Guarded(const char* Where, F&& Body) {
+  return RunGuarded(Where, std::forward<F>(Body), true);
+}
+
+// Calls the handler of each request under the one guard: a failure in the handler or in the
+// register below it is reported under the innermost routine it left, and the request is still
+// answered, with the guard's result 2 and empty payload, and logged.
 struct TDispatch {
   TjuxA& S;
   const TjuxARegisterAccess& Register;
 
+  template <class TRequestPayload, class TReplyPayload>
+  THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (TjuxA::*Handler)(
+                                        const TjuxARegisterAccess&, const TRequestPayload&),
+                                    const TRequestPayload& Request) const {
+    return Guarded(kReadWhere, [&] { return (S.*Handler)(Register, Request); });
+  }
+
   TAnswer operator()(const TPingRequest& r) const {
-    TPingReply reply;
-    S.GotPing(Register, r.sRechnerName, r.ApplHandle, reply.V1, reply.V2, reply.V3, reply.V4);
+    const auto a = Call(&TjuxA::GotPing, r);
     // a ping is always answered as successful
-    return {seOK, reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle))};
+    return {seOK, a.Reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle))};
   }
 
   TAnswer operator()(const TPingModulIsOkRequest& r) const {
-    auto e =
-        ResultOf(S.GetPingModulIsOK(Register, r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion));
-    return {e, TPingModulIsOkReply{},
-            LogLine(e, kTagModulOk, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::GetPingModulIsOK, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulOk,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
   TAnswer operator()(const TMeldeRechnerRequest& r) const {
-    const bool ok = r.bAnmelden ? S.MeldeRechnerAn(Register, r.sRechnerName, r.ApplHandle)
-                                : S.MeldeRechnerAb(Register, r.sRechnerName, r.ApplHandle);
-    auto e = ResultOf(ok);
-    return {e, TMeldeRechnerReply{},
-            LogLine(e, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
+    const auto a = Call(r.bAnmelden ? &TjuxA::MeldeRechnerAn : &TjuxA::MeldeRechnerAb, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
                     RechnerRest(r.sRechnerName, r.ApplHandle))};
   }
 
   TAnswer operator()(const TGetDataFromRechnerRequest& r) const {
-    TGetDataFromRechnerReply reply;
-    auto e =
-        ResultOf(S.GetDataFromRechner(Register, r.sRechnerName, r.ApplHandle, reply.dtAnmeldeZeit,
-                                      reply.dtTimeOut, reply.sListeModule));
-    return {e, std::move(reply), {}};
+    auto a = Call(&TjuxA::GetDataFromRechner, r);
+    return {a.iError, std::move(a.Reply), {}};
   }
 
   TAnswer operator()(const TGetDataFromModulRequest& r) const {
-    TGetDataFromModulReply reply;
-    auto e =
-        ResultOf(S.GetDataFromModul(Register, r.sModulKuerzel, r.iVersion, reply.iAnzahlVerwendet,
-                                    reply.sListeRechner, reply.sListeAnmeldeZeiten));
+    auto a = Call(&TjuxA::GetDataFromModul, r);
     std::string rest = " Modul: " + Column(r.sModulKuerzel, 18) +
                        " Version: " + VersionText(r.iVersion) +
-                       " Used: " + std::to_string(reply.iAnzahlVerwendet);
-    return {e, std::move(reply), LogLine(e, kTagModulData, rest)};
+                       " Used: " + std::to_string(a.Reply.iAnzahlVerwendet);
+    return {a.iError, std::move(a.Reply), LogLine(a.iError, kTagModulData, rest)};
   }
 
   TAnswer operator()(const TMeldeModulAnRequest& r) const {
-    auto e = ResultOf(S.MeldeModulAn(Register, r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion,
-                                     r.bDoStartAndRegister));
-    return {e, TMeldeModulAnReply{},
-            LogLine(e, kTagModulAn, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::MeldeModulAn, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulAn,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
   TAnswer operator()(const TMeldeModulAbRequest& r) const {
-    auto e = ResultOf(S.MeldeModulAb(Register, r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion));
-    return {e, TMeldeModulAbReply{},
-            LogLine(e, kTagModulAb, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::MeldeModulAb, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulAb,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
-  TAnswer operator()(const TGetListeRechnerRequest&) const {
-    TGetListeRechnerReply reply;
-    auto e = ResultOf(S.GetListeRechner(Register, reply.sListeRechner));
-    return {e, std::move(reply), {}};
+  TAnswer operator()(const TGetListeRechnerRequest& r) const {
+    auto a = Call(&TjuxA::GetListeRechner, r);
+    return {a.iError, std::move(a.Reply), {}};
   }
 };
-
-// Nothing the dispatcher meets may stop the service thread.
-template <typename F>
-void Guarded(const char* Where, F&& Body) {
-  RunReported(Where, std::forward<F>(Body), true);
-}
 
 // Answers one request frame: handler, log line, reply.
 void AnswerFrame(TjuxA& Service, const TjuxARegisterAccess& Register, QTcpSocket& Socket,
