@@ -111,7 +111,7 @@ class TjuxA : public TDaemonService {
   // own guard.
   bool GetListeRechner(std::string& sListeRechner);
 
-  // --- other operations (each takes the register lock) ---
+  // --- other operations (clear, the check and the timer take the register lock themselves) ---
   bool clear();
   bool CheckTimerOutForRechnerPingTime();
   // The timer's handler: disables the timer, runs the check, enables it again even on failure.
