@@ -13,15 +13,28 @@
 #include "client/hostconfig/HostConfig.h"
 #include "platform/system/ProgramPath.h"
 #include "service/RechnerModulContainer.h"
+#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
 
 namespace {
 
-// Every handler and event: an exception is reported as "TjuxA.<Name>: " + message, result false.
+// The service's events and the operations that take the lock themselves: an exception is
+// reported as "TjuxA.<Name>: " + message (or under the routine it left), result false.
 template <typename F>
 bool Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body), true);
+  return RunGuarded(Where, std::forward<F>(Body), true);
+}
+
+TSocketErrorCode ResultOf(bool Ok) {
+  return Ok ? seOK : seNotOK;
+}
+
+// The register behind the caller's access; there is none before ServiceCreate and after
+// ServiceDestroy.
+TRechnerModulContainer& RMC(const TjuxARegisterAccess& Register) {
+  if (!Register->RMC) throw std::logic_error("no register (ServiceCreate has not run)");
+  return *Register->RMC;
 }
 
 }  // namespace
@@ -51,11 +64,6 @@ TjuxAOptions juxAOptionsFromEnvironment() {
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)
     : FClock(Clock), FOptions(std::move(Options)) {}
 
-TRechnerModulContainer& TjuxA::Register() const {
-  if (!RMC) throw std::logic_error("no register (ServiceCreate has not run)");
-  return *RMC;
-}
-
 TjuxA::~TjuxA() {
   ServiceDestroy();
 }
@@ -77,14 +85,14 @@ bool TjuxA::ServiceCreate() {
     FTimerTimeOut->start();
     SelfRegInit("juxAdmin");
     FSelfRegInitDone = true;
-    RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
+    LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
     FServer = std::make_unique<TSocketServerJUX>(*this, FOptions.Port, FOptions.ListenAddress);
     return clear();
   });
 }
 
 bool TjuxA::ServiceStart() {
-  std::lock_guard lock(FLock);
+  const auto lock = LockRegister();
   return Guarded("TjuxA.ServiceStart", [&] {
     // a socket that cannot listen is a failed start, not a deaf service
     if (!FServer || !FServer->Start()) return false;
@@ -94,7 +102,7 @@ bool TjuxA::ServiceStart() {
 }
 
 bool TjuxA::ServiceStop() {
-  std::lock_guard lock(FLock);
+  const auto lock = LockRegister();
   return Guarded("TjuxA.ServiceStop", [&] {
     if (FServer) FServer->Stop();
     ReportToFile("Dienst gestoppt.");
@@ -104,11 +112,11 @@ bool TjuxA::ServiceStop() {
 
 void TjuxA::ServiceDestroy() {
   {
-    std::lock_guard lock(FLock);
+    const auto reg = LockRegister();
     Guarded("TjuxA.ServiceDestroy", [&] {
       FTimerTimeOut.reset();
       FServer.reset();
-      RMC.reset();
+      reg->RMC.reset();
       return true;
     });
   }
@@ -118,102 +126,118 @@ void TjuxA::ServiceDestroy() {
   }
 }
 
-bool TjuxA::MeldeRechnerAn(const std::string& sRechnerName, int64_t ApplHandle) {
-  return Guarded("TjuxA.MeldeRechnerAn",
-                 [&] { return Register().AddRechner(sRechnerName, ApplHandle); });
+THandlerReply<TPingReply> TjuxA::GotPing(const TjuxARegisterAccess& Register,
+                                         const TPingRequest& Request) {
+  TReportScope scope("TjuxA.GotPing");
+  // AddRechner refreshes the first matching workstation; an unknown one is not registered
+  TRechnerModulContainer& reg = RMC(Register);
+  if (reg.HasRechner(Request.sRechnerName, Request.ApplHandle))
+    reg.AddRechner(Request.sRechnerName, Request.ApplHandle);
+  THandlerReply<TPingReply> out{seOK, {}};
+  GetServiceVersion(out.Reply.V1, out.Reply.V2, out.Reply.V3, out.Reply.V4);
+  return out;
 }
 
-bool TjuxA::MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle) {
-  return Guarded("TjuxA.MeldeRechnerAb",
-                 [&] { return Register().MeldeRechnerAb(sRechnerName, ApplHandle); });
+THandlerReply<TPingModulIsOkReply> TjuxA::GetPingModulIsOK(const TjuxARegisterAccess& Register,
+                                                           const TPingModulIsOkRequest& Request) {
+  TReportScope scope("TjuxA.GetPingModulIsOK");
+  return {ResultOf(RMC(Register).CanStartModul(Request.sRechnerName, Request.ApplHandle,
+                                               Request.iModul, Request.iVersion, false)),
+          {}};
 }
 
-bool TjuxA::GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_t& V1, uint32_t& V2,
-                    uint32_t& V3, uint32_t& V4) {
-  V1 = V2 = V3 = V4 = 0;
-  return Guarded("TjuxA.GotPing", [&] {
-    // AddRechner refreshes the first matching workstation; an unknown one is not registered
-    for (const auto& r : Register().lRechner)
-      if (r->Equal(sRechnerName, ApplHandle)) {
-        Register().AddRechner(sRechnerName, ApplHandle);
-        break;
-      }
-    GetServiceVersion(V1, V2, V3, V4);
-    return true;
-  });
+THandlerReply<TMeldeRechnerReply> TjuxA::MeldeRechnerAn(const TjuxARegisterAccess& Register,
+                                                        const TMeldeRechnerRequest& Request) {
+  TReportScope scope("TjuxA.MeldeRechnerAn");
+  return {ResultOf(RMC(Register).AddRechner(Request.sRechnerName, Request.ApplHandle)), {}};
 }
 
-bool TjuxA::GetPingModulIsOK(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                             uint8_t iVersion) {
-  return Guarded("TjuxA.GetPingModulIsOK", [&] {
-    return Register().CanStartModul(sRechnerName, ApplHandle, iModul, iVersion, false);
-  });
+THandlerReply<TMeldeRechnerReply> TjuxA::MeldeRechnerAb(const TjuxARegisterAccess& Register,
+                                                        const TMeldeRechnerRequest& Request) {
+  TReportScope scope("TjuxA.MeldeRechnerAb");
+  return {ResultOf(RMC(Register).MeldeRechnerAb(Request.sRechnerName, Request.ApplHandle)), {}};
 }
 
-bool TjuxA::MeldeModulAn(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                         uint8_t iVersion, bool bDoStartAndRegister) {
-  return Guarded("TjuxA.MeldeModulAn", [&] {
-    return Register().CanStartModul(sRechnerName, ApplHandle, iModul, iVersion,
-                                    bDoStartAndRegister);
-  });
+THandlerReply<TGetDataFromRechnerReply> TjuxA::GetDataFromRechner(
+    const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request) {
+  TReportScope scope("TjuxA.GetDataFromRechner");
+  THandlerReply<TGetDataFromRechnerReply> out;
+  TGetDataFromRechnerReply& r = out.Reply;
+  out.iError = ResultOf(RMC(Register).GetDataFromRechner(
+      Request.sRechnerName, Request.ApplHandle, r.dtAnmeldeZeit, r.dtTimeOut, r.sListeModule));
+  return out;
 }
 
-bool TjuxA::MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                         uint8_t iVersion) {
-  return Guarded("TjuxA.MeldeModulAb", [&] {
-    return Register().MeldeModulAb(sRechnerName, ApplHandle, iModul, iVersion);
-  });
+THandlerReply<TGetDataFromModulReply> TjuxA::GetDataFromModul(
+    const TjuxARegisterAccess& Register, const TGetDataFromModulRequest& Request) {
+  TReportScope scope("TjuxA.GetDataFromModul");
+  THandlerReply<TGetDataFromModulReply> out;
+  TGetDataFromModulReply& r = out.Reply;
+  out.iError = ResultOf(RMC(Register).GetDataFromModul(Request.sModulKuerzel, Request.iVersion,
+                                                       r.iAnzahlVerwendet, r.sListeRechner,
+                                                       r.sListeAnmeldeZeiten));
+  return out;
 }
 
-bool TjuxA::GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
-                               TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
-                               std::string& sListeModule) {
-  dtAnmeldeZeit = 0;
-  dtTimeOut = 0;
-  sListeModule.clear();
-  return Guarded("TjuxA.GetDataFromRechner", [&] {
-    return Register().GetDataFromRechner(sRechnerName, ApplHandle, dtAnmeldeZeit, dtTimeOut,
-                                         sListeModule);
-  });
+THandlerReply<TMeldeModulAnReply> TjuxA::MeldeModulAn(const TjuxARegisterAccess& Register,
+                                                      const TMeldeModulAnRequest& Request) {
+  TReportScope scope("TjuxA.MeldeModulAn");
+  return {
+      ResultOf(RMC(Register).CanStartModul(Request.sRechnerName, Request.ApplHandle, Request.iModul,
+                                           Request.iVersion, Request.bDoStartAndRegister)),
+      {}};
 }
 
-bool TjuxA::GetDataFromModul(const std::string& sModulName, uint8_t iVersion,
-                             int32_t& iAnzahlVerwendet, std::string& sListeRechner,
-                             std::string& sListeAnmeldeZeiten) {
-  iAnzahlVerwendet = 0;
-  sListeRechner.clear();
-  sListeAnmeldeZeiten.clear();
-  return Guarded("TjuxA.GetDataFromModul", [&] {
-    return Register().GetDataFromModul(sModulName, iVersion, iAnzahlVerwendet, sListeRechner,
-                                       sListeAnmeldeZeiten);
-  });
+THandlerReply<TMeldeModulAbReply> TjuxA::MeldeModulAb(const TjuxARegisterAccess& Register,
+                                                      const TMeldeModulAbRequest& Request) {
+  TReportScope scope("TjuxA.MeldeModulAb");
+  return {ResultOf(RMC(Register).MeldeModulAb(Request.sRechnerName, Request.ApplHandle,
+                                              Request.iModul, Request.iVersion)),
+          {}};
+}
+
+THandlerReply<TGetListeRechnerReply> TjuxA::GetListeRechner(const TjuxARegisterAccess& Register,
+                                                            const TGetListeRechnerRequest&) {
+  TReportScope scope("TjuxA.GetListeRechner");
+  THandlerReply<TGetListeRechnerReply> out;
+  out.iError = ResultOf(RMC(Register).GetListeRechner(out.Reply.sListeRechner));
+  return out;
 }
 
 bool TjuxA::GetListeRechner(std::string& sListeRechner) {
   sListeRechner.clear();
-  return Guarded("TjuxA.GetListeRechner",
-                 [&] { return Register().GetListeRechner(sListeRechner); });
+  return Guarded("TjuxA.GetListeRechner", [&] {
+    auto answer = GetListeRechner(LockRegister(), TGetListeRechnerRequest{});
+    sListeRechner = std::move(answer.Reply.sListeRechner);
+    return answer.iError == seOK;
+  });
 }
 
 bool TjuxA::clear() {
+  const auto reg = LockRegister();
   return Guarded("TjuxA.clear", [&] {
-    Register().clear();
+    RMC(reg).clear();
     return true;
   });
 }
 
 bool TjuxA::CheckTimerOutForRechnerPingTime() {
+  return CheckTimerOutForRechnerPingTime(LockRegister());
+}
+
+// Its own guard: the timer goes on after a failed check.
+bool TjuxA::CheckTimerOutForRechnerPingTime(const TjuxARegisterAccess& Register) {
   return Guarded("TjuxA.CheckTimerOutForRechnerPingTime", [&] {
-    Register().RemoveTimedOutRechner();
+    RMC(Register).RemoveTimedOutRechner();
     return true;
   });
 }
 
 void TjuxA::TimerTimeOutTimer() {
-  std::lock_guard lock(FLock);
+  const auto reg = LockRegister();
   Guarded("TjuxA.TimerTimeOutTimer", [&] {
     if (FTimerTimeOut) FTimerTimeOut->stop();
-    CheckTimerOutForRechnerPingTime();  // reports its own failure
+    CheckTimerOutForRechnerPingTime(reg);  // reports its own failure
     // the next check comes one interval after the end of this one
     if (FTimerTimeOut) FTimerTimeOut->start();
     return true;

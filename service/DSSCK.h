@@ -4,9 +4,15 @@
 //
 // Threads (see platform/daemon/Daemon.h): ServiceCreate, the timer and ServiceDestroy run in the
 // main thread; ServiceStart, the dispatcher and ServiceStop in the service thread. The register
-// lock is held by the dispatcher for each read event, by TimerTimeOutTimer, ServiceStart,
-// ServiceStop and ServiceDestroy, so a request never overlaps the time-out check. The handlers
-// themselves take no lock: their callers hold it.
+// is reached only through its lock (LockRegister), which the dispatcher holds for each read
+// event, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
+// so a request never overlaps the time-out check. The handlers run inside the caller's access.
+//
+// Failures: the handlers and the register only name themselves (TReportScope); the one guard is
+// the caller's: the dispatcher's around each handler, or that of the operations below that take
+// the lock themselves. A failure is reported as "TjuxA.<handler>: <message>" (or under the
+// register's operation it left) and the request answered with an empty payload and result 2
+// (a ping with 1, as always).
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +22,9 @@
 #include <string>
 
 #include "base/core/JuxDateTime.h"
+#include "client/protocol/SocketDataObjGlob.h"
 #include "platform/daemon/Daemon.h"
+#include "service/Locked.h"
 
 class QTimer;
 class TRechnerModulContainer;
@@ -42,6 +50,20 @@ struct TjuxAOptions {
 // that does not fit is reported and the default kept.
 TjuxAOptions juxAOptionsFromEnvironment();
 
+// What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
+struct TjuxARegister {
+  std::unique_ptr<TRechnerModulContainer> RMC;
+};
+using TjuxARegisterAccess = TLocked<TjuxARegister>::TAccess;
+
+// What a handler gives: the reply's result byte and payload. As a guard's neutral result: result
+// 2 with an empty payload.
+template <class TReplyPayload>
+struct THandlerReply {
+  TSocketErrorCode iError = seNotOK;
+  TReplyPayload Reply{};
+};
+
 class TjuxA : public TDaemonService {
  public:
   explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
@@ -64,27 +86,32 @@ class TjuxA : public TDaemonService {
   // Frees timer, socket server and register, in this order; then the settings.
   void ServiceDestroy() override;
 
-  // --- request handlers (callers hold the register lock) ---
-  bool MeldeRechnerAn(const std::string& sRechnerName, int64_t ApplHandle);
-  bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
+  // --- request handlers: inside the caller's access and under the caller's guard ---
   // Refreshes the sign of life of a registered workstation only; gives the service's file
-  // version. True.
-  bool GotPing(const std::string& sRechnerName, int64_t ApplHandle, uint32_t& V1, uint32_t& V2,
-               uint32_t& V3, uint32_t& V4);
-  bool GetPingModulIsOK(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                        uint8_t iVersion);
-  bool MeldeModulAn(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                    uint8_t iVersion, bool bDoStartAndRegister);
-  bool MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
-                    uint8_t iVersion);
-  bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
-                          TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
-                          std::string& sListeModule);
-  bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
-                        std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
+  // version. Result 1.
+  THandlerReply<TPingReply> GotPing(const TjuxARegisterAccess& Register,
+                                    const TPingRequest& Request);
+  THandlerReply<TPingModulIsOkReply> GetPingModulIsOK(const TjuxARegisterAccess& Register,
+                                                      const TPingModulIsOkRequest& Request);
+  THandlerReply<TMeldeRechnerReply> MeldeRechnerAn(const TjuxARegisterAccess& Register,
+                                                   const TMeldeRechnerRequest& Request);
+  THandlerReply<TMeldeRechnerReply> MeldeRechnerAb(const TjuxARegisterAccess& Register,
+                                                   const TMeldeRechnerRequest& Request);
+  THandlerReply<TGetDataFromRechnerReply> GetDataFromRechner(
+      const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request);
+  THandlerReply<TGetDataFromModulReply> GetDataFromModul(const TjuxARegisterAccess& Register,
+                                                         const TGetDataFromModulRequest& Request);
+  THandlerReply<TMeldeModulAnReply> MeldeModulAn(const TjuxARegisterAccess& Register,
+                                                 const TMeldeModulAnRequest& Request);
+  THandlerReply<TMeldeModulAbReply> MeldeModulAb(const TjuxARegisterAccess& Register,
+                                                 const TMeldeModulAbRequest& Request);
+  THandlerReply<TGetListeRechnerReply> GetListeRechner(const TjuxARegisterAccess& Register,
+                                                       const TGetListeRechnerRequest& Request);
+  // The workstation list for a caller outside the dispatcher: takes the register lock and is its
+  // own guard.
   bool GetListeRechner(std::string& sListeRechner);
 
-  // --- other operations ---
+  // --- other operations (clear, the check and the timer take the register lock themselves) ---
   bool clear();
   bool CheckTimerOutForRechnerPingTime();
   // The timer's handler: disables the timer, runs the check, enables it again even on failure.
@@ -92,18 +119,17 @@ class TjuxA : public TDaemonService {
   // File version of the running program (all 0 when it has none).
   void GetServiceVersion(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
 
-  std::mutex& RegisterLock() { return FLock; }
+  // The only way to the register: the access holds the register lock while it lives.
+  TjuxARegisterAccess LockRegister() { return FRegister.Lock(); }
   QTimer* TimerTimeOut() const { return FTimerTimeOut.get(); }
   TSocketServerJUX* SocketServer() const { return FServer.get(); }
 
-  std::unique_ptr<TRechnerModulContainer> RMC;
-
  private:
-  TRechnerModulContainer& Register() const;  // throws before ServiceCreate and after destroy
+  bool CheckTimerOutForRechnerPingTime(const TjuxARegisterAccess& Register);
 
   const TJuxClock& FClock;
   TjuxAOptions FOptions;
-  std::mutex FLock;
+  TLocked<TjuxARegister> FRegister;
   std::unique_ptr<QTimer> FTimerTimeOut;
   std::unique_ptr<TSocketServerJUX> FServer;
   bool FSelfRegInitDone = false;

@@ -8,6 +8,7 @@
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
 #include "client/protocol/RegisterLists.h"
+#include "service/ServiceGuard.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
              .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
                       Qt::CaseInsensitive) == 0;
-}
-
-// The reporting convention of the register: class, method, ": ", message; result false.
-template <typename F>
-bool Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body));
 }
 
 }  // namespace
@@ -88,8 +83,12 @@ TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerNam
   return nullptr;
 }
 
+bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const {
+  return FindRechner(sRechnerName, ApplHandle) != nullptr;
+}
+
 bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
-  return Guarded("TRechnerModulContainer.AddRechner", [&] {
+  return RunNamed("TRechnerModulContainer.AddRechner", [&] {
     if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {
       Touch(r->dtPingZeit, r->PingMono);
       return true;
@@ -105,7 +104,7 @@ bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t
 }
 
 bool TRechnerModulContainer::MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle) {
-  return Guarded("TRechnerModulContainer.MeldeRechnerAb", [&] {
+  return RunNamed("TRechnerModulContainer.MeldeRechnerAb", [&] {
     auto it = std::find_if(lRechner.begin(), lRechner.end(),
                            [&](const auto& r) { return r->Equal(sRechnerName, ApplHandle); });
     if (it == lRechner.end()) return false;
@@ -119,7 +118,7 @@ bool TRechnerModulContainer::MeldeRechnerAb(const std::string& sRechnerName, int
 bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int64_t ApplHandle,
                                            uint8_t iModul, uint8_t iVersion,
                                            bool bDoStartAndRegister) {
-  return Guarded("TRechnerModulContainer.CanStartModul", [&] {
+  return RunNamed("TRechnerModulContainer.CanStartModul", [&] {
     if (sRechnerName.empty() || !IsValidModulNr(iModul) || !IsValidVersionNr(iVersion))
       return false;
 
@@ -160,7 +159,7 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
 
 bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName, int64_t ApplHandle,
                                                 uint8_t iModul, uint8_t iVersion) {
-  return Guarded("TRechnerModulContainer.DoStartAndRegister", [&] {
+  return RunNamed("TRechnerModulContainer.DoStartAndRegister", [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
     auto m = std::make_unique<TItemLaufendesModul>();
     m->FRechnerName = sRechnerName;
@@ -178,7 +177,7 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
 
 bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle,
                                           uint8_t iModul, uint8_t iVersion) {
-  return Guarded("TRechnerModulContainer.MeldeModulAb", [&] {
+  return RunNamed("TRechnerModulContainer.MeldeModulAb", [&] {
     auto it = std::find_if(lLaufendeModule.begin(), lLaufendeModule.end(), [&](const auto& m) {
       return m->Equal(sRechnerName, ApplHandle, iModul, iVersion);
     });
@@ -190,7 +189,7 @@ bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64
 
 bool TRechnerModulContainer::GetListeRechner(std::string& sListeRechner) {
   sListeRechner.clear();
-  return Guarded("TRechnerModulContainer.GetListeRechner", [&] {
+  return RunNamed("TRechnerModulContainer.GetListeRechner", [&] {
     for (const auto& r : lRechner)
       AppendRechnerListLine(sListeRechner, r->FRechnerName, r->FApplHandle);
     return true;
@@ -201,7 +200,7 @@ bool TRechnerModulContainer::GetListeModuleByRechnerName(const std::string& sRec
                                                          int64_t ApplHandle,
                                                          std::string& sListeModule) {
   sListeModule.clear();
-  return Guarded("TRechnerModulContainer.GetListeModuleByRechnerName", [&] {
+  return RunNamed("TRechnerModulContainer.GetListeModuleByRechnerName", [&] {
     for (const auto& m : lLaufendeModule)
       if (m->Equal(sRechnerName, ApplHandle))
         AppendRunningModulRecord(sListeModule, {m->FModul, m->dtAnmeldeZeit,
@@ -216,7 +215,7 @@ bool TRechnerModulContainer::GetDataFromModul(const std::string& sModulName, uin
   iAnzahlVerwendet = 0;
   sListeRechner.clear();
   sListeAnmeldeZeiten.clear();
-  return Guarded("TRechnerModulContainer.GetDataFromModul", [&] {
+  return RunNamed("TRechnerModulContainer.GetDataFromModul", [&] {
     if (sModulName.empty()) return false;
     return GetDataFromModul(ModulNummerFromModulName(sModulName), iVersion, iAnzahlVerwendet,
                             sListeRechner, sListeAnmeldeZeiten);
@@ -229,7 +228,7 @@ bool TRechnerModulContainer::GetDataFromModul(uint8_t iModul, uint8_t iVersion,
   iAnzahlVerwendet = 0;
   sListeRechner.clear();
   sListeAnmeldeZeiten.clear();
-  return Guarded("TRechnerModulContainer.GetDataFromModul", [&] {
+  return RunNamed("TRechnerModulContainer.GetDataFromModul", [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
     for (const auto& m : lLaufendeModule)
       if (m->Equal(iModul, iVersion)) {
@@ -247,7 +246,7 @@ bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName,
   dtAnmeldeZeit = 0;
   dtTimeOut = 0;
   sListeModule.clear();
-  return Guarded("TRechnerModulContainer.GetDataFromRechner", [&] {
+  return RunNamed("TRechnerModulContainer.GetDataFromRechner", [&] {
     const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
     if (!r) return false;
     dtAnmeldeZeit = r->dtAnmeldeZeit;
@@ -258,7 +257,7 @@ bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName,
 
 int TRechnerModulContainer::RemoveTimedOutRechner() {
   int removed = 0;
-  Guarded("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
+  RunNamed("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
     const auto staleBefore = FClock.Monotonic() - FTimeOut;
     for (size_t i = 0; i < lRechner.size();) {
       const TRechnerItem& r = *lRechner[i];

@@ -4,11 +4,14 @@
 // a change of the wall clock neither expires nor revives an entry; the wall clock only gives the
 // date-times that are shown and sent.
 //
-// The register holds no lock of its own: the service holds its register lock around every call.
+// The register holds no lock of its own: the service reaches it only under its register lock.
+// Each operation reports a failure under its own name ("TRechnerModulContainer.<operation>") and
+// then gives false (0, empty); inside a guard of the service it leaves the catching to that guard.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -100,13 +103,26 @@ class TRechnerModulContainer {
   // The time-out minus the age, never negative, never more than the time-out (in days).
   TDateTime RemainingTimeOut(std::chrono::nanoseconds PingMono) const;
 
-  std::vector<std::unique_ptr<TRechnerItem>> lRechner;
-  std::vector<std::unique_ptr<TItemLaufendesModul>> lLaufendeModule;
+  // Whether the workstation is registered. No name of its own: a failure is its caller's.
+  bool HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
+
+  // The lists, read-only, in list order: workstations in order of log-on, running entries in
+  // order of creation.
+  auto Rechner() const { return std::views::transform(lRechner, Item<TRechnerItem>); }
+  auto LaufendeModule() const {
+    return std::views::transform(lLaufendeModule, Item<TItemLaufendesModul>);
+  }
 
  private:
+  template <class T>
+  static const T& Item(const std::unique_ptr<T>& P) {
+    return *P;
+  }
   TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
 
   const TJuxClock& FClock;
   const std::chrono::nanoseconds FTimeOut;
+  std::vector<std::unique_ptr<TRechnerItem>> lRechner;
+  std::vector<std::unique_ptr<TItemLaufendesModul>> lLaufendeModule;
 };

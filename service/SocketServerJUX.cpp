@@ -17,6 +17,7 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
+#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 
 namespace {
@@ -78,10 +79,6 @@ std::string ModulRest(const std::string& sRechnerName, int64_t ApplHandle, uint8
          " Version: " + VersionText(iVersion);
 }
 
-TSocketErrorCode ResultOf(bool Ok) {
-  return Ok ? seOK : seNotOK;
-}
-
 // What one request gives: the reply's result byte and payload, and the log line ("" for none).
 struct TAnswer {
   TSocketErrorCode iError = seNotOK;
@@ -89,72 +86,103 @@ struct TAnswer {
   std::string Line;
 };
 
+// Nothing the dispatcher meets may stop the service thread.
+template <typename F>
+auto Guarded(const char* Where, F&& Body) {
+  return RunGuarded(Where, std::forward<F>(Body), true);
+}
+
+// Calls the handler of each request under the one guard: a failure in the handler or in the
+// register below it is reported under the innermost routine it left, and the request is still
+// answered, with the guard's result 2 and empty payload, and logged.
 struct TDispatch {
   TjuxA& S;
+  const TjuxARegisterAccess& Register;
+
+  template <class TRequestPayload, class TReplyPayload>
+  THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (TjuxA::*Handler)(
+                                        const TjuxARegisterAccess&, const TRequestPayload&),
+                                    const TRequestPayload& Request) const {
+    return Guarded(kReadWhere, [&] { return (S.*Handler)(Register, Request); });
+  }
 
   TAnswer operator()(const TPingRequest& r) const {
-    TPingReply reply;
-    S.GotPing(r.sRechnerName, r.ApplHandle, reply.V1, reply.V2, reply.V3, reply.V4);
+    const auto a = Call(&TjuxA::GotPing, r);
     // a ping is always answered as successful
-    return {seOK, reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle))};
+    return {seOK, a.Reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle))};
   }
 
   TAnswer operator()(const TPingModulIsOkRequest& r) const {
-    auto e = ResultOf(S.GetPingModulIsOK(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion));
-    return {e, TPingModulIsOkReply{},
-            LogLine(e, kTagModulOk, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::GetPingModulIsOK, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulOk,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
   TAnswer operator()(const TMeldeRechnerRequest& r) const {
-    const bool ok = r.bAnmelden ? S.MeldeRechnerAn(r.sRechnerName, r.ApplHandle)
-                                : S.MeldeRechnerAb(r.sRechnerName, r.ApplHandle);
-    auto e = ResultOf(ok);
-    return {e, TMeldeRechnerReply{},
-            LogLine(e, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
+    const auto a = Call(r.bAnmelden ? &TjuxA::MeldeRechnerAn : &TjuxA::MeldeRechnerAb, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
                     RechnerRest(r.sRechnerName, r.ApplHandle))};
   }
 
   TAnswer operator()(const TGetDataFromRechnerRequest& r) const {
-    TGetDataFromRechnerReply reply;
-    auto e = ResultOf(S.GetDataFromRechner(r.sRechnerName, r.ApplHandle, reply.dtAnmeldeZeit,
-                                           reply.dtTimeOut, reply.sListeModule));
-    return {e, std::move(reply), {}};
+    auto a = Call(&TjuxA::GetDataFromRechner, r);
+    return {a.iError, std::move(a.Reply), {}};
   }
 
   TAnswer operator()(const TGetDataFromModulRequest& r) const {
-    TGetDataFromModulReply reply;
-    auto e = ResultOf(S.GetDataFromModul(r.sModulKuerzel, r.iVersion, reply.iAnzahlVerwendet,
-                                         reply.sListeRechner, reply.sListeAnmeldeZeiten));
+    auto a = Call(&TjuxA::GetDataFromModul, r);
     std::string rest = " Modul: " + Column(r.sModulKuerzel, 18) +
                        " Version: " + VersionText(r.iVersion) +
-                       " Used: " + std::to_string(reply.iAnzahlVerwendet);
-    return {e, std::move(reply), LogLine(e, kTagModulData, rest)};
+                       " Used: " + std::to_string(a.Reply.iAnzahlVerwendet);
+    return {a.iError, std::move(a.Reply), LogLine(a.iError, kTagModulData, rest)};
   }
 
   TAnswer operator()(const TMeldeModulAnRequest& r) const {
-    auto e = ResultOf(
-        S.MeldeModulAn(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion, r.bDoStartAndRegister));
-    return {e, TMeldeModulAnReply{},
-            LogLine(e, kTagModulAn, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::MeldeModulAn, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulAn,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
   TAnswer operator()(const TMeldeModulAbRequest& r) const {
-    auto e = ResultOf(S.MeldeModulAb(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion));
-    return {e, TMeldeModulAbReply{},
-            LogLine(e, kTagModulAb, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+    const auto a = Call(&TjuxA::MeldeModulAb, r);
+    return {a.iError, a.Reply,
+            LogLine(a.iError, kTagModulAb,
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
   }
 
-  TAnswer operator()(const TGetListeRechnerRequest&) const {
-    TGetListeRechnerReply reply;
-    auto e = ResultOf(S.GetListeRechner(reply.sListeRechner));
-    return {e, std::move(reply), {}};
+  TAnswer operator()(const TGetListeRechnerRequest& r) const {
+    auto a = Call(&TjuxA::GetListeRechner, r);
+    return {a.iError, std::move(a.Reply), {}};
   }
 };
 
-// Nothing the dispatcher meets may stop the service thread.
-template <typename F>
-void Guarded(const char* Where, F&& Body) {
-  RunReported(Where, std::forward<F>(Body), true);
+// Answers one request frame: handler, log line, reply.
+void AnswerFrame(TjuxA& Service, const TjuxARegisterAccess& Register, QTcpSocket& Socket,
+                 const TFrameView& Frame) {
+  // id 0, reserved ids and ids above 14: consumed whole, neither answered nor logged
+  if (!IsKeptMessageID(Frame.iID)) return;
+  Guarded(kReadWhere, [&] {
+    TDecodeResult<TRequest> request = ParseRequestPayload(Frame.iID, Frame.Payload);
+    if (!request) {
+      ShowMessagePChar((std::string(kReadWhere) + ": " + request.Error).c_str());
+      return;
+    }
+    const TAnswer answer = std::visit(TDispatch{Service, Register}, *request.Value);
+    const TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
+    if (!answer.Line.empty()) ReportToFile(answer.Line.c_str());
+    if (Socket.state() != QAbstractSocket::ConnectedState) return;
+    Socket.write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
+    // a client that sends requests but never reads the replies does not get to fill memory
+    if (Socket.bytesToWrite() > kMaxUnreadReplyBytes) {
+      ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
+                        " bytes of replies not read by the client, connection closed")
+                           .c_str());
+      Socket.abort();
+    }
+  });
 }
 
 }  // namespace
@@ -254,7 +282,8 @@ void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
 
 // readyRead is not raised again while this runs, so every complete frame is handled here.
 void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
-  std::lock_guard lock(FObjMain.RegisterLock());
+  // the register stays locked from the first read to the last reply of this event
+  const TjuxARegisterAccess reg = FObjMain.LockRegister();
   Guarded(kReadWhere, [&] {
     auto it = Socket ? FClients.find(Socket) : FClients.end();
     if (it == FClients.end()) return;
@@ -265,34 +294,10 @@ void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
     if (assembler.Failed()) return;  // closing: the rest of the stream is not looked at
     assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     while (auto frame = assembler.Next())
-      AnswerFrame(*Socket, *frame);
+      AnswerFrame(FObjMain, reg, *Socket, *frame);
     if (assembler.Failed()) {
       ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
       Socket->disconnectFromHost();  // replies already written still go out first
-    }
-  });
-}
-
-void TSocketServerJUX::AnswerFrame(QTcpSocket& Socket, const TFrameView& Frame) {
-  // id 0, reserved ids and ids above 14: consumed whole, neither answered nor logged
-  if (!IsKeptMessageID(Frame.iID)) return;
-  Guarded(kReadWhere, [&] {
-    TDecodeResult<TRequest> request = ParseRequestPayload(Frame.iID, Frame.Payload);
-    if (!request) {
-      ShowMessagePChar((std::string(kReadWhere) + ": " + request.Error).c_str());
-      return;
-    }
-    const TAnswer answer = std::visit(TDispatch{FObjMain}, *request.Value);
-    const TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
-    if (!answer.Line.empty()) ReportToFile(answer.Line.c_str());
-    if (Socket.state() != QAbstractSocket::ConnectedState) return;
-    Socket.write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
-    // a client that sends requests but never reads the replies does not get to fill memory
-    if (Socket.bytesToWrite() > kMaxUnreadReplyBytes) {
-      ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
-                        " bytes of replies not read by the client, connection closed")
-                           .c_str());
-      Socket.abort();
     }
   });
 }

@@ -17,7 +17,6 @@
 class QTcpServer;
 class QTcpSocket;
 class TjuxA;
-struct TFrameView;
 
 class TSocketServerJUX : public TSocketBaseJUX {
  public:
@@ -48,7 +47,6 @@ class TSocketServerJUX : public TSocketBaseJUX {
   void ServerSocket1ClientConnect();
   void ServerSocket1ClientRead(QTcpSocket* Socket);
   void ServerSocket1ClientDisconnect(QTcpSocket* Socket);
-  void AnswerFrame(QTcpSocket& Socket, const TFrameView& Frame);
   void CloseConnections();
 
   TjuxA& FObjMain;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "base/core/juxDBGlob.h"
@@ -17,13 +18,17 @@ namespace {
 std::string Render(const TRechnerModulContainer& reg) {
   std::ostringstream s;
   s << "R[";
-  for (size_t i = 0; i < reg.lRechner.size(); ++i)
-    s << (i ? " " : "") << reg.lRechner[i]->FRechnerName << "#" << reg.lRechner[i]->FApplHandle;
+  const char* gap = "";
+  for (const TRechnerItem& r : reg.Rechner()) {
+    s << gap << r.FRechnerName << "#" << r.FApplHandle;
+    gap = " ";
+  }
   s << "] M[";
-  for (size_t i = 0; i < reg.lLaufendeModule.size(); ++i) {
-    const auto& m = *reg.lLaufendeModule[i];
-    s << (i ? " " : "") << m.FRechnerName << "#" << m.FApplHandle << ":" << int(m.FModul) << "/"
+  gap = "";
+  for (const TItemLaufendesModul& m : reg.LaufendeModule()) {
+    s << gap << m.FRechnerName << "#" << m.FApplHandle << ":" << int(m.FModul) << "/"
       << int(m.FVersion) << "x" << m.iAppCounter;
+    gap = " ";
   }
   s << "]";
   return s.str();
@@ -191,8 +196,10 @@ TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {
   TFakeClock clock(46000.0);
   TRechnerModulContainer reg(clock);
   ASSERT_TRUE(reg.CanStartModul("A", 1, M, V, true));
-  const auto& entry = *reg.lLaufendeModule.at(0);
-  const auto& ws = *reg.lRechner.at(0);
+  ASSERT_EQ(reg.LaufendeModule().size(), 1u);
+  ASSERT_EQ(reg.Rechner().size(), 1u);
+  const TItemLaufendesModul& entry = reg.LaufendeModule()[0];
+  const TRechnerItem& ws = reg.Rechner()[0];
   EXPECT_DOUBLE_EQ(entry.dtAnmeldeZeit, 46000.0);
   EXPECT_DOUBLE_EQ(ws.dtAnmeldeZeit, 46000.0);
   EXPECT_DOUBLE_EQ(ws.dtPingZeit, 46000.0);
@@ -323,4 +330,79 @@ TEST(RechnerModulContainer, DataFromRechnerAndRemainingTimeOut) {
   clock.StepWall(-1.0);
   EXPECT_TRUE(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules));
   EXPECT_NEAR(timeOut, OneMinute, 1e-12);
+}
+
+// Silent for exactly the time-out is not stale; one tick more is. The time-out check, the
+// remaining time-out of a workstation and of a running entry, and the take-over of an entry all
+// stand on that one boundary, so each is looked at on both sides of it.
+TEST(RechnerModulContainer, StaleOnlyWhenSilentForMoreThanTheTimeOut) {
+  struct Case {
+    std::chrono::nanoseconds silent;
+    std::chrono::nanoseconds remaining;
+    bool stale;
+  };
+  const Case cases[] = {
+      {0s, 60s, false}, {60s - 1ns, 1ns, false}, {60s, 0ns, false}, {60s + 1ns, 0ns, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("silent for " + std::to_string(c.silent.count()) + " ns");
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);  // with the register's own time-out
+    reg.AddRechner("STILL", 1);
+    reg.CanStartModul("A", 2, M, V, true);
+    clock.Advance(c.silent);
+
+    TDateTime logOn = 0, timeOut = -1;
+    std::string modules;
+    EXPECT_TRUE(reg.GetDataFromRechner("STILL", 1, logOn, timeOut, modules));
+    EXPECT_EQ(timeOut, DurationToDays(c.remaining));
+    EXPECT_TRUE(reg.GetDataFromRechner("A", 2, logOn, timeOut, modules));
+    const auto records = DecodeRunningModulRecords(modules);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records.Value->size(), 1u);
+    EXPECT_EQ(records.Value->at(0).dtTimeOut, DurationToDays(c.remaining));
+
+    EXPECT_EQ(reg.RemoveTimedOutRechner(), c.stale ? 1 : 0);
+    EXPECT_TRUE(reg.CanStartModul("B", 3, M, V, true));
+    EXPECT_EQ(Render(reg),
+              c.stale ? "R[A#2] M[B#3:1/14x1]" : "R[STILL#1 A#2 B#3] M[A#2:1/14x1 B#3:1/14x1]");
+  }
+}
+
+// Called from outside any guard of the service (as here, or by a tool), an operation is its own
+// guard: a failure is reported once, under the innermost operation it left, and gives false (0).
+TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
+  using TFail = TFailingClock::TFail;
+  std::string out;
+  TDateTime logOn = 0, timeOut = 0;
+  struct Case {
+    const char* operation;
+    TFail fail;
+    std::function<int(TRechnerModulContainer&)> run;
+  };
+  const Case cases[] = {
+      {"AddRechner", TFail::Now, [](auto& reg) { return int(reg.AddRechner("NEU", 9)); }},
+      {"CanStartModul", TFail::Monotonic,
+       [](auto& reg) { return int(reg.CanStartModul("PC1", 1, M, V, true)); }},
+      {"DoStartAndRegister", TFail::Now,
+       [](auto& reg) { return int(reg.CanStartModul("NEU", 9, M, V, true)); }},
+      {"GetDataFromRechner", TFail::Monotonic,
+       [&](auto& reg) { return int(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, out)); }},
+      {"GetListeModuleByRechnerName", TFail::Monotonic,
+       [&](auto& reg) { return int(reg.GetListeModuleByRechnerName("PC1", 1, out)); }},
+      {"RemoveTimedOutRechner", TFail::Monotonic,
+       [](auto& reg) { return reg.RemoveTimedOutRechner(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TFailingClock clock;
+    TRechnerModulContainer reg(clock);
+    ASSERT_TRUE(reg.CanStartModul("PC1", 1, M, V, true));
+    ClearCapturedReports();
+    clock.Fail(c.fail);
+    EXPECT_EQ(c.run(reg), 0);
+    EXPECT_EQ(CapturedTexts(),
+              std::vector<std::string>{std::string("TRechnerModulContainer.") + c.operation + ": " +
+                                       TFailingClock::Message});
+  }
+  ClearCapturedReports();
 }

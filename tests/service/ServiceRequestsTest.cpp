@@ -209,6 +209,43 @@ TEST_F(ServiceTest, TimeOutCheckRemovesSilentWorkstationsWithoutModules) {
   EXPECT_EQ(ListeRechner(*client), "MODUL@@3") << "a running module keeps its workstation";
 }
 
+// With the service's own time-out: silent for exactly one minute is not stale, one tick more is,
+// for the time-out check, the remaining time-out and the take-over of a module entry alike.
+TEST_F(ServiceTest, StaleOnlyWhenSilentForMoreThanOneMinute) {
+  struct Case {
+    std::chrono::nanoseconds silent;
+    std::chrono::nanoseconds remaining;
+    bool stale;
+  };
+  const Case cases[] = {{60s - 1ns, 1ns, false}, {60s, 0ns, false}, {60s + 1ns, 0ns, true}};
+  auto client = Connect();
+  auto rechnerData = [&](const std::string& Name, int64_t Handle) {
+    const TReplyFrame frame = client->Request(TGetDataFromRechnerRequest{Name, Handle});
+    const TReply reply = frame.Decoded();
+    const auto* data = std::get_if<TGetDataFromRechnerReply>(&reply);
+    return std::pair(frame.iError, data ? *data : TGetDataFromRechnerReply{});
+  };
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("silent for " + std::to_string(c.silent.count()) + " ns");
+    // names and a module of each case's own, so earlier cases do not count
+    const std::string still = "STILL" + std::to_string(i);
+    const uint8_t modul = static_cast<uint8_t>(cmlDach + i);
+    ASSERT_EQ(client->Request(TMeldeRechnerRequest{still, i, true}).iError, seOK);
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{"A", i, modul, V, true}).iError, seOK);
+    FClock.Advance(c.silent);
+
+    const auto [found, data] = rechnerData(still, i);
+    EXPECT_EQ(found, seOK);
+    EXPECT_EQ(data.dtTimeOut, DurationToDays(c.remaining));
+    EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
+    EXPECT_EQ(rechnerData(still, i).first, c.stale ? seNotOK : seOK) << "removed by the check";
+    EXPECT_EQ(client->Request(TMeldeModulAnRequest{"B", i, modul, V, true}).iError, seOK);
+    EXPECT_EQ(rechnerData("A", i).second.sListeModule.size(), c.stale ? 0u : 18u)
+        << "A's entry taken over by B";
+  }
+}
+
 class ServiceTimerTest : public ServiceTest {
  protected:
   void SetUp() override {
@@ -218,9 +255,9 @@ class ServiceTimerTest : public ServiceTest {
   }
 
   bool Registered(const std::string& Name) {
-    std::lock_guard lock(FService->RegisterLock());
-    for (const auto& r : FService->RMC->lRechner)
-      if (r->FRechnerName == Name) return true;
+    const auto reg = FService->LockRegister();
+    for (const TRechnerItem& r : reg->RMC->Rechner())
+      if (r.FRechnerName == Name) return true;
     return false;
   }
 };
@@ -254,7 +291,7 @@ TEST(ServiceDefaults, TimerOfOneMinuteRunsFromCreationAndPortComesFromTheEnviron
   service.ServiceDestroy();
   EXPECT_EQ(service.TimerTimeOut(), nullptr);
   EXPECT_EQ(service.SocketServer(), nullptr);
-  EXPECT_EQ(service.RMC, nullptr);
+  EXPECT_EQ(service.LockRegister()->RMC, nullptr);
 }
 
 TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
@@ -279,6 +316,169 @@ TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
             (std::vector<std::string>{
                 "[OK ]Workst register - WS: A??B?C       Handle: 1",
                 "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
+}
+
+// The service on a clock that fails on demand, started on a free port.
+class ServiceFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.Port = svctest::FreePort();
+    FService = std::make_unique<TjuxA>(FClock, options);
+    ASSERT_TRUE(FService->ServiceCreate());
+    ASSERT_TRUE(FService->ServiceStart());
+    FClient = std::make_unique<TRawClient>(*options.Port);
+  }
+
+  TFailingClock FClock;
+  std::unique_ptr<TjuxA> FService;
+  std::unique_ptr<TRawClient> FClient;
+  svctest::TLogReader FLog;
+};
+
+// A failure in a handler, or in the register below it, is reported once, under the innermost
+// routine it left, and the request is still answered, with result 2 (a ping with 1), an empty
+// payload and its log line.
+TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmptyPayload) {
+  using TFail = TFailingClock::TFail;
+  enum class TFault { ClockNow, ClockMonotonic, NoRegister };
+  ASSERT_EQ(FClient->Request(TMeldeModulAnRequest{"PC1", 1, M, V, true}).iError, seOK);
+  FLog.Mark();
+
+  const std::string ws = " WS: PC1          Handle: 1";
+  const std::string modul = ws + " Modul: GRUNDRISS          Version: 2024";
+  const std::string stopped = std::string(": ") + TFailingClock::Message;
+  const std::string none = ": no register (ServiceCreate has not run)";
+  struct Case {
+    const char* what;
+    TFault fault;
+    TRequest request;
+    TSocketErrorCode result;
+    TReply reply;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"workstation log-on",
+       TFault::ClockNow,
+       TMeldeRechnerRequest{"PC2", 2, true},
+       seNotOK,
+       TMeldeRechnerReply{},
+       {"TRechnerModulContainer.AddRechner" + stopped,
+        "[ERR]Workst register - WS: PC2          Handle: 2"}},
+      {"module log-on",
+       TFault::ClockMonotonic,
+       TMeldeModulAnRequest{"PC1", 1, M, V, true},
+       seNotOK,
+       TMeldeModulAnReply{},
+       {"TRechnerModulContainer.CanStartModul" + stopped, "[ERR]Modul register  -" + modul}},
+      {"module log-on of a new entry: the innermost operation",
+       TFault::ClockNow,
+       TMeldeModulAnRequest{"PC2", 2, M, V, true},
+       seNotOK,
+       TMeldeModulAnReply{},
+       {"TRechnerModulContainer.DoStartAndRegister" + stopped,
+        "[ERR]Modul register  - WS: PC2          Handle: 2 Modul: GRUNDRISS          Version: "
+        "2024"}},
+      {"workstation data",
+       TFault::ClockMonotonic,
+       TGetDataFromRechnerRequest{"PC1", 1},
+       seNotOK,
+       TGetDataFromRechnerReply{},
+       {"TRechnerModulContainer.GetDataFromRechner" + stopped}},
+      {"ping: still result 1, without the version",
+       TFault::ClockNow,
+       TPingRequest{"PC1", 1},
+       seOK,
+       TPingReply{},
+       {"TRechnerModulContainer.AddRechner" + stopped, "[OK ]Ping            -" + ws}},
+      // without a register every handler fails under its own name
+      {"ping",
+       TFault::NoRegister,
+       TPingRequest{"PC1", 1},
+       seOK,
+       TPingReply{},
+       {"TjuxA.GotPing" + none, "[OK ]Ping            -" + ws}},
+      {"module keep-alive",
+       TFault::NoRegister,
+       TPingModulIsOkRequest{"PC1", 1, M, V},
+       seNotOK,
+       TPingModulIsOkReply{},
+       {"TjuxA.GetPingModulIsOK" + none, "[ERR]Modul ok        -" + modul}},
+      {"workstation log-on",
+       TFault::NoRegister,
+       TMeldeRechnerRequest{"PC1", 1, true},
+       seNotOK,
+       TMeldeRechnerReply{},
+       {"TjuxA.MeldeRechnerAn" + none, "[ERR]Workst register -" + ws}},
+      {"workstation log-off",
+       TFault::NoRegister,
+       TMeldeRechnerRequest{"PC1", 1, false},
+       seNotOK,
+       TMeldeRechnerReply{},
+       {"TjuxA.MeldeRechnerAb" + none, "[ERR]Workst unregist -" + ws}},
+      {"workstation data",
+       TFault::NoRegister,
+       TGetDataFromRechnerRequest{"PC1", 1},
+       seNotOK,
+       TGetDataFromRechnerReply{},
+       {"TjuxA.GetDataFromRechner" + none}},
+      {"module data",
+       TFault::NoRegister,
+       TGetDataFromModulRequest{"GRUNDRISS", V},
+       seNotOK,
+       TGetDataFromModulReply{},
+       {"TjuxA.GetDataFromModul" + none,
+        "[ERR]Modul data      - Modul: GRUNDRISS          Version: 2024 Used: 0"}},
+      {"module log-on",
+       TFault::NoRegister,
+       TMeldeModulAnRequest{"PC1", 1, M, V, true},
+       seNotOK,
+       TMeldeModulAnReply{},
+       {"TjuxA.MeldeModulAn" + none, "[ERR]Modul register  -" + modul}},
+      {"module log-off",
+       TFault::NoRegister,
+       TMeldeModulAbRequest{"PC1", 1, M, V},
+       seNotOK,
+       TMeldeModulAbReply{},
+       {"TjuxA.MeldeModulAb" + none, "[ERR]Modul unregist  -" + modul}},
+      {"workstation list",
+       TFault::NoRegister,
+       TGetListeRechnerRequest{},
+       seNotOK,
+       TGetListeRechnerReply{},
+       {"TjuxA.GetListeRechner" + none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TRechnerModulContainer> kept;
+    if (c.fault == TFault::NoRegister)
+      kept = std::move(FService->LockRegister()->RMC);
+    else
+      FClock.Fail(c.fault == TFault::ClockNow ? TFail::Now : TFail::Monotonic);
+    const TReplyFrame reply = FClient->Request(c.request);
+    FClock.Fail(TFail::None);
+    if (kept) FService->LockRegister()->RMC = std::move(kept);
+
+    EXPECT_EQ(reply.iError, c.result);
+    EXPECT_EQ(reply.Decoded(), c.reply);
+    EXPECT_EQ(FLog.Take(), c.lines);
+  }
+  EXPECT_EQ(FClient->Request(TGetListeRechnerRequest{}).Decoded(),
+            TReply{TGetListeRechnerReply{"PC1@@1"}})
+      << "the failures changed nothing";
+}
+
+// The time-out check reports its failure under the register's operation; the timer still goes on.
+TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
+  FLog.Mark();
+  FClock.Fail(TFailingClock::TFail::Monotonic);
+  EXPECT_FALSE(FService->CheckTimerOutForRechnerPingTime());
+  FService->TimerTimeOutTimer();
+  FClock.Fail(TFailingClock::TFail::None);
+  EXPECT_TRUE(FService->TimerTimeOut()->isActive()) << "the timer runs again after a failed check";
+  const std::string line =
+      std::string("TRechnerModulContainer.RemoveTimedOutRechner: ") + TFailingClock::Message;
+  EXPECT_EQ(FLog.Take(), (std::vector<std::string>{line, line}));
 }
 
 TEST(ServiceOptions, FromTheEnvironment) {
@@ -343,7 +543,7 @@ TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {
   EXPECT_EQ(client.Request(TMeldeModulAnRequest{"A", 1, M, V, true}).iError, seOK);
   clock.Advance(2s + 1ms);
   EXPECT_EQ(client.Request(TMeldeModulAnRequest{"B", 2, M, V, true}).iError, seOK);
-  std::lock_guard lock(service.RegisterLock());
-  ASSERT_EQ(service.RMC->lLaufendeModule.size(), 1u);
-  EXPECT_EQ(service.RMC->lLaufendeModule[0]->FRechnerName, "B") << "taken over after 2 s";
+  const auto reg = service.LockRegister();
+  ASSERT_EQ(reg->RMC->LaufendeModule().size(), 1u);
+  EXPECT_EQ(reg->RMC->LaufendeModule()[0].FRechnerName, "B") << "taken over after 2 s";
 }

@@ -16,9 +16,11 @@
 #include <atomic>
 #include <climits>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "base/core/juxDBGlob.h"
+#include "client/protocol/RegisterLists.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"
 
@@ -413,10 +415,7 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
   serviceThread.wait();
   ASSERT_TRUE(serviceThread.isFinished());
   std::string list = "?";
-  {
-    std::lock_guard lock(service->RegisterLock());
-    service->GetListeRechner(list);
-  }
+  service->GetListeRechner(list);
   EXPECT_EQ(list, "") << "every workstation logged off again";
   service->ServiceDestroy();
 }
@@ -449,4 +448,34 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
             std::string::npos)
       << lines.back();
   EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
+}
+
+// A failure after the handler (here: a reply too large to build) is the dispatcher's: reported
+// under its name, not under the routines the request passed before, and nothing is sent.
+TEST_F(ServiceTest, AReplyThatCannotBeBuiltIsReportedUnderTheDispatchersName) {
+  auto client = Connect();
+  const std::string name(static_cast<std::size_t>(RequestSizeCap) - 13, 'N');
+  const int64_t count = ReplySizeCap / RequestSizeCap + 2;  // their list is above the reply cap
+  std::vector<TRechnerEntry> entries;
+  for (int64_t h = 0; h < count; ++h) {
+    ASSERT_EQ(client->Request(TMeldeRechnerRequest{name, h, true}).iError, seOK);
+    entries.push_back({name, h});
+  }
+  std::string refusal;  // the codec's own words
+  try {
+    BuildReplyFrame({}, seOK, TGetListeRechnerReply{BuildRechnerList(entries)});
+  } catch (const std::length_error& e) {
+    refusal = e.what();
+  }
+  ASSERT_FALSE(refusal.empty());
+  FLog.Mark();
+
+  const TBytes list = BuildRequestFrame(client->NextRequestID(), TGetListeRechnerRequest{});
+  const TBytes danach = Danach(*client);
+  const std::size_t before = client->Replies.size();
+  client->Send(Concat({list, danach}));
+  ASSERT_TRUE(client->WaitReplies(before + 1));
+  EXPECT_EQ(client->Replies[before].RequestID, IDOf(danach)) << "the list was sent after all";
+  EXPECT_EQ(FLog.Take(), (std::vector<std::string>{
+                             "TSocketServerJUX.ServerSocket1ClientRead: " + refusal, kPingLine}));
 }
