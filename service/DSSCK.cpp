@@ -10,10 +10,10 @@
 #include "base/core/SelfRegistry.h"
 #include "base/core/SysInfo.h"
 #include "base/core/cadinterface.h"
+#include "base/sink/ErrorSink.h"
 #include "client/hostconfig/HostConfig.h"
 #include "platform/system/ProgramPath.h"
 #include "service/RechnerModulContainer.h"
-#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
 
@@ -23,7 +23,7 @@ namespace {
 // reported as "TjuxA.<Name>: " + message (or under the routine it left), result false.
 template <typename F>
 bool Guarded(const char* Where, F&& Body) {
-  return RunGuarded(Where, std::forward<F>(Body), true);
+  return RunReported(Where, std::forward<F>(Body), true);
 }
 
 TSocketErrorCode ResultOf(bool Ok) {

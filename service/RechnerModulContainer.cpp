@@ -7,8 +7,8 @@
 #include "base/core/cadinterface.h"
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
+#include "base/sink/ErrorSink.h"
 #include "client/protocol/RegisterLists.h"
-#include "service/ServiceGuard.h"
 
 namespace {
 

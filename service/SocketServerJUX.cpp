@@ -13,11 +13,11 @@
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
 #include "base/core/juxDBGlob.h"
+#include "base/sink/ErrorSink.h"
 #include "client/hostconfig/HostConfig.h"
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
-#include "service/ServiceGuard.h"
 #include "service/ServiceLog.h"
 
 namespace {
@@ -89,7 +89,7 @@ struct TAnswer {
 // Nothing the dispatcher meets may stop the service thread.
 template <typename F>
 auto Guarded(const char* Where, F&& Body) {
-  return RunGuarded(Where, std::forward<F>(Body), true);
+  return RunReported(Where, std::forward<F>(Body), true);
 }
 
 // Calls the handler of each request under the one guard: a failure in the handler or in the

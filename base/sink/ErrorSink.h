@@ -55,6 +55,14 @@ namespace juxsink_detail {
 void ResetFailedScope() noexcept;
 // The innermost scope the exception in flight left, else Where; forgets it.
 const char* TakeFailedScope(const char* Where) noexcept;
+// How many guards run on this thread.
+inline thread_local int tGuards = 0;
+struct TGuardCount {
+  TGuardCount() noexcept { ++tGuards; }
+  ~TGuardCount() { --tGuards; }
+  TGuardCount(const TGuardCount&) = delete;
+  TGuardCount& operator=(const TGuardCount&) = delete;
+};
 }  // namespace juxsink_detail
 
 // Runs Body under the reporting convention: a std::exception is reported as "<Where>: <message>"
@@ -64,6 +72,7 @@ const char* TakeFailedScope(const char* Where) noexcept;
 // anything out).
 template <typename F>
 auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltype(Body()) {
+  const juxsink_detail::TGuardCount guard;
   juxsink_detail::ResetFailedScope();
   try {
     return std::forward<F>(Body)();
@@ -75,4 +84,14 @@ auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltyp
     ReportException(std::string(where) + ": ", std::current_exception());
   }
   if constexpr (!std::is_void_v<decltype(Body())>) return {};
+}
+
+// A routine that reports under its own name. Below a guard it only names itself (TReportScope)
+// and its failure fails the guarded work as a whole; called with none (a test, a tool) it is its
+// own guard, so that its failure is still reported once, under its name, with the neutral result.
+template <typename F>
+auto RunNamed(const char* Where, F&& Body) -> decltype(Body()) {
+  if (juxsink_detail::tGuards == 0) return RunReported(Where, std::forward<F>(Body));
+  TReportScope scope(Where);
+  return std::forward<F>(Body)();
 }

@@ -102,3 +102,25 @@ TEST_F(ErrorSink, GuardNamesItselfWhenNoScopeWasLeft) {
             (std::vector<std::string>{"TGuard.Run: danach", "TInner.Work: innen kaputt",
                                       "TGuard.Run: später"}));
 }
+
+TEST_F(ErrorSink, NamedRoutineIsItsOwnGuardOnlyWhenNoneRuns) {
+  auto named = [](bool Fail) {
+    return RunNamed("TRechnerModulContainer.AddRechner",
+                    [Fail] { return Fail ? Throws("voll") : 1; });
+  };
+  // alone: reported once under its name, with the neutral result
+  EXPECT_EQ(named(true), 0);
+  EXPECT_EQ(named(false), 1);
+  // below a guard: the guarded work fails as a whole, still under the routine's name
+  bool after = false;
+  EXPECT_EQ(RunReported("TjuxA.MeldeRechnerAn",
+                        [&] {
+                          const int r = named(true);
+                          after = true;
+                          return r + 10;
+                        }),
+            0);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(CapturedTexts(), (std::vector<std::string>{"TRechnerModulContainer.AddRechner: voll",
+                                                       "TRechnerModulContainer.AddRechner: voll"}));
+}
