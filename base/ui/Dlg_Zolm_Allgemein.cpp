@@ -46,32 +46,8 @@
 #include "base/ui/VclImageList.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
+#include "base/ui/ZolmKeyFilter.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
-
-// --- the application-wide key filter ---
-
-// Routes key presses, releases and shortcut checks of every widget inside a base form to that
-// form before the widget sees them. Qt hands a key event the widget ignores on to its parents,
-// each step passing the application's filters again; only the first step is routed.
-class TZolmKeyFilter final : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-  // Set while a form asks a child whether it keeps a key (that probe is no key of the user's).
-  static bool Probing;
-
- private:
-  bool IsPropagation(const QKeyEvent* Event, const QWidget* Receiver) const;
-
-  const QEvent* FEvent = nullptr;
-  QEvent::Type FType = QEvent::None;
-  int FKey = 0;
-  Qt::KeyboardModifiers FModifiers;
-  QPointer<QWidget> FReceiver;
-};
-
-bool TZolmKeyFilter::Probing = false;
 
 namespace {
 
@@ -102,26 +78,6 @@ void UnregisterForm(TZolm_Allgemein* Form) {
   std::vector<TZolm_Allgemein*>& list = FormList();
   list.erase(std::remove(list.begin(), list.end(), Form), list.end());
   if (MainFormRef() == Form) MainFormRef() = nullptr;
-}
-
-QPointer<TZolmKeyFilter>& KeyFilterRef() {
-  static QPointer<TZolmKeyFilter> filter;
-  return filter;
-}
-
-void InstallKeyFilter() {
-  if (KeyFilterRef() || !qApp) return;
-  // Owned by the application object: it goes with it.
-  KeyFilterRef() = new TZolmKeyFilter(qApp);
-  qApp->installEventFilter(KeyFilterRef());
-}
-
-// The base form whose keys a widget's are: the nearest one up to the widget's window (a pop-up
-// window of a control is no part of the form).
-TZolm_Allgemein* KeyFormOf(QWidget* Widget) {
-  for (QWidget* w = Widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
-    if (auto* form = qobject_cast<TZolm_Allgemein*>(w)) return form;
-  return nullptr;
 }
 
 // --- help ---
@@ -352,103 +308,7 @@ T OnRegKey(const QWidget* Form, bool bIsFormKey, bool bWrite, T Default, F&& Op)
   return result;
 }
 
-// Guards the probe flag of the key filter.
-struct TProbeScope {
-  bool Saved = TZolmKeyFilter::Probing;
-  TProbeScope() { TZolmKeyFilter::Probing = true; }
-  ~TProbeScope() { TZolmKeyFilter::Probing = Saved; }
-};
-
 }  // namespace
-
-// --- key filter ---
-
-bool TZolmKeyFilter::IsPropagation(const QKeyEvent* Event, const QWidget* Receiver) const {
-  return Event == FEvent && Event->type() == FType && Event->key() == FKey &&
-         Event->modifiers() == FModifiers && FReceiver && !FReceiver->isWindow() &&
-         FReceiver->parentWidget() == Receiver;
-}
-
-bool TZolmKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
-  const QEvent::Type type = Event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-    return false;
-  if (Probing || !Watched->isWidgetType()) return false;
-  auto* key = static_cast<QKeyEvent*>(Event);
-  auto* receiver = static_cast<QWidget*>(Watched);
-  const bool propagation = IsPropagation(key, receiver);
-  FEvent = Event;
-  FType = type;
-  FKey = key->key();
-  FModifiers = key->modifiers();
-  FReceiver = receiver;
-  if (propagation) return false;
-  TZolm_Allgemein* form = KeyFormOf(receiver);
-  if (!form || !form->KeyPreview()) return false;
-  return form->PreviewKey(receiver, key);
-}
-
-uint16_t VclKeyFromQt(int Key) {
-  if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return uint16_t(Key);  // same codes
-  if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t(Key);
-  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return uint16_t(VK_F1 + (Key - Qt::Key_F1));
-  switch (Key) {
-    case Qt::Key_Backspace:
-      return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return VK_RETURN;
-    case Qt::Key_Shift:
-      return 0x10;
-    case Qt::Key_Control:
-      return 0x11;
-    case Qt::Key_Alt:
-      return 0x12;
-    case Qt::Key_Pause:
-      return 0x13;
-    case Qt::Key_CapsLock:
-      return 0x14;
-    case Qt::Key_Escape:
-      return VK_ESCAPE;
-    case Qt::Key_Space:
-      return VK_SPACE;
-    case Qt::Key_PageUp:
-      return 0x21;
-    case Qt::Key_PageDown:
-      return 0x22;
-    case Qt::Key_End:
-      return 0x23;
-    case Qt::Key_Home:
-      return 0x24;
-    case Qt::Key_Left:
-      return 0x25;
-    case Qt::Key_Up:
-      return 0x26;
-    case Qt::Key_Right:
-      return 0x27;
-    case Qt::Key_Down:
-      return 0x28;
-    case Qt::Key_Print:
-      return 0x2C;
-    case Qt::Key_Insert:
-      return VK_INSERT;
-    case Qt::Key_Delete:
-      return VK_DELETE;
-    case Qt::Key_Meta:
-      return 0x5B;
-    case Qt::Key_Menu:
-      return 0x5D;
-    case Qt::Key_NumLock:
-      return 0x90;
-    case Qt::Key_ScrollLock:
-      return 0x91;
-    default:
-      return 0;
-  }
-}
 
 // --- dialog colours ---
 
@@ -560,7 +420,7 @@ TZolm_Allgemein::TZolm_Allgemein(QWidget* AMainForm) : QDialog(AMainForm), FMain
   // Loading while the constructors make the controls (cleared by the factory).
   SetComponentLoading(this, true);
   RegisterForm(this);
-  InstallKeyFilter();
+  TZolmKeyFilter::Install();
 
   MakeAlignContainer(this);
   SetFont(this, CreateDefaultFont());
@@ -861,7 +721,7 @@ bool TZolm_Allgemein::WantChildKey(QWidget* Child, QKeyEvent* Event) {
   QKeyEvent probe(QEvent::ShortcutOverride, Event->key(), Event->modifiers(), Event->text(),
                   Event->isAutoRepeat(), ushort(Event->count()));
   probe.ignore();
-  TProbeScope scope;
+  const TZolmKeyFilter::TProbe probing;
   QCoreApplication::sendEvent(Child, &probe);
   return probe.isAccepted();
 }

@@ -21,10 +21,11 @@
 // `delete` is safe too: the destructor runs DoDestroy when it has not run, but by then only the
 // base form's part of the chain is left (the placement still goes under the form's own key).
 //
-// Keys. One application-wide event filter, installed with the first form, gives every key press
-// and release of a widget inside a base form to that form first (key preview): `FormKeyDown`,
-// `FormKeyUp` with classic virtual-key codes, and the shortcut check `FormShortCut` for Insert
-// and Delete. QDialog's own Esc (reject) and Enter (default button) handling is switched off.
+// Keys. The application-wide key filter (ZolmKeyFilter.h), installed with the first form, gives
+// every key press and release of a widget inside a base form to that form first (key preview):
+// `FormKeyDown`, `FormKeyUp` with classic virtual-key codes, and the shortcut check `FormShortCut`
+// for Insert and Delete. QDialog's own Esc (reject) and Enter (default button) handling is
+// switched off.
 //
 //   ESC    break handler (SetESCusrBreak) when set; else undo of an edit that can undo; else close.
 //   ENTER  on release (after a press seen by this form): the next editable input field with the
@@ -122,21 +123,6 @@ class TDataState {
 
 // The handler ESC calls while a cancellable operation runs.
 using TOnESCusrBreak = std::function<void()>;
-
-// --- classic virtual-key codes (what FormKeyDown / FormKeyUp / FormShortCut see) ---
-
-inline constexpr uint16_t VK_BACK = 0x08;
-inline constexpr uint16_t VK_TAB = 0x09;
-inline constexpr uint16_t VK_RETURN = 0x0D;
-inline constexpr uint16_t VK_ESCAPE = 0x1B;
-inline constexpr uint16_t VK_SPACE = 0x20;
-inline constexpr uint16_t VK_INSERT = 0x2D;
-inline constexpr uint16_t VK_DELETE = 0x2E;
-inline constexpr uint16_t VK_F1 = 0x70;
-
-// The virtual-key code of a Qt key (letters, digits, F1..F24, navigation, editing and modifier
-// keys); 0 for keys without one.
-uint16_t VclKeyFromQt(int Key);
 
 // --- dialog colours (program-wide; twelve of them live in the registry under the app key) ---
 
