@@ -38,6 +38,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/SelfRegistry.h"
 #include "base/core/cadinterface.h"
+#include "base/ui/BaseFormList.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SkinSettings.h"
@@ -50,35 +51,6 @@
 #include "base/ui/rhZolmGraphicHintWindow.h"
 
 namespace {
-
-// --- forms registry ---
-
-std::vector<TZolm_Allgemein*>& FormList() {
-  static std::vector<TZolm_Allgemein*> list;
-  return list;
-}
-
-QPointer<QWidget>& MainFormRef() {
-  static QPointer<QWidget> main;
-  return main;
-}
-
-std::vector<QWidget*> FormsForSkins() {
-  const std::vector<TZolm_Allgemein*>& list = FormList();
-  return std::vector<QWidget*>(list.begin(), list.end());
-}
-
-void RegisterForm(TZolm_Allgemein* Form) {
-  FormList().push_back(Form);
-  if (!MainFormRef()) MainFormRef() = Form;
-  SetApplicationFormsProvider(&FormsForSkins);
-}
-
-void UnregisterForm(TZolm_Allgemein* Form) {
-  std::vector<TZolm_Allgemein*>& list = FormList();
-  list.erase(std::remove(list.begin(), list.end(), Form), list.end());
-  if (MainFormRef() == Form) MainFormRef() = nullptr;
-}
 
 // --- help ---
 
@@ -419,7 +391,7 @@ void SetControlForXPtheme(QWidget* Control, bool bRecursive) {
 TZolm_Allgemein::TZolm_Allgemein(QWidget* AMainForm) : QDialog(AMainForm), FMainForm(AMainForm) {
   // Loading while the constructors make the controls (cleared by the factory).
   SetComponentLoading(this, true);
-  RegisterForm(this);
+  RegisterBaseForm(this);
   TZolmKeyFilter::Install();
 
   MakeAlignContainer(this);
@@ -458,7 +430,7 @@ TZolm_Allgemein::~TZolm_Allgemein() {
   } catch (const std::exception& e) {
     ReportError(("TZolm_Allgemein.Destroy  --  " + FsFormName).c_str(), e);
   }
-  UnregisterForm(this);
+  UnregisterBaseForm(this);
   delete Frco1;
   Frco1 = nullptr;
 }
@@ -568,7 +540,7 @@ void TZolm_Allgemein::KeepRightAnchoredWidths() {
 void TZolm_Allgemein::DoDestroy() {
   if (FDestroyDone) return;
   FDestroyDone = true;
-  UnregisterForm(this);
+  UnregisterBaseForm(this);
   if (FCreated) {
     try {
       FormDestroy();
@@ -1227,20 +1199,6 @@ bool TZolm_Allgemein::SetRegKeyB(const std::string& sKey, const std::string& Val
     ReportError("TZolm_Allgemein.SetRegKeyB", e);
     return false;
   }
-}
-
-// --- the application's forms ---
-
-std::vector<TZolm_Allgemein*> ApplicationBaseForms() {
-  return FormList();
-}
-
-QWidget* ApplicationMainForm() {
-  return MainFormRef();
-}
-
-void SetApplicationMainForm(QWidget* Form) {
-  MainFormRef() = Form;
 }
 
 // --- plain routines ---

@@ -45,11 +45,7 @@
 //   list box   QListWidget
 // A control "publishes ReadOnly" when it has a Qt property "ReadOnly" or Qt's own "readOnly".
 //
-// The application's forms: every base form in creation order, from its construction until its
-// destruction begins, stand for the application's form list (ApplicationBaseForms); the skin
-// unit's form walks use that list. The main form is the one set with SetApplicationMainForm, else
-// the first base form made while there was none; it owns the windows of forms made without a Qt
-// parent (their transient parent).
+// The application's forms and the main form: BaseFormList.h.
 //
 // Every operation reports its failures through the error sink as "TZolm_Allgemein.<name>: " +
 // message and gives its neutral result; the registry accessors swallow failures silently. GUI
@@ -426,15 +422,6 @@ struct TFormDeleter {
 };
 template <class T>
 using TFormPtr = std::unique_ptr<T, TFormDeleter>;
-
-// --- the application's forms ---
-
-// Every base form in creation order, from its construction until its destruction begins.
-std::vector<TZolm_Allgemein*> ApplicationBaseForms();
-// The main form (see the top of this file); nullptr when there is none.
-QWidget* ApplicationMainForm();
-// Makes Form the main form; nullptr: the next base form made becomes it.
-void SetApplicationMainForm(QWidget* Form);
 
 // --- plain routines ---
 

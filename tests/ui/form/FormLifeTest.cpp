@@ -1,6 +1,6 @@
 // The base form's life cycle: two-phase creation, destruction with the placement stored once,
-// the forms registry and the main form, the owner window, modality, message boxes, help, hints,
-// the data state, dropped files and the walk to the form of a component.
+// the owner window, modality, message boxes, help, hints, the data state, dropped files and the
+// walk to the form of a component.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -145,31 +145,6 @@ TEST_F(FormLife, OwnedFormsEndAfterTheirOwner) {
   EXPECT_EQ(owner, nullptr);
   EXPECT_TRUE(owned.isNull());
   EXPECT_THAT(LifeLog(), ElementsAre("destroy Owner lebt rco", "destroy Owned lebt rco"));
-}
-
-TEST_F(FormLife, RegistryKeepsCreationOrderAndTheMainForm) {
-  TLifeForm* a = CreateForm<TLifeForm>(nullptr);
-  TMainForm* b = CreateForm<TMainForm>(nullptr);
-  TLifeForm* c = CreateForm<TLifeForm>(a);
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a, b, c));
-  EXPECT_EQ(ApplicationMainForm(), a);
-  // The skin unit walks the same list.
-  EXPECT_THAT(ApplicationForms(), ElementsAre(a, b, c));
-
-  FreeForm(b);
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a, c));
-  SetApplicationMainForm(c);
-  EXPECT_EQ(ApplicationMainForm(), c);
-  c->DoDestroy();  // leaving begins with the destruction
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a));
-  EXPECT_EQ(ApplicationMainForm(), nullptr);
-  delete c;
-
-  TLifeForm* d = CreateForm<TLifeForm>(nullptr);
-  EXPECT_EQ(ApplicationMainForm(), d);
-  FreeForm(d);
-  FreeForm(a);
-  EXPECT_TRUE(ApplicationForms().empty());
 }
 
 TEST_F(FormLife, TheMainFormOwnsTheWindowsOfFormsWithoutParent) {
