@@ -21,10 +21,8 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolBar>
 #include <QUrl>
 #include <QWindow>
 
@@ -39,6 +37,7 @@
 #include "base/core/SelfRegistry.h"
 #include "base/core/cadinterface.h"
 #include "base/ui/BaseFormList.h"
+#include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SkinSettings.h"
@@ -80,39 +79,10 @@ const TDialogColorEntry kStoredColors[] = {
     {"cl_TextFarbe", &TDialogColors::TextFarbe}, {"cl_TextROFarbe", &TDialogColors::TextROFarbe},
 };
 
-// --- kinds of controls ---
+// --- controls ---
 
-// Edits of later units, known by their class names.
-bool IsComboEditClass(const QObject* c) {
-  return dynamic_cast<const IComboEdit*>(c) || c->inherits("TComboEdit");
-}
-bool IsColorComboEdit(const QObject* c) {
-  return c->inherits("TColorComboEdit");
-}
-bool IsRxCalcEdit(const QObject* c) {
-  return c->inherits("TRxCalcEdit");
-}
-bool IsFilenameEdit(const QObject* c) {
-  return c->inherits("TZolmFilenameEdit");
-}
-bool IsLaterEdit(const QObject* c) {
-  return IsComboEditClass(c) || IsColorComboEdit(c) || IsRxCalcEdit(c) || IsFilenameEdit(c);
-}
-bool IsToolBar(const QObject* c) {
-  return qobject_cast<const QToolBar*>(c) || c->inherits("TToolBar");
-}
-bool IsStatusBar(const QObject* c) {
-  return qobject_cast<const QStatusBar*>(c) || c->inherits("TStatusBar");
-}
 bool BoolProperty(const QObject* c, const char* Name) {
   return PublishesProperty(c, Name) && c->property(Name).toBool();
-}
-
-std::vector<QWidget*> ComponentWidgets(QWidget* Form) {
-  std::vector<QWidget*> out;
-  for (QObject* o : OwnedComponents(Form))
-    if (o->isWidgetType()) out.push_back(static_cast<QWidget*>(o));
-  return out;
 }
 
 // The controls Parent owns directly: its components whose nearest owning component is Parent.
@@ -184,7 +154,7 @@ bool IsTabStop(const QWidget* w) {
 // The form's controls that take the focus, in tab order (the focus chain).
 std::vector<QWidget*> TabOrderList(const TZolm_Allgemein* Form) {
   std::unordered_set<QWidget*> components;
-  for (QWidget* w : ComponentWidgets(const_cast<TZolm_Allgemein*>(Form)))
+  for (QWidget* w : OwnedControls(const_cast<TZolm_Allgemein*>(Form)))
     if (TakesFocus(w)) components.insert(w);
   std::vector<QWidget*> order;
   std::unordered_set<QWidget*> seen;
@@ -303,35 +273,6 @@ const std::vector<const char*>& DialogColorNames() {
   return names;
 }
 
-// --- kinds of input controls ---
-
-bool IsMemoControl(const QWidget* Control) {
-  return qobject_cast<const QPlainTextEdit*>(Control) || qobject_cast<const QTextEdit*>(Control);
-}
-
-bool IsEditControl(const QWidget* Control) {
-  if (!Control) return false;
-  return qobject_cast<const QLineEdit*>(Control) ||
-         qobject_cast<const QAbstractSpinBox*>(Control) || IsMemoControl(Control) ||
-         IsLaterEdit(Control);
-}
-
-bool IsCheckBoxControl(const QWidget* Control) {
-  return qobject_cast<const QCheckBox*>(Control) != nullptr;
-}
-
-bool IsComboBoxControl(const QWidget* Control) {
-  return qobject_cast<const QComboBox*>(Control) != nullptr;
-}
-
-bool IsListBoxControl(const QWidget* Control) {
-  return qobject_cast<const QListWidget*>(Control) != nullptr;
-}
-
-bool IsInputControl(const QWidget* Control) {
-  return IsEditControl(Control) || IsCheckBoxControl(Control) || IsComboBoxControl(Control);
-}
-
 namespace {
 
 // Replaces the default colours of one control, class by class.
@@ -358,7 +299,7 @@ void ThemeControl(QWidget* c) {
   } else if (IsFilenameEdit(c)) {
     background(clWindow, d.EditsBG);
     text(clWindowText, d.TextFarbe);
-  } else if (((qobject_cast<QLineEdit*>(c) || IsComboEditClass(c)) && !IsColorComboEdit(c)) ||
+  } else if (((qobject_cast<QLineEdit*>(c) || IsComboEditControl(c)) && !IsColorComboEdit(c)) ||
              qobject_cast<QComboBox*>(c)) {
     background(clWindow, d.EditsBG);
     text(clWindowText, d.TextFarbe);
@@ -379,7 +320,7 @@ void SetControlForXPtheme(QWidget* Control, bool bRecursive) {
     if (!Control) return;
     ThemeControl(Control);
     if (bRecursive)
-      for (QWidget* w : ComponentWidgets(Control))
+      for (QWidget* w : OwnedControls(Control))
         ThemeControl(w);
   } catch (const std::exception& e) {
     ReportError("SetControlForXPtheme", e);
@@ -477,7 +418,7 @@ void TZolm_Allgemein::FormCreate() {
     ScaleForm(this);
     PrepareFormImages(this, true);
     FToolbarWidth = width();
-    for (QWidget* c : ComponentWidgets(this)) {
+    for (QWidget* c : OwnedControls(this)) {
       if (!IsToolBar(c)) continue;
       if (BoolProperty(c, "Wrapable") && BoolProperty(c, "AutoSize")) continue;
       if (c->property("_jux_keep_right").toBool()) continue;
@@ -505,13 +446,13 @@ void TZolm_Allgemein::FormCreate() {
 }
 
 void TZolm_Allgemein::PrepareToolBars() {
-  for (QWidget* c : ComponentWidgets(this))
+  for (QWidget* c : OwnedControls(this))
     if (IsToolBar(c) && BoolProperty(c, "Wrapable") && !BoolProperty(c, "AutoSize"))
       c->setProperty("Wrapable", false);
 }
 
 void TZolm_Allgemein::SwitchOffNavigatorRepeat() {
-  for (QWidget* c : ComponentWidgets(this))
+  for (QWidget* c : OwnedControls(this))
     if (c->inherits("TDBNavigator"))
       for (QAbstractButton* b : c->findChildren<QAbstractButton*>())
         b->setAutoRepeat(false);
@@ -521,7 +462,7 @@ void TZolm_Allgemein::KeepRightAnchoredWidths() {
   try {
     const int32_t delta = width() - FToolbarWidth;
     if (delta != 0) {
-      for (QWidget* bar : ComponentWidgets(this)) {
+      for (QWidget* bar : OwnedControls(this)) {
         if (!IsToolBar(bar)) continue;
         for (QWidget* c : ChildControls(bar)) {
           const TAnchors a = Anchors(c);
@@ -948,7 +889,7 @@ bool TZolm_Allgemein::IsInDataState(TDataStates ds) const {
 
 void TZolm_Allgemein::SetInputControlState(QWidget* CompDef, bool bState) {
   try {
-    const std::vector<QWidget*> controls = ComponentWidgets(this);
+    const std::vector<QWidget*> controls = OwnedControls(this);
     const auto apply = [&](QWidget* c) {
       if (IsMemoControl(c))
         SetControlReadOnly(c, !bState);
@@ -1008,7 +949,7 @@ void TZolm_Allgemein::SetControlColorFiltered(TStringGrid* c, bool bFiltered) {
 
 void TZolm_Allgemein::EmptyInputControls() {
   try {
-    for (QWidget* c : ComponentWidgets(this)) {
+    for (QWidget* c : OwnedControls(this)) {
       if (IsEditControl(c)) {
         // The text, not a value: a spin or calculator edit is left empty.
         if (auto* edit = qobject_cast<QLineEdit*>(c))

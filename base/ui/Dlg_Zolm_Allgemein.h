@@ -35,15 +35,8 @@
 // A child widget keeps ESC or ENTER to itself the way Qt widgets keep keys from shortcuts: by
 // accepting the key's ShortcutOverride event (item-view editors do so for Esc).
 //
-// Input controls on Qt (what the classic edit, memo, check box, combo box and list box are):
-//   edit       QLineEdit; QAbstractSpinBox (spin edits: QSpinBox, QDoubleSpinBox); the memos;
-//              combo edits (IComboEdit) and the later edits TComboEdit, TRxCalcEdit,
-//              TZolmFilenameEdit, TColorComboEdit (found by class name)
-//   memo       QPlainTextEdit, QTextEdit
-//   check box  QCheckBox
-//   combo box  QComboBox
-//   list box   QListWidget
-// A control "publishes ReadOnly" when it has a Qt property "ReadOnly" or Qt's own "readOnly".
+// Input controls are sorted by ControlKinds.h; a control "publishes ReadOnly" when it has a Qt
+// property "ReadOnly" or Qt's own "readOnly".
 //
 // The application's forms and the main form: BaseFormList.h.
 //
@@ -146,15 +139,6 @@ void ResetDialogColors();
 
 // The registry value names of the twelve stored colours, in their order.
 const std::vector<const char*>& DialogColorNames();
-
-// Input-control kinds (see the top of this file).
-bool IsEditControl(const QWidget* Control);
-bool IsMemoControl(const QWidget* Control);
-bool IsCheckBoxControl(const QWidget* Control);
-bool IsComboBoxControl(const QWidget* Control);
-bool IsListBoxControl(const QWidget* Control);
-// An edit of any kind, a check box or a combo box.
-bool IsInputControl(const QWidget* Control);
 
 // Colours Control (and with bRecursive every control it owns) with the dialog colours, replacing
 // only default colours, class by class. Errors: "SetControlForXPtheme: " + message.

@@ -24,98 +24,9 @@
 #include "base/ui/VclStringGrid.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/ui/form/FormTestSupport.h"
+#include "tests/ui/form/InputTestForm.h"
 
 using ::testing::ElementsAre;
-
-// Edits of later units, known to the base form by their class names.
-class TRxCalcEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
-};
-
-class TColorComboEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit TColorComboEdit(QWidget* Parent) : QLineEdit(Parent) { setReadOnly(true); }
-};
-
-class TZolmFilenameEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
-};
-
-// One control of each kind on the form's panel, and a sub panel with a nested one.
-class TInputForm : public TZolm_Allgemein {
-  Q_OBJECT
-
- public:
-  explicit TInputForm(QWidget* Main) : TZolm_Allgemein(Main) {
-    Edit = Named(new QLineEdit(QStringLiteral("eins"), Panel), "Edit");
-    Spin = Named(new QSpinBox(Panel), "Spin");
-    Spin->setValue(5);
-    DSpin = Named(new QDoubleSpinBox(Panel), "DSpin");
-    DSpin->setValue(2.5);
-    Memo = Named(new QPlainTextEdit(QStringLiteral("Notiz"), Panel), "Memo");
-    Rich = Named(new QTextEdit(QStringLiteral("Text"), Panel), "Rich");
-    Check = Named(new QCheckBox(QStringLiteral("Aktiv"), Panel), "Check");
-    Check->setChecked(true);
-    Combo = Named(new QComboBox(Panel), "Combo");
-    Combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
-    Combo->setCurrentIndex(1);
-    List = Named(new QListWidget(Panel), "List");
-    List->addItems({QStringLiteral("x"), QStringLiteral("y")});
-    Label = Named(new QLabel(QStringLiteral("Beschriftung"), Panel), "Label");
-    Button = Named(new QPushButton(QStringLiteral("OK"), Panel), "Button");
-    Grid = Named(new TStringGrid(Panel), "Grid");
-    Calc = Named(new TRxCalcEdit(QStringLiteral("12,5"), Panel), "Calc");
-    ColorEdit = Named(new TColorComboEdit(Panel), "ColorEdit");
-    FileEdit = Named(new TZolmFilenameEdit(Panel), "FileEdit");
-    Sub = Named(new TPanel(Panel), "Sub");
-    SubEdit = Named(new QLineEdit(Sub), "SubEdit");
-    SubCheck = Named(new QCheckBox(Sub), "SubCheck");
-    SubSub = Named(new TPanel(Sub), "SubSub");
-    SubSubEdit = Named(new QLineEdit(SubSub), "SubSubEdit");
-    // Design-time colours stay what they are.
-    DesignPanel = Named(new TPanel(Panel), "DesignPanel");
-    SetColor(DesignPanel, clSkyBlue);
-    RedEdit = Named(new QLineEdit(Panel), "RedEdit");
-    SetColor(RedEdit, clRed);
-  }
-
-  QLineEdit* Edit;
-  QSpinBox* Spin;
-  QDoubleSpinBox* DSpin;
-  QPlainTextEdit* Memo;
-  QTextEdit* Rich;
-  QCheckBox* Check;
-  QComboBox* Combo;
-  QListWidget* List;
-  QLabel* Label;
-  QPushButton* Button;
-  TStringGrid* Grid;
-  TRxCalcEdit* Calc;
-  TColorComboEdit* ColorEdit;
-  TZolmFilenameEdit* FileEdit;
-  TPanel* Sub;
-  QLineEdit* SubEdit;
-  QCheckBox* SubCheck;
-  TPanel* SubSub;
-  QLineEdit* SubSubEdit;
-  TPanel* DesignPanel;
-  QLineEdit* RedEdit;
-
- private:
-  template <class T>
-  static T* Named(T* Control, const char* Name) {
-    Control->setObjectName(QString::fromLatin1(Name));
-    return Control;
-  }
-};
 
 // A viewer: every field is read-only.
 class TViewerForm : public TInputForm {
@@ -386,34 +297,6 @@ TEST_F(FormColors, FilteredGrids) {
   form->SetControlColorFiltered(form->Grid, false);
   EXPECT_EQ(Color(form->Grid), clMoneyGreen);
   form->SetControlColorFiltered(nullptr, true);
-}
-
-TEST_F(FormColors, KindsOfInputControls) {
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  struct {
-    QWidget* control;
-    bool edit, memo, check, combo, list, input;
-  } const cases[] = {
-      {form->Edit, true, false, false, false, false, true},
-      {form->Spin, true, false, false, false, false, true},
-      {form->Memo, true, true, false, false, false, true},
-      {form->Rich, true, true, false, false, false, true},
-      {form->Calc, true, false, false, false, false, true},
-      {form->Check, false, false, true, false, false, true},
-      {form->Combo, false, false, false, true, false, true},
-      {form->List, false, false, false, false, true, false},
-      {form->Label, false, false, false, false, false, false},
-      {form->Grid, false, false, false, false, false, false},
-  };
-  for (const auto& c : cases) {
-    const std::string what = c.control->objectName().toStdString();
-    EXPECT_EQ(IsEditControl(c.control), c.edit) << what;
-    EXPECT_EQ(IsMemoControl(c.control), c.memo) << what;
-    EXPECT_EQ(IsCheckBoxControl(c.control), c.check) << what;
-    EXPECT_EQ(IsComboBoxControl(c.control), c.combo) << what;
-    EXPECT_EQ(IsListBoxControl(c.control), c.list) << what;
-    EXPECT_EQ(IsInputControl(c.control), c.input) << what;
-  }
 }
 
 }  // namespace
