@@ -27,7 +27,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -39,6 +38,7 @@
 #include "base/ui/BaseFormList.h"
 #include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
+#include "base/ui/FormSettings.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SkinSettings.h"
 #include "base/ui/VclComponents.h"
@@ -208,46 +208,6 @@ QImage ArrowImage(int Direction) {
   }
   p.drawPolygon(tri);
   return img;
-}
-
-// --- registry ---
-
-std::string WithSeparator(std::string Key) {
-  if (Key.empty() || Key.back() != '\\') Key += '\\';
-  return Key;
-}
-
-void RestoreCurrent(TSelfReg& Reg, const std::string& Old) noexcept {
-  try {
-    if (Reg.Get_Current() == Old) return;
-    if (!Reg.SetCurrent(Old, false)) Reg.SetCurrent(Old, true);
-  } catch (...) {
-  }
-}
-
-// Runs Op on the settings object, under current key + form key + "\" when bIsFormKey (opened for
-// writing when bWrite; a read of a missing form key gives Default). The current key is the same
-// afterwards in every case; without a settings object, and after any failure, Default.
-template <class T, class F>
-T OnRegKey(const QWidget* Form, bool bIsFormKey, bool bWrite, T Default, F&& Op) noexcept {
-  TSelfReg* reg = SelfRegGlobal;
-  if (!reg) return Default;
-  std::string old;
-  try {
-    old = reg->Get_Current();
-  } catch (...) {
-    return Default;
-  }
-  T result = Default;
-  try {
-    const bool ok =
-        !bIsFormKey || reg->SetCurrent(WithSeparator(old) + SelfRegFormKey(Form) + "\\", bWrite);
-    if (ok) result = Op(*reg);
-  } catch (...) {
-    result = Default;
-  }
-  RestoreCurrent(*reg, old);
-  return result;
 }
 
 }  // namespace
@@ -520,7 +480,7 @@ void TZolm_Allgemein::SavePlacement() {
     if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) reg->SetForm(this);
   } catch (...) {
   }
-  RestoreCurrent(*reg, reg->Get_AppPath());
+  TFormSettings::MakeCurrent(*reg, reg->Get_AppPath());
 }
 
 // --- events ---
@@ -1033,8 +993,7 @@ void TZolm_Allgemein::SetControlStyle(QWidget* Form) {
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const std::string& ValueDef,
                                        bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* ValueDef,
@@ -1043,24 +1002,20 @@ std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* Valu
 }
 
 int32_t TZolm_Allgemein::GetRegKey(const std::string& sKey, int32_t ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 double TZolm_Allgemein::GetRegKey(const std::string& sKey, double ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::GetRegKey(const std::string& sKey, bool ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const std::string& Value,
                                 bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool bIsFormKey) {
@@ -1068,74 +1023,48 @@ bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, int32_t Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, double Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, bool Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyL(const std::string& sKey, uint32_t ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKeyL(sKey, ValueDef); });
+  return TFormSettings(this).GetL(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKeyL(const std::string& sKey, uint32_t Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKeyL(sKey, Value); });
+  return TFormSettings(this).SetL(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyTyp(const std::string& sKey, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, REG_NONE,
-                  [&](TSelfReg& r) { return r.GetKeyTyp(sKey); });
+  return TFormSettings(this).GetTyp(sKey, bIsFormKey);
 }
 
 bool TZolm_Allgemein::RegValueExists(const std::string& sKey, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, false, [&](TSelfReg& r) { return r.ValExist(sKey); });
+  return TFormSettings(this).Exists(sKey, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKeyB(const std::string& sKey, const std::string& ValueDef,
                                         bool bIsFormKey, bool bEncode) {
-  TSelfReg* reg = SelfRegGlobal;
-  if (!reg) return ValueDef;
-  std::string result;
-  std::string old;
+  if (!SelfRegGlobal) return ValueDef;
   try {
-    old = reg->Get_Current();
-    if (!bIsFormKey || reg->SetCurrent(WithSeparator(old) + SelfRegFormKey(this) + "\\", false)) {
-      // The buffer takes its size from the stored value.
-      const int32_t size = reg->GetKeyB(sKey, nullptr, 0);
-      if (size > 0) {
-        std::string stored(size_t(size), '\0');
-        const int32_t read = reg->GetKeyB(sKey, stored.data(), size);
-        if (read != size) throw std::runtime_error("iLen <> length(sInhalt)");
-        result = bEncode ? RegTextScramble(stored) : std::move(stored);
-      }
-    }
+    return TFormSettings(this).GetBytes(sKey, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
-    result.clear();
     ReportError("TZolm_Allgemein.GetRegKeyB", e);
+    return {};
   }
-  RestoreCurrent(*reg, old);
-  return result;
 }
 
 bool TZolm_Allgemein::SetRegKeyB(const std::string& sKey, const std::string& Value, bool bIsFormKey,
                                  bool bEncode) {
   try {
-    if (Value.empty() || !SelfRegGlobal) return false;
-    if (Value.size() > size_t(INT32_MAX)) throw std::length_error("text too long");
-    const std::string stored = bEncode ? RegTextScramble(Value) : Value;
-    return OnRegKey(this, bIsFormKey, true, false, [&](TSelfReg& r) {
-      return r.SetKeyB(sKey, stored.data(), int32_t(stored.size()));
-    });
+    return TFormSettings(this).SetBytes(sKey, Value, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SetRegKeyB", e);
     return false;
@@ -1203,16 +1132,4 @@ std::string ApplicationHelpFile() {
 
 void SetApplicationHelpFile(const std::string& HelpFile) {
   gApplicationHelpFile = HelpFile;
-}
-
-std::string RegTextScramble(const std::string& Bytes) {
-  std::string out = Bytes;
-  uint32_t x = 0x5A6F6C6Du;  // "Zolm"
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = char(uint8_t(c) ^ uint8_t(x >> 24));
-  }
-  return out;
 }

@@ -435,7 +435,3 @@ TRunHelpHook SetRunHelpHook(TRunHelpHook Hook);
 // The application's help file.
 std::string ApplicationHelpFile();
 void SetApplicationHelpFile(const std::string& HelpFile);
-
-// The scrambling of GetRegKeyB / SetRegKeyB with bEncode: every byte XORed with the next byte of
-// an xorshift32 stream seeded with a fixed key. Length-preserving and its own inverse.
-std::string RegTextScramble(const std::string& Bytes);
