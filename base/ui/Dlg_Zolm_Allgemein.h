@@ -36,9 +36,9 @@
 // accepting the key's ShortcutOverride event (item-view editors do so for Esc).
 //
 // Input controls are sorted by ControlKinds.h; a control "publishes ReadOnly" when it has a Qt
-// property "ReadOnly" or Qt's own "readOnly".
-//
-// The application's forms and the main form: BaseFormList.h.
+// property "ReadOnly" or Qt's own "readOnly". The dialog colours are DialogColors.h, the settings
+// accessors go through TFormSettings (FormSettings.h), the application's forms and its main form
+// are BaseFormList.h.
 //
 // Every operation reports its failures through the error sink as "TZolm_Allgemein.<name>: " +
 // message and gives its neutral result; the registry accessors swallow failures silently. GUI
@@ -55,11 +55,9 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/HintForm.h"
-#include "base/ui/VclColors.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
@@ -112,37 +110,6 @@ class TDataState {
 
 // The handler ESC calls while a cancellable operation runs.
 using TOnESCusrBreak = std::function<void()>;
-
-// --- dialog colours (program-wide; twelve of them live in the registry under the app key) ---
-
-struct TDialogColors {
-  TColor PanelBG = clBtnFace;       // "cl_PanelBG": scroll boxes, panels, tool bars
-  TColor StatusBarBG = clBtnFace;   // "cl_StatusBarBG"
-  TColor ToolBarBG = clBtnFace;     // "cl_ToolBarBG": kept in the registry only
-  TColor RadiogroupBG = clBtnFace;  // "cl_RadiogroupBG": kept in the registry only
-  TColor EditsBG = clWindow;        // "cl_EditsBG": edits, combo boxes, spin and file-name edits
-  TColor RxCalcEditBG = clWindow;   // "cl_RxCalcEditBG"
-  TColor MemoBG = clWindow;         // "cl_MemoBG"
-  TColor ListBoxBG = clWindow;      // "cl_ListBoxBG"
-  TColor GridBG = clWindow;         // "cl_GridBG": string grids
-  TColor ListsBG = clWindow;        // "cl_ListsBG": grids marked as not filtered
-  TColor TextFarbe = clWindowText;  // "cl_TextFarbe": text of editable fields
-  TColor TextROFarbe = clGrayText;  // "cl_TextROFarbe": text of read-only fields
-  TColor ReadOnlyBG = clWindow;     // not stored: background of read-only fields
-  TColor FilteredBG = clWindow;     // not stored: grids marked as filtered
-};
-
-// The program's dialog colours.
-TDialogColors& DialogColors();
-// Back to the defaults (tests; a program never needs it).
-void ResetDialogColors();
-
-// The registry value names of the twelve stored colours, in their order.
-const std::vector<const char*>& DialogColorNames();
-
-// Colours Control (and with bRecursive every control it owns) with the dialog colours, replacing
-// only default colours, class by class. Errors: "SetControlForXPtheme: " + message.
-void SetControlForXPtheme(QWidget* Control, bool bRecursive);
 
 // --- the base form ---
 
