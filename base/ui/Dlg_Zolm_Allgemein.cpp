@@ -275,9 +275,12 @@ void TZolm_Allgemein::FinishCreation(TZolm_Allgemein* Form) {
 void TZolm_Allgemein::AfterConstruction() {
   try {
     ScaleComponents(this);
-  } catch (const std::exception&) {
-    // ScaleComponents has reported it; the form is used as it is.
+  } catch (const std::exception& e) {
+    // ScaleComponents has shown where it failed, level by level, and passes the message on
+    // marked " (Stack)"; this is the form's one report of it. The form is used as it is.
+    ReportError("TZolm_Allgemein.AfterConstruction", e);
   }
+  // The one scaling of this window is over, failed or not (nothing scales it again).
   FScaleState = ssScaled;
 }
 

@@ -128,7 +128,9 @@ class TZolm_Allgemein : public QDialog, public IZolmHintForm, public IScaleState
 
   // --- life cycle ---
 
-  // Platform step, ScaleComponents, then ScaleState ssScaled. Called by the factory.
+  // Platform step, ScaleComponents, then ScaleState ssScaled. Called by the factory. A failed
+  // scaling is reported as "TZolm_Allgemein.AfterConstruction: " + its message; the form is used
+  // as it is, and is ssScaled all the same (its one scaling is over).
   virtual void AfterConstruction();
   // Runs the FormDestroy chain once (see the top of this file); nothing when it ran already.
   void DoDestroy();

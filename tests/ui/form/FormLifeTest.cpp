@@ -84,6 +84,45 @@ TEST_F(FormLife, FactoryBuildsTheDesignThenRunsFormCreateThenAfterConstruction) 
   EXPECT_TRUE(StoredRaw(FormKey(form.get()), "FrmInit").has_value());
 }
 
+// A scaling rule that fails on every component named "Edit", while it is added.
+class TFailingScaleRule {
+ public:
+  TFailingScaleRule() { AddScaleRule(&Fail); }
+  ~TFailingScaleRule() { RemoveScaleRule(&Fail); }
+  TFailingScaleRule(const TFailingScaleRule&) = delete;
+  TFailingScaleRule& operator=(const TFailingScaleRule&) = delete;
+
+ private:
+  static void Fail(QWidget* /*Control*/, QObject* Component) {
+    if (Component->objectName() != QStringLiteral("Edit")) return;
+    LastScaleStep = "<Probe>";
+    throw std::runtime_error("kein Bild");
+  }
+};
+
+TEST_F(FormLife, AFailedScalingIsReportedOnceByAfterConstructionAndTheFormStaysUsable) {
+  SetScreenPpi(120);  // at 96 nothing is scaled
+  TFormPtr<TLifeForm> form;
+  {
+    const TFailingScaleRule rule;
+    form.reset(CreateForm<TLifeForm>(nullptr));
+  }
+  // The walk shows each level once; the form's report carries the message the walk passed on.
+  EXPECT_THAT(CapturedTexts(),
+              ElementsAre("ScaleComponents: [Panel/Edit] <Probe> kein Bild",
+                          "ScaleComponents: [LifeForm/Panel] <ScaleComponents> kein Bild (Stack)",
+                          "TZolm_Allgemein.AfterConstruction: kein Bild (Stack)"));
+  ClearCapturedReports();  // from here on nothing more may be reported
+  EXPECT_EQ(form->ScaleState(), ssScaled);
+  EXPECT_TRUE(form->Created());
+  EXPECT_EQ(form->Edit->text(), QStringLiteral("lebt"));
+  ShowActive(form.get());
+  EXPECT_TRUE(form->VisibleState());
+  form->hide();
+  form.reset();
+  EXPECT_THAT(LifeLog(), ElementsAre("create LifeForm rco scaling", "destroy LifeForm lebt rco"));
+}
+
 TEST_F(FormLife, ConstructionAloneIsUnscaledAndNotCreated) {
   TLifeForm form(nullptr);
   EXPECT_EQ(form.ScaleState(), ssUnScaled);
