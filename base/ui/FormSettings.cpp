@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/core/SelfRegistry.h"
+#include "base/ui/SelfRegistryForms.h"
 
 namespace {
 
