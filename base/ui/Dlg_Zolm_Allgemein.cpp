@@ -21,15 +21,12 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolBar>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -38,7 +35,11 @@
 #include "base/core/MessageBox.h"
 #include "base/core/SelfRegistry.h"
 #include "base/core/cadinterface.h"
+#include "base/ui/BaseFormList.h"
+#include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
+#include "base/ui/DialogColors.h"
+#include "base/ui/FormSettings.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/SkinSettings.h"
@@ -47,83 +48,10 @@
 #include "base/ui/VclImageList.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
+#include "base/ui/ZolmKeyFilter.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
 
-// --- the application-wide key filter ---
-
-// Routes key presses, releases and shortcut checks of every widget inside a base form to that
-// form before the widget sees them. Qt hands a key event the widget ignores on to its parents,
-// each step passing the application's filters again; only the first step is routed.
-class TZolmKeyFilter final : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-  // Set while a form asks a child whether it keeps a key (that probe is no key of the user's).
-  static bool Probing;
-
- private:
-  bool IsPropagation(const QKeyEvent* Event, const QWidget* Receiver) const;
-
-  const QEvent* FEvent = nullptr;
-  QEvent::Type FType = QEvent::None;
-  int FKey = 0;
-  Qt::KeyboardModifiers FModifiers;
-  QPointer<QWidget> FReceiver;
-};
-
-bool TZolmKeyFilter::Probing = false;
-
 namespace {
-
-// --- forms registry ---
-
-std::vector<TZolm_Allgemein*>& FormList() {
-  static std::vector<TZolm_Allgemein*> list;
-  return list;
-}
-
-QPointer<QWidget>& MainFormRef() {
-  static QPointer<QWidget> main;
-  return main;
-}
-
-std::vector<QWidget*> FormsForSkins() {
-  const std::vector<TZolm_Allgemein*>& list = FormList();
-  return std::vector<QWidget*>(list.begin(), list.end());
-}
-
-void RegisterForm(TZolm_Allgemein* Form) {
-  FormList().push_back(Form);
-  if (!MainFormRef()) MainFormRef() = Form;
-  SetApplicationFormsProvider(&FormsForSkins);
-}
-
-void UnregisterForm(TZolm_Allgemein* Form) {
-  std::vector<TZolm_Allgemein*>& list = FormList();
-  list.erase(std::remove(list.begin(), list.end(), Form), list.end());
-  if (MainFormRef() == Form) MainFormRef() = nullptr;
-}
-
-QPointer<TZolmKeyFilter>& KeyFilterRef() {
-  static QPointer<TZolmKeyFilter> filter;
-  return filter;
-}
-
-void InstallKeyFilter() {
-  if (KeyFilterRef() || !qApp) return;
-  // Owned by the application object: it goes with it.
-  KeyFilterRef() = new TZolmKeyFilter(qApp);
-  qApp->installEventFilter(KeyFilterRef());
-}
-
-// The base form whose keys a widget's are: the nearest one up to the widget's window (a pop-up
-// window of a control is no part of the form).
-TZolm_Allgemein* KeyFormOf(QWidget* Widget) {
-  for (QWidget* w = Widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
-    if (auto* form = qobject_cast<TZolm_Allgemein*>(w)) return form;
-  return nullptr;
-}
 
 // --- help ---
 
@@ -137,55 +65,10 @@ int32_t DefaultRunHelp(QWidget* /*Form*/, const std::string& HelpFile, uint32_t 
 TRunHelpHook gRunHelpHook = nullptr;
 std::string gApplicationHelpFile;
 
-// --- dialog colours ---
+// --- controls ---
 
-struct TDialogColorEntry {
-  const char* Name;
-  TColor TDialogColors::*Field;
-};
-
-const TDialogColorEntry kStoredColors[] = {
-    {"cl_PanelBG", &TDialogColors::PanelBG},     {"cl_StatusBarBG", &TDialogColors::StatusBarBG},
-    {"cl_ToolBarBG", &TDialogColors::ToolBarBG}, {"cl_RadiogroupBG", &TDialogColors::RadiogroupBG},
-    {"cl_EditsBG", &TDialogColors::EditsBG},     {"cl_RxCalcEditBG", &TDialogColors::RxCalcEditBG},
-    {"cl_MemoBG", &TDialogColors::MemoBG},       {"cl_ListBoxBG", &TDialogColors::ListBoxBG},
-    {"cl_GridBG", &TDialogColors::GridBG},       {"cl_ListsBG", &TDialogColors::ListsBG},
-    {"cl_TextFarbe", &TDialogColors::TextFarbe}, {"cl_TextROFarbe", &TDialogColors::TextROFarbe},
-};
-
-// --- kinds of controls ---
-
-// Edits of later units, known by their class names.
-bool IsComboEditClass(const QObject* c) {
-  return dynamic_cast<const IComboEdit*>(c) || c->inherits("TComboEdit");
-}
-bool IsColorComboEdit(const QObject* c) {
-  return c->inherits("TColorComboEdit");
-}
-bool IsRxCalcEdit(const QObject* c) {
-  return c->inherits("TRxCalcEdit");
-}
-bool IsFilenameEdit(const QObject* c) {
-  return c->inherits("TZolmFilenameEdit");
-}
-bool IsLaterEdit(const QObject* c) {
-  return IsComboEditClass(c) || IsColorComboEdit(c) || IsRxCalcEdit(c) || IsFilenameEdit(c);
-}
-bool IsToolBar(const QObject* c) {
-  return qobject_cast<const QToolBar*>(c) || c->inherits("TToolBar");
-}
-bool IsStatusBar(const QObject* c) {
-  return qobject_cast<const QStatusBar*>(c) || c->inherits("TStatusBar");
-}
 bool BoolProperty(const QObject* c, const char* Name) {
   return PublishesProperty(c, Name) && c->property(Name).toBool();
-}
-
-std::vector<QWidget*> ComponentWidgets(QWidget* Form) {
-  std::vector<QWidget*> out;
-  for (QObject* o : OwnedComponents(Form))
-    if (o->isWidgetType()) out.push_back(static_cast<QWidget*>(o));
-  return out;
 }
 
 // The controls Parent owns directly: its components whose nearest owning component is Parent.
@@ -257,7 +140,7 @@ bool IsTabStop(const QWidget* w) {
 // The form's controls that take the focus, in tab order (the focus chain).
 std::vector<QWidget*> TabOrderList(const TZolm_Allgemein* Form) {
   std::unordered_set<QWidget*> components;
-  for (QWidget* w : ComponentWidgets(const_cast<TZolm_Allgemein*>(Form)))
+  for (QWidget* w : OwnedControls(const_cast<TZolm_Allgemein*>(Form)))
     if (TakesFocus(w)) components.insert(w);
   std::vector<QWidget*> order;
   std::unordered_set<QWidget*> seen;
@@ -313,255 +196,15 @@ QImage ArrowImage(int Direction) {
   return img;
 }
 
-// --- registry ---
-
-std::string WithSeparator(std::string Key) {
-  if (Key.empty() || Key.back() != '\\') Key += '\\';
-  return Key;
-}
-
-void RestoreCurrent(TSelfReg& Reg, const std::string& Old) noexcept {
-  try {
-    if (Reg.Get_Current() == Old) return;
-    if (!Reg.SetCurrent(Old, false)) Reg.SetCurrent(Old, true);
-  } catch (...) {
-  }
-}
-
-// Runs Op on the settings object, under current key + form key + "\" when bIsFormKey (opened for
-// writing when bWrite; a read of a missing form key gives Default). The current key is the same
-// afterwards in every case; without a settings object, and after any failure, Default.
-template <class T, class F>
-T OnRegKey(const QWidget* Form, bool bIsFormKey, bool bWrite, T Default, F&& Op) noexcept {
-  TSelfReg* reg = SelfRegGlobal;
-  if (!reg) return Default;
-  std::string old;
-  try {
-    old = reg->Get_Current();
-  } catch (...) {
-    return Default;
-  }
-  T result = Default;
-  try {
-    const bool ok =
-        !bIsFormKey || reg->SetCurrent(WithSeparator(old) + SelfRegFormKey(Form) + "\\", bWrite);
-    if (ok) result = Op(*reg);
-  } catch (...) {
-    result = Default;
-  }
-  RestoreCurrent(*reg, old);
-  return result;
-}
-
-// Guards the probe flag of the key filter.
-struct TProbeScope {
-  bool Saved = TZolmKeyFilter::Probing;
-  TProbeScope() { TZolmKeyFilter::Probing = true; }
-  ~TProbeScope() { TZolmKeyFilter::Probing = Saved; }
-};
-
 }  // namespace
-
-// --- key filter ---
-
-bool TZolmKeyFilter::IsPropagation(const QKeyEvent* Event, const QWidget* Receiver) const {
-  return Event == FEvent && Event->type() == FType && Event->key() == FKey &&
-         Event->modifiers() == FModifiers && FReceiver && !FReceiver->isWindow() &&
-         FReceiver->parentWidget() == Receiver;
-}
-
-bool TZolmKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
-  const QEvent::Type type = Event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-    return false;
-  if (Probing || !Watched->isWidgetType()) return false;
-  auto* key = static_cast<QKeyEvent*>(Event);
-  auto* receiver = static_cast<QWidget*>(Watched);
-  const bool propagation = IsPropagation(key, receiver);
-  FEvent = Event;
-  FType = type;
-  FKey = key->key();
-  FModifiers = key->modifiers();
-  FReceiver = receiver;
-  if (propagation) return false;
-  TZolm_Allgemein* form = KeyFormOf(receiver);
-  if (!form || !form->KeyPreview()) return false;
-  return form->PreviewKey(receiver, key);
-}
-
-uint16_t VclKeyFromQt(int Key) {
-  if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return uint16_t(Key);  // same codes
-  if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t(Key);
-  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return uint16_t(VK_F1 + (Key - Qt::Key_F1));
-  switch (Key) {
-    case Qt::Key_Backspace:
-      return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return VK_RETURN;
-    case Qt::Key_Shift:
-      return 0x10;
-    case Qt::Key_Control:
-      return 0x11;
-    case Qt::Key_Alt:
-      return 0x12;
-    case Qt::Key_Pause:
-      return 0x13;
-    case Qt::Key_CapsLock:
-      return 0x14;
-    case Qt::Key_Escape:
-      return VK_ESCAPE;
-    case Qt::Key_Space:
-      return VK_SPACE;
-    case Qt::Key_PageUp:
-      return 0x21;
-    case Qt::Key_PageDown:
-      return 0x22;
-    case Qt::Key_End:
-      return 0x23;
-    case Qt::Key_Home:
-      return 0x24;
-    case Qt::Key_Left:
-      return 0x25;
-    case Qt::Key_Up:
-      return 0x26;
-    case Qt::Key_Right:
-      return 0x27;
-    case Qt::Key_Down:
-      return 0x28;
-    case Qt::Key_Print:
-      return 0x2C;
-    case Qt::Key_Insert:
-      return VK_INSERT;
-    case Qt::Key_Delete:
-      return VK_DELETE;
-    case Qt::Key_Meta:
-      return 0x5B;
-    case Qt::Key_Menu:
-      return 0x5D;
-    case Qt::Key_NumLock:
-      return 0x90;
-    case Qt::Key_ScrollLock:
-      return 0x91;
-    default:
-      return 0;
-  }
-}
-
-// --- dialog colours ---
-
-TDialogColors& DialogColors() {
-  static TDialogColors colors;
-  return colors;
-}
-
-void ResetDialogColors() {
-  DialogColors() = TDialogColors();
-}
-
-const std::vector<const char*>& DialogColorNames() {
-  static const std::vector<const char*> names = [] {
-    std::vector<const char*> out;
-    for (const TDialogColorEntry& e : kStoredColors)
-      out.push_back(e.Name);
-    return out;
-  }();
-  return names;
-}
-
-// --- kinds of input controls ---
-
-bool IsMemoControl(const QWidget* Control) {
-  return qobject_cast<const QPlainTextEdit*>(Control) || qobject_cast<const QTextEdit*>(Control);
-}
-
-bool IsEditControl(const QWidget* Control) {
-  if (!Control) return false;
-  return qobject_cast<const QLineEdit*>(Control) ||
-         qobject_cast<const QAbstractSpinBox*>(Control) || IsMemoControl(Control) ||
-         IsLaterEdit(Control);
-}
-
-bool IsCheckBoxControl(const QWidget* Control) {
-  return qobject_cast<const QCheckBox*>(Control) != nullptr;
-}
-
-bool IsComboBoxControl(const QWidget* Control) {
-  return qobject_cast<const QComboBox*>(Control) != nullptr;
-}
-
-bool IsListBoxControl(const QWidget* Control) {
-  return qobject_cast<const QListWidget*>(Control) != nullptr;
-}
-
-bool IsInputControl(const QWidget* Control) {
-  return IsEditControl(Control) || IsCheckBoxControl(Control) || IsComboBoxControl(Control);
-}
-
-namespace {
-
-// Replaces the default colours of one control, class by class.
-void ThemeControl(QWidget* c) {
-  if (PublishesProperty(c, "ParentBackground")) c->setProperty("ParentBackground", false);
-  const TDialogColors& d = DialogColors();
-  const auto background = [c](TColor From, TColor To) {
-    if (Color(c) == From) SetControlColor(c, To);
-  };
-  const auto text = [c](TColor From, TColor To) {
-    if (FontColor(c) == From) SetControlFontColor(c, To);
-  };
-  // The calculator and file-name edits are edits on Qt too: they are told apart first.
-  if (qobject_cast<TScrollBox*>(c) || qobject_cast<TPanel*>(c) || IsToolBar(c)) {
-    background(clBtnFace, d.PanelBG);
-  } else if (IsStatusBar(c)) {
-    background(clBtnFace, d.StatusBarBG);
-  } else if (IsMemoControl(c)) {
-    background(clWindow, d.MemoBG);
-    text(clWindowText, d.TextFarbe);
-  } else if (IsRxCalcEdit(c)) {
-    background(clWindow, d.RxCalcEditBG);
-    text(clWindowText, d.TextFarbe);
-  } else if (IsFilenameEdit(c)) {
-    background(clWindow, d.EditsBG);
-    text(clWindowText, d.TextFarbe);
-  } else if (((qobject_cast<QLineEdit*>(c) || IsComboEditClass(c)) && !IsColorComboEdit(c)) ||
-             qobject_cast<QComboBox*>(c)) {
-    background(clWindow, d.EditsBG);
-    text(clWindowText, d.TextFarbe);
-  } else if (qobject_cast<QAbstractSpinBox*>(c)) {
-    background(clWindow, d.EditsBG);
-    text(clWindowText, d.TextFarbe);
-  } else if (IsListBoxControl(c)) {
-    background(clWindow, d.ListBoxBG);
-  } else if (qobject_cast<TStringGrid*>(c)) {
-    background(clWindow, d.GridBG);
-  }
-}
-
-}  // namespace
-
-void SetControlForXPtheme(QWidget* Control, bool bRecursive) {
-  try {
-    if (!Control) return;
-    ThemeControl(Control);
-    if (bRecursive)
-      for (QWidget* w : ComponentWidgets(Control))
-        ThemeControl(w);
-  } catch (const std::exception& e) {
-    ReportError("SetControlForXPtheme", e);
-  }
-}
 
 // --- the base form: construction ---
 
 TZolm_Allgemein::TZolm_Allgemein(QWidget* AMainForm) : QDialog(AMainForm), FMainForm(AMainForm) {
   // Loading while the constructors make the controls (cleared by the factory).
   SetComponentLoading(this, true);
-  RegisterForm(this);
-  InstallKeyFilter();
+  RegisterBaseForm(this);
+  TZolmKeyFilter::Install();
 
   MakeAlignContainer(this);
   SetFont(this, CreateDefaultFont());
@@ -599,7 +242,7 @@ TZolm_Allgemein::~TZolm_Allgemein() {
   } catch (const std::exception& e) {
     ReportError(("TZolm_Allgemein.Destroy  --  " + FsFormName).c_str(), e);
   }
-  UnregisterForm(this);
+  UnregisterBaseForm(this);
   delete Frco1;
   Frco1 = nullptr;
 }
@@ -633,9 +276,12 @@ void TZolm_Allgemein::FinishCreation(TZolm_Allgemein* Form) {
 void TZolm_Allgemein::AfterConstruction() {
   try {
     ScaleComponents(this);
-  } catch (const std::exception&) {
-    // ScaleComponents has reported it; the form is used as it is.
+  } catch (const std::exception& e) {
+    // ScaleComponents has shown where it failed, level by level, and passes the message on
+    // marked " (Stack)"; this is the form's one report of it. The form is used as it is.
+    ReportError("TZolm_Allgemein.AfterConstruction", e);
   }
+  // The one scaling of this window is over, failed or not (nothing scales it again).
   FScaleState = ssScaled;
 }
 
@@ -646,7 +292,7 @@ void TZolm_Allgemein::FormCreate() {
     ScaleForm(this);
     PrepareFormImages(this, true);
     FToolbarWidth = width();
-    for (QWidget* c : ComponentWidgets(this)) {
+    for (QWidget* c : OwnedControls(this)) {
       if (!IsToolBar(c)) continue;
       if (BoolProperty(c, "Wrapable") && BoolProperty(c, "AutoSize")) continue;
       if (c->property("_jux_keep_right").toBool()) continue;
@@ -674,13 +320,13 @@ void TZolm_Allgemein::FormCreate() {
 }
 
 void TZolm_Allgemein::PrepareToolBars() {
-  for (QWidget* c : ComponentWidgets(this))
+  for (QWidget* c : OwnedControls(this))
     if (IsToolBar(c) && BoolProperty(c, "Wrapable") && !BoolProperty(c, "AutoSize"))
       c->setProperty("Wrapable", false);
 }
 
 void TZolm_Allgemein::SwitchOffNavigatorRepeat() {
-  for (QWidget* c : ComponentWidgets(this))
+  for (QWidget* c : OwnedControls(this))
     if (c->inherits("TDBNavigator"))
       for (QAbstractButton* b : c->findChildren<QAbstractButton*>())
         b->setAutoRepeat(false);
@@ -690,7 +336,7 @@ void TZolm_Allgemein::KeepRightAnchoredWidths() {
   try {
     const int32_t delta = width() - FToolbarWidth;
     if (delta != 0) {
-      for (QWidget* bar : ComponentWidgets(this)) {
+      for (QWidget* bar : OwnedControls(this)) {
         if (!IsToolBar(bar)) continue;
         for (QWidget* c : ChildControls(bar)) {
           const TAnchors a = Anchors(c);
@@ -709,7 +355,7 @@ void TZolm_Allgemein::KeepRightAnchoredWidths() {
 void TZolm_Allgemein::DoDestroy() {
   if (FDestroyDone) return;
   FDestroyDone = true;
-  UnregisterForm(this);
+  UnregisterBaseForm(this);
   if (FCreated) {
     try {
       FormDestroy();
@@ -748,7 +394,7 @@ void TZolm_Allgemein::SavePlacement() {
     if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) TSelfRegForms(*reg).SetForm(this);
   } catch (...) {
   }
-  RestoreCurrent(*reg, reg->Get_AppPath());
+  TFormSettings::MakeCurrent(*reg, reg->Get_AppPath());
 }
 
 // --- events ---
@@ -862,7 +508,7 @@ bool TZolm_Allgemein::WantChildKey(QWidget* Child, QKeyEvent* Event) {
   QKeyEvent probe(QEvent::ShortcutOverride, Event->key(), Event->modifiers(), Event->text(),
                   Event->isAutoRepeat(), ushort(Event->count()));
   probe.ignore();
-  TProbeScope scope;
+  const TZolmKeyFilter::TProbe probing;
   QCoreApplication::sendEvent(Child, &probe);
   return probe.isAccepted();
 }
@@ -1117,7 +763,7 @@ bool TZolm_Allgemein::IsInDataState(TDataStates ds) const {
 
 void TZolm_Allgemein::SetInputControlState(QWidget* CompDef, bool bState) {
   try {
-    const std::vector<QWidget*> controls = ComponentWidgets(this);
+    const std::vector<QWidget*> controls = OwnedControls(this);
     const auto apply = [&](QWidget* c) {
       if (IsMemoControl(c))
         SetControlReadOnly(c, !bState);
@@ -1177,7 +823,7 @@ void TZolm_Allgemein::SetControlColorFiltered(TStringGrid* c, bool bFiltered) {
 
 void TZolm_Allgemein::EmptyInputControls() {
   try {
-    for (QWidget* c : ComponentWidgets(this)) {
+    for (QWidget* c : OwnedControls(this)) {
       if (IsEditControl(c)) {
         // The text, not a value: a spin or calculator edit is left empty.
         if (auto* edit = qobject_cast<QLineEdit*>(c))
@@ -1234,14 +880,7 @@ bool TZolm_Allgemein::IsEditableInput(QWidget* Control) const {
 
 bool TZolm_Allgemein::SyncDialogColors() {
   try {
-    TDialogColors& colors = DialogColors();
-    for (const TDialogColorEntry& entry : kStoredColors) {
-      TColor& colour = colors.*entry.Field;
-      if (RegValueExists(entry.Name, false))
-        colour = GetRegKey(entry.Name, int32_t(colour), false);
-      else
-        SetRegKey(entry.Name, int32_t(colour), false);
-    }
+    SyncStoredDialogColors(TFormSettings(this));
     return true;
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SyncDialogColors", e);
@@ -1261,8 +900,7 @@ void TZolm_Allgemein::SetControlStyle(QWidget* Form) {
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const std::string& ValueDef,
                                        bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* ValueDef,
@@ -1271,24 +909,20 @@ std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* Valu
 }
 
 int32_t TZolm_Allgemein::GetRegKey(const std::string& sKey, int32_t ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 double TZolm_Allgemein::GetRegKey(const std::string& sKey, double ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::GetRegKey(const std::string& sKey, bool ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
+  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const std::string& Value,
                                 bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool bIsFormKey) {
@@ -1296,92 +930,52 @@ bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, int32_t Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, double Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, bool Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
+  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyL(const std::string& sKey, uint32_t ValueDef, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, ValueDef,
-                  [&](TSelfReg& r) { return r.GetKeyL(sKey, ValueDef); });
+  return TFormSettings(this).GetL(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKeyL(const std::string& sKey, uint32_t Value, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, true, false,
-                  [&](TSelfReg& r) { return r.SetKeyL(sKey, Value); });
+  return TFormSettings(this).SetL(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyTyp(const std::string& sKey, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, REG_NONE,
-                  [&](TSelfReg& r) { return r.GetKeyTyp(sKey); });
+  return TFormSettings(this).GetTyp(sKey, bIsFormKey);
 }
 
 bool TZolm_Allgemein::RegValueExists(const std::string& sKey, bool bIsFormKey) {
-  return OnRegKey(this, bIsFormKey, false, false, [&](TSelfReg& r) { return r.ValExist(sKey); });
+  return TFormSettings(this).Exists(sKey, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKeyB(const std::string& sKey, const std::string& ValueDef,
                                         bool bIsFormKey, bool bEncode) {
-  TSelfReg* reg = SelfRegGlobal;
-  if (!reg) return ValueDef;
-  std::string result;
-  std::string old;
+  if (!SelfRegGlobal) return ValueDef;
   try {
-    old = reg->Get_Current();
-    if (!bIsFormKey || reg->SetCurrent(WithSeparator(old) + SelfRegFormKey(this) + "\\", false)) {
-      // The buffer takes its size from the stored value.
-      const int32_t size = reg->GetKeyB(sKey, nullptr, 0);
-      if (size > 0) {
-        std::string stored(size_t(size), '\0');
-        const int32_t read = reg->GetKeyB(sKey, stored.data(), size);
-        if (read != size) throw std::runtime_error("iLen <> length(sInhalt)");
-        result = bEncode ? RegTextScramble(stored) : std::move(stored);
-      }
-    }
+    return TFormSettings(this).GetBytes(sKey, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
-    result.clear();
     ReportError("TZolm_Allgemein.GetRegKeyB", e);
+    return {};
   }
-  RestoreCurrent(*reg, old);
-  return result;
 }
 
 bool TZolm_Allgemein::SetRegKeyB(const std::string& sKey, const std::string& Value, bool bIsFormKey,
                                  bool bEncode) {
   try {
-    if (Value.empty() || !SelfRegGlobal) return false;
-    if (Value.size() > size_t(INT32_MAX)) throw std::length_error("text too long");
-    const std::string stored = bEncode ? RegTextScramble(Value) : Value;
-    return OnRegKey(this, bIsFormKey, true, false, [&](TSelfReg& r) {
-      return r.SetKeyB(sKey, stored.data(), int32_t(stored.size()));
-    });
+    return TFormSettings(this).SetBytes(sKey, Value, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SetRegKeyB", e);
     return false;
   }
-}
-
-// --- the application's forms ---
-
-std::vector<TZolm_Allgemein*> ApplicationBaseForms() {
-  return FormList();
-}
-
-QWidget* ApplicationMainForm() {
-  return MainFormRef();
-}
-
-void SetApplicationMainForm(QWidget* Form) {
-  MainFormRef() = Form;
 }
 
 // --- plain routines ---
@@ -1445,16 +1039,4 @@ std::string ApplicationHelpFile() {
 
 void SetApplicationHelpFile(const std::string& HelpFile) {
   gApplicationHelpFile = HelpFile;
-}
-
-std::string RegTextScramble(const std::string& Bytes) {
-  std::string out = Bytes;
-  uint32_t x = 0x5A6F6C6Du;  // "Zolm"
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = char(uint8_t(c) ^ uint8_t(x >> 24));
-  }
-  return out;
 }

@@ -21,10 +21,11 @@
 // `delete` is safe too: the destructor runs DoDestroy when it has not run, but by then only the
 // base form's part of the chain is left (the placement still goes under the form's own key).
 //
-// Keys. One application-wide event filter, installed with the first form, gives every key press
-// and release of a widget inside a base form to that form first (key preview): `FormKeyDown`,
-// `FormKeyUp` with classic virtual-key codes, and the shortcut check `FormShortCut` for Insert
-// and Delete. QDialog's own Esc (reject) and Enter (default button) handling is switched off.
+// Keys. The application-wide key filter (ZolmKeyFilter.h), installed with the first form, gives
+// every key press and release of a widget inside a base form to that form first (key preview):
+// `FormKeyDown`, `FormKeyUp` with classic virtual-key codes, and the shortcut check `FormShortCut`
+// for Insert and Delete. QDialog's own Esc (reject) and Enter (default button) handling is
+// switched off.
 //
 //   ESC    break handler (SetESCusrBreak) when set; else undo of an edit that can undo; else close.
 //   ENTER  on release (after a press seen by this form): the next editable input field with the
@@ -34,21 +35,10 @@
 // A child widget keeps ESC or ENTER to itself the way Qt widgets keep keys from shortcuts: by
 // accepting the key's ShortcutOverride event (item-view editors do so for Esc).
 //
-// Input controls on Qt (what the classic edit, memo, check box, combo box and list box are):
-//   edit       QLineEdit; QAbstractSpinBox (spin edits: QSpinBox, QDoubleSpinBox); the memos;
-//              combo edits (IComboEdit) and the later edits TComboEdit, TRxCalcEdit,
-//              TZolmFilenameEdit, TColorComboEdit (found by class name)
-//   memo       QPlainTextEdit, QTextEdit
-//   check box  QCheckBox
-//   combo box  QComboBox
-//   list box   QListWidget
-// A control "publishes ReadOnly" when it has a Qt property "ReadOnly" or Qt's own "readOnly".
-//
-// The application's forms: every base form in creation order, from its construction until its
-// destruction begins, stand for the application's form list (ApplicationBaseForms); the skin
-// unit's form walks use that list. The main form is the one set with SetApplicationMainForm, else
-// the first base form made while there was none; it owns the windows of forms made without a Qt
-// parent (their transient parent).
+// Input controls are sorted by ControlKinds.h; a control "publishes ReadOnly" when it has a Qt
+// property "ReadOnly" or Qt's own "readOnly". The dialog colours are DialogColors.h, the settings
+// accessors go through TFormSettings (FormSettings.h), the application's forms and its main form
+// are BaseFormList.h.
 //
 // Every operation reports its failures through the error sink as "TZolm_Allgemein.<name>: " +
 // message and gives its neutral result; the registry accessors swallow failures silently. GUI
@@ -65,11 +55,9 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/HintForm.h"
-#include "base/ui/VclColors.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
@@ -123,61 +111,6 @@ class TDataState {
 // The handler ESC calls while a cancellable operation runs.
 using TOnESCusrBreak = std::function<void()>;
 
-// --- classic virtual-key codes (what FormKeyDown / FormKeyUp / FormShortCut see) ---
-
-inline constexpr uint16_t VK_BACK = 0x08;
-inline constexpr uint16_t VK_TAB = 0x09;
-inline constexpr uint16_t VK_RETURN = 0x0D;
-inline constexpr uint16_t VK_ESCAPE = 0x1B;
-inline constexpr uint16_t VK_SPACE = 0x20;
-inline constexpr uint16_t VK_INSERT = 0x2D;
-inline constexpr uint16_t VK_DELETE = 0x2E;
-inline constexpr uint16_t VK_F1 = 0x70;
-
-// The virtual-key code of a Qt key (letters, digits, F1..F24, navigation, editing and modifier
-// keys); 0 for keys without one.
-uint16_t VclKeyFromQt(int Key);
-
-// --- dialog colours (program-wide; twelve of them live in the registry under the app key) ---
-
-struct TDialogColors {
-  TColor PanelBG = clBtnFace;       // "cl_PanelBG": scroll boxes, panels, tool bars
-  TColor StatusBarBG = clBtnFace;   // "cl_StatusBarBG"
-  TColor ToolBarBG = clBtnFace;     // "cl_ToolBarBG": kept in the registry only
-  TColor RadiogroupBG = clBtnFace;  // "cl_RadiogroupBG": kept in the registry only
-  TColor EditsBG = clWindow;        // "cl_EditsBG": edits, combo boxes, spin and file-name edits
-  TColor RxCalcEditBG = clWindow;   // "cl_RxCalcEditBG"
-  TColor MemoBG = clWindow;         // "cl_MemoBG"
-  TColor ListBoxBG = clWindow;      // "cl_ListBoxBG"
-  TColor GridBG = clWindow;         // "cl_GridBG": string grids
-  TColor ListsBG = clWindow;        // "cl_ListsBG": grids marked as not filtered
-  TColor TextFarbe = clWindowText;  // "cl_TextFarbe": text of editable fields
-  TColor TextROFarbe = clGrayText;  // "cl_TextROFarbe": text of read-only fields
-  TColor ReadOnlyBG = clWindow;     // not stored: background of read-only fields
-  TColor FilteredBG = clWindow;     // not stored: grids marked as filtered
-};
-
-// The program's dialog colours.
-TDialogColors& DialogColors();
-// Back to the defaults (tests; a program never needs it).
-void ResetDialogColors();
-
-// The registry value names of the twelve stored colours, in their order.
-const std::vector<const char*>& DialogColorNames();
-
-// Input-control kinds (see the top of this file).
-bool IsEditControl(const QWidget* Control);
-bool IsMemoControl(const QWidget* Control);
-bool IsCheckBoxControl(const QWidget* Control);
-bool IsComboBoxControl(const QWidget* Control);
-bool IsListBoxControl(const QWidget* Control);
-// An edit of any kind, a check box or a combo box.
-bool IsInputControl(const QWidget* Control);
-
-// Colours Control (and with bRecursive every control it owns) with the dialog colours, replacing
-// only default colours, class by class. Errors: "SetControlForXPtheme: " + message.
-void SetControlForXPtheme(QWidget* Control, bool bRecursive);
-
 // --- the base form ---
 
 class TZolm_Allgemein : public QDialog, public IZolmHintForm, public IScaleStateForm {
@@ -195,7 +128,9 @@ class TZolm_Allgemein : public QDialog, public IZolmHintForm, public IScaleState
 
   // --- life cycle ---
 
-  // Platform step, ScaleComponents, then ScaleState ssScaled. Called by the factory.
+  // Platform step, ScaleComponents, then ScaleState ssScaled. Called by the factory. A failed
+  // scaling is reported as "TZolm_Allgemein.AfterConstruction: " + its message; the form is used
+  // as it is, and is ssScaled all the same (its one scaling is over).
   virtual void AfterConstruction();
   // Runs the FormDestroy chain once (see the top of this file); nothing when it ran already.
   void DoDestroy();
@@ -441,15 +376,6 @@ struct TFormDeleter {
 template <class T>
 using TFormPtr = std::unique_ptr<T, TFormDeleter>;
 
-// --- the application's forms ---
-
-// Every base form in creation order, from its construction until its destruction begins.
-std::vector<TZolm_Allgemein*> ApplicationBaseForms();
-// The main form (see the top of this file); nullptr when there is none.
-QWidget* ApplicationMainForm();
-// Makes Form the main form; nullptr: the next base form made becomes it.
-void SetApplicationMainForm(QWidget* Form);
-
 // --- plain routines ---
 
 // The first base form met walking up from Component (itself included): through the parent of a
@@ -478,7 +404,3 @@ TRunHelpHook SetRunHelpHook(TRunHelpHook Hook);
 // The application's help file.
 std::string ApplicationHelpFile();
 void SetApplicationHelpFile(const std::string& HelpFile);
-
-// The scrambling of GetRegKeyB / SetRegKeyB with bEncode: every byte XORed with the next byte of
-// an xorshift32 stream seeded with a fixed key. Length-preserving and its own inverse.
-std::string RegTextScramble(const std::string& Bytes);

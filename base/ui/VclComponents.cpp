@@ -97,6 +97,13 @@ std::vector<QObject*> OwnedComponents(QWidget* Form) {
   return result;
 }
 
+std::vector<QWidget*> OwnedControls(QWidget* Form) {
+  std::vector<QWidget*> out;
+  for (QObject* o : OwnedComponents(Form))
+    if (o->isWidgetType()) out.push_back(static_cast<QWidget*>(o));
+  return out;
+}
+
 std::vector<QWidget*> ChildControls(QWidget* Control) {
   std::vector<QWidget*> result;
   if (Control) CollectControls(Control, result);

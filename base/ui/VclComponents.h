@@ -33,6 +33,8 @@ bool IsInternal(const QObject* Object);
 
 // The components of Form in pre-order (see above); Form itself is not among them.
 std::vector<QObject*> OwnedComponents(QWidget* Form);
+// The components of Form that are controls (widgets), in the same order.
+std::vector<QWidget*> OwnedControls(QWidget* Form);
 
 // The controls whose parent is Control in the classic sense: its child widgets in order, looking
 // through internal wrappers (a page control's pages, a scroll box's controls); no windows.

@@ -82,6 +82,18 @@ TEST_F(FormWalk, OwnedComponentsInPreOrderWithoutTheirParts) {
   EXPECT_EQ(Names(OwnedComponents(&FForm)), expected);
 }
 
+TEST_F(FormWalk, OwnedControlsAreTheWidgetsAmongTheComponents) {
+  QStringList names;
+  for (QWidget* w : OwnedControls(&FForm))
+    names.append(w->objectName());
+  // The same order, without the image list and the timer.
+  const QStringList expected = {"Panel1",    "Label1",    "PageControl1", "TabSheet1",
+                                "Edit1",     "TabSheet2", "StringGrid1",  "ScrollBox1",
+                                "CheckBox1", "Splitter1", "SpinEdit1",    "ComboBox1",
+                                "Memo1",     "GroupBox1", "RadioButton1"};
+  EXPECT_EQ(names, expected);
+}
+
 TEST_F(FormWalk, MarkedPartsAreLeftOutWithOrWithoutTheirChildren) {
   auto* part = Named(new QWidget(FPanel), "Part");
   Named(new QWidget(part), "PartChild");
@@ -123,6 +135,7 @@ TEST_F(FormWalk, ClassicParentsAndChildren) {
 
 TEST(FormWalkEdges, NothingForNoForm) {
   EXPECT_TRUE(OwnedComponents(nullptr).empty());
+  EXPECT_TRUE(OwnedControls(nullptr).empty());
   EXPECT_TRUE(ChildControls(nullptr).empty());
   EXPECT_EQ(ParentControl(nullptr), nullptr);
 }

@@ -1,121 +1,23 @@
-// Input controls of the base form (state, read-only, emptying, enabling subtrees, the editable
-// test) and the dialog colours kept in the registry.
+// Input controls of the base form: state, read-only, emptying, enabling subtrees, the editable
+// test.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPalette>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QTextEdit>
 
 #include <string>
 #include <vector>
 
+#include "base/ui/DialogColors.h"
 #include "base/ui/VclControl.h"
-#include "base/ui/VclStringGrid.h"
-#include "tests/support/CaptureSink.h"
 #include "tests/ui/form/FormTestSupport.h"
+#include "tests/ui/form/InputTestForm.h"
 
 using ::testing::ElementsAre;
-
-// Edits of later units, known to the base form by their class names.
-class TRxCalcEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
-};
-
-class TColorComboEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit TColorComboEdit(QWidget* Parent) : QLineEdit(Parent) { setReadOnly(true); }
-};
-
-class TZolmFilenameEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
-};
-
-// One control of each kind on the form's panel, and a sub panel with a nested one.
-class TInputForm : public TZolm_Allgemein {
-  Q_OBJECT
-
- public:
-  explicit TInputForm(QWidget* Main) : TZolm_Allgemein(Main) {
-    Edit = Named(new QLineEdit(QStringLiteral("eins"), Panel), "Edit");
-    Spin = Named(new QSpinBox(Panel), "Spin");
-    Spin->setValue(5);
-    DSpin = Named(new QDoubleSpinBox(Panel), "DSpin");
-    DSpin->setValue(2.5);
-    Memo = Named(new QPlainTextEdit(QStringLiteral("Notiz"), Panel), "Memo");
-    Rich = Named(new QTextEdit(QStringLiteral("Text"), Panel), "Rich");
-    Check = Named(new QCheckBox(QStringLiteral("Aktiv"), Panel), "Check");
-    Check->setChecked(true);
-    Combo = Named(new QComboBox(Panel), "Combo");
-    Combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
-    Combo->setCurrentIndex(1);
-    List = Named(new QListWidget(Panel), "List");
-    List->addItems({QStringLiteral("x"), QStringLiteral("y")});
-    Label = Named(new QLabel(QStringLiteral("Beschriftung"), Panel), "Label");
-    Button = Named(new QPushButton(QStringLiteral("OK"), Panel), "Button");
-    Grid = Named(new TStringGrid(Panel), "Grid");
-    Calc = Named(new TRxCalcEdit(QStringLiteral("12,5"), Panel), "Calc");
-    ColorEdit = Named(new TColorComboEdit(Panel), "ColorEdit");
-    FileEdit = Named(new TZolmFilenameEdit(Panel), "FileEdit");
-    Sub = Named(new TPanel(Panel), "Sub");
-    SubEdit = Named(new QLineEdit(Sub), "SubEdit");
-    SubCheck = Named(new QCheckBox(Sub), "SubCheck");
-    SubSub = Named(new TPanel(Sub), "SubSub");
-    SubSubEdit = Named(new QLineEdit(SubSub), "SubSubEdit");
-    // Design-time colours stay what they are.
-    DesignPanel = Named(new TPanel(Panel), "DesignPanel");
-    SetColor(DesignPanel, clSkyBlue);
-    RedEdit = Named(new QLineEdit(Panel), "RedEdit");
-    SetColor(RedEdit, clRed);
-  }
-
-  QLineEdit* Edit;
-  QSpinBox* Spin;
-  QDoubleSpinBox* DSpin;
-  QPlainTextEdit* Memo;
-  QTextEdit* Rich;
-  QCheckBox* Check;
-  QComboBox* Combo;
-  QListWidget* List;
-  QLabel* Label;
-  QPushButton* Button;
-  TStringGrid* Grid;
-  TRxCalcEdit* Calc;
-  TColorComboEdit* ColorEdit;
-  TZolmFilenameEdit* FileEdit;
-  TPanel* Sub;
-  QLineEdit* SubEdit;
-  QCheckBox* SubCheck;
-  TPanel* SubSub;
-  QLineEdit* SubSubEdit;
-  TPanel* DesignPanel;
-  QLineEdit* RedEdit;
-
- private:
-  template <class T>
-  static T* Named(T* Control, const char* Name) {
-    Control->setObjectName(QString::fromLatin1(Name));
-    return Control;
-  }
-};
 
 // A viewer: every field is read-only.
 class TViewerForm : public TInputForm {
@@ -142,7 +44,6 @@ class TEnabledRecorder : public QObject {
 namespace {
 
 using FormInput = FormTest;
-using FormColors = FormTest;
 
 TEST_F(FormInput, InputControlStateOfTheWholeForm) {
   TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
@@ -296,124 +197,6 @@ TEST_F(FormInput, DisablingGoesBottomUpEnablingTopDown) {
               ElementsAre("Sub+", "SubEdit+", "SubCheck+", "SubSub+", "SubSubEdit+"));
   EXPECT_TRUE(form->SubSubEdit->isEnabled());
   EXPECT_TRUE(form->Edit->isEnabled());
-}
-
-// --- dialog colours ---
-
-TEST_F(FormColors, AFreshProfileGetsAllTwelveDefaults) {
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  const struct {
-    const char* name;
-    TColor value;
-  } expected[] = {{"cl_PanelBG", clBtnFace},      {"cl_StatusBarBG", clBtnFace},
-                  {"cl_ToolBarBG", clBtnFace},    {"cl_RadiogroupBG", clBtnFace},
-                  {"cl_EditsBG", clWindow},       {"cl_RxCalcEditBG", clWindow},
-                  {"cl_MemoBG", clWindow},        {"cl_ListBoxBG", clWindow},
-                  {"cl_GridBG", clWindow},        {"cl_ListsBG", clWindow},
-                  {"cl_TextFarbe", clWindowText}, {"cl_TextROFarbe", clGrayText}};
-  ASSERT_EQ(DialogColorNames().size(), 12u);
-  for (size_t i = 0; i < 12; ++i) {
-    EXPECT_STREQ(DialogColorNames()[i], expected[i].name);
-    EXPECT_EQ(StoredInt(kAppKey, expected[i].name), expected[i].value) << expected[i].name;
-  }
-}
-
-TEST_F(FormColors, StoredColoursRecolourDefaultColouredControlsOfTheNextForm) {
-  const std::string app = kAppKey;
-  StoreInt(app, "cl_PanelBG", clCream);
-  StoreInt(app, "cl_EditsBG", clYellow);
-  StoreInt(app, "cl_TextFarbe", clNavy);
-  StoreInt(app, "cl_MemoBG", clMoneyGreen);
-  StoreInt(app, "cl_ListBoxBG", clAqua);
-  StoreInt(app, "cl_GridBG", clLime);
-  StoreInt(app, "cl_RxCalcEditBG", clFuchsia);
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  EXPECT_EQ(DialogColors().EditsBG, clYellow);
-  const struct {
-    const char* what;
-    QWidget* control;
-    TColor colour;
-    TColor text;
-  } cases[] = {
-      {"panel", form->Sub, clCream, clWindowText},
-      {"the form's panel", form->Panel, clCream, clWindowText},
-      {"design-time panel colour", form->DesignPanel, clSkyBlue, clWindowText},
-      {"edit", form->Edit, clYellow, clNavy},
-      {"design-time edit colour", form->RedEdit, clRed, clNavy},
-      {"spin edit", form->Spin, clYellow, clNavy},
-      {"combo box", form->Combo, clYellow, clNavy},
-      {"memo", form->Memo, clMoneyGreen, clNavy},
-      {"list box", form->List, clAqua, clWindowText},
-      {"string grid", form->Grid, clLime, clWindowText},
-      {"calculator edit", form->Calc, clFuchsia, clNavy},
-      {"file-name edit", form->FileEdit, clYellow, clNavy},
-      {"colour combo edit (left alone)", form->ColorEdit, clWindow, clWindowText},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Color(c.control), c.colour) << c.what;
-    EXPECT_EQ(FontColor(c.control), c.text) << c.what;
-  }
-  // The form itself is no panel.
-  EXPECT_EQ(Color(form.get()), clBtnFace);
-  // What the registry held stays.
-  EXPECT_EQ(StoredInt(app, "cl_EditsBG"), clYellow);
-}
-
-TEST_F(FormColors, AStoredTextColourThatIsNoIntegerLeavesTheColour) {
-  StoreText(kAppKey, "cl_TextFarbe", "blau");
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  EXPECT_EQ(DialogColors().TextFarbe, clWindowText);
-  EXPECT_EQ(FontColor(form->Edit), clWindowText);
-  EXPECT_EQ(StoredRaw(kAppKey, "cl_TextFarbe")->second, "blau");  // not overwritten
-}
-
-TEST_F(FormColors, AnUnknownSystemColourIndexPaintsBlack) {
-  const TColor unknown = SystemColor(0xFE);
-  StoreInt(kAppKey, "cl_EditsBG", unknown);
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  EXPECT_EQ(Color(form->Edit), unknown);
-  EXPECT_EQ(form->Edit->palette().color(QPalette::Base), QColor(Qt::black));
-  const QImage img = form->Edit->grab().toImage();
-  EXPECT_EQ(PixelAt(img, form->Edit->width() - 6, form->Edit->height() / 2), QColor(Qt::black));
-}
-
-TEST_F(FormColors, FilteredGrids) {
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  DialogColors().ListsBG = clMoneyGreen;
-  DialogColors().FilteredBG = clCream;
-  form->SetControlColorFiltered(form->Grid, true);
-  EXPECT_EQ(Color(form->Grid), clCream);
-  form->SetControlColorFiltered(form->Grid, false);
-  EXPECT_EQ(Color(form->Grid), clMoneyGreen);
-  form->SetControlColorFiltered(nullptr, true);
-}
-
-TEST_F(FormColors, KindsOfInputControls) {
-  TFormPtr<TInputForm> form(CreateForm<TInputForm>(nullptr));
-  struct {
-    QWidget* control;
-    bool edit, memo, check, combo, list, input;
-  } const cases[] = {
-      {form->Edit, true, false, false, false, false, true},
-      {form->Spin, true, false, false, false, false, true},
-      {form->Memo, true, true, false, false, false, true},
-      {form->Rich, true, true, false, false, false, true},
-      {form->Calc, true, false, false, false, false, true},
-      {form->Check, false, false, true, false, false, true},
-      {form->Combo, false, false, false, true, false, true},
-      {form->List, false, false, false, false, true, false},
-      {form->Label, false, false, false, false, false, false},
-      {form->Grid, false, false, false, false, false, false},
-  };
-  for (const auto& c : cases) {
-    const std::string what = c.control->objectName().toStdString();
-    EXPECT_EQ(IsEditControl(c.control), c.edit) << what;
-    EXPECT_EQ(IsMemoControl(c.control), c.memo) << what;
-    EXPECT_EQ(IsCheckBoxControl(c.control), c.check) << what;
-    EXPECT_EQ(IsComboBoxControl(c.control), c.combo) << what;
-    EXPECT_EQ(IsListBoxControl(c.control), c.list) << what;
-    EXPECT_EQ(IsInputControl(c.control), c.input) << what;
-  }
 }
 
 }  // namespace

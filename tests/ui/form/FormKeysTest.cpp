@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/ui/VclControl.h"
+#include "base/ui/ZolmKeyFilter.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 using ::testing::ElementsAre;

@@ -1,6 +1,6 @@
 // The base form's life cycle: two-phase creation, destruction with the placement stored once,
-// the forms registry and the main form, the owner window, modality, message boxes, help, hints,
-// the data state, dropped files and the walk to the form of a component.
+// the owner window, modality, message boxes, help, hints, the data state, dropped files and the
+// walk to the form of a component.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,6 +84,45 @@ TEST_F(FormLife, FactoryBuildsTheDesignThenRunsFormCreateThenAfterConstruction) 
   EXPECT_TRUE(StoredRaw(FormKey(form.get()), "FrmInit").has_value());
 }
 
+// A scaling rule that fails on every component named "Edit", while it is added.
+class TFailingScaleRule {
+ public:
+  TFailingScaleRule() { AddScaleRule(&Fail); }
+  ~TFailingScaleRule() { RemoveScaleRule(&Fail); }
+  TFailingScaleRule(const TFailingScaleRule&) = delete;
+  TFailingScaleRule& operator=(const TFailingScaleRule&) = delete;
+
+ private:
+  static void Fail(QWidget* /*Control*/, QObject* Component) {
+    if (Component->objectName() != QStringLiteral("Edit")) return;
+    LastScaleStep = "<Probe>";
+    throw std::runtime_error("kein Bild");
+  }
+};
+
+TEST_F(FormLife, AFailedScalingIsReportedOnceByAfterConstructionAndTheFormStaysUsable) {
+  SetScreenPpi(120);  // at 96 nothing is scaled
+  TFormPtr<TLifeForm> form;
+  {
+    const TFailingScaleRule rule;
+    form.reset(CreateForm<TLifeForm>(nullptr));
+  }
+  // The walk shows each level once; the form's report carries the message the walk passed on.
+  EXPECT_THAT(CapturedTexts(),
+              ElementsAre("ScaleComponents: [Panel/Edit] <Probe> kein Bild",
+                          "ScaleComponents: [LifeForm/Panel] <ScaleComponents> kein Bild (Stack)",
+                          "TZolm_Allgemein.AfterConstruction: kein Bild (Stack)"));
+  ClearCapturedReports();  // from here on nothing more may be reported
+  EXPECT_EQ(form->ScaleState(), ssScaled);
+  EXPECT_TRUE(form->Created());
+  EXPECT_EQ(form->Edit->text(), QStringLiteral("lebt"));
+  ShowActive(form.get());
+  EXPECT_TRUE(form->VisibleState());
+  form->hide();
+  form.reset();
+  EXPECT_THAT(LifeLog(), ElementsAre("create LifeForm rco scaling", "destroy LifeForm lebt rco"));
+}
+
 TEST_F(FormLife, ConstructionAloneIsUnscaledAndNotCreated) {
   TLifeForm form(nullptr);
   EXPECT_EQ(form.ScaleState(), ssUnScaled);
@@ -145,31 +184,6 @@ TEST_F(FormLife, OwnedFormsEndAfterTheirOwner) {
   EXPECT_EQ(owner, nullptr);
   EXPECT_TRUE(owned.isNull());
   EXPECT_THAT(LifeLog(), ElementsAre("destroy Owner lebt rco", "destroy Owned lebt rco"));
-}
-
-TEST_F(FormLife, RegistryKeepsCreationOrderAndTheMainForm) {
-  TLifeForm* a = CreateForm<TLifeForm>(nullptr);
-  TMainForm* b = CreateForm<TMainForm>(nullptr);
-  TLifeForm* c = CreateForm<TLifeForm>(a);
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a, b, c));
-  EXPECT_EQ(ApplicationMainForm(), a);
-  // The skin unit walks the same list.
-  EXPECT_THAT(ApplicationForms(), ElementsAre(a, b, c));
-
-  FreeForm(b);
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a, c));
-  SetApplicationMainForm(c);
-  EXPECT_EQ(ApplicationMainForm(), c);
-  c->DoDestroy();  // leaving begins with the destruction
-  EXPECT_THAT(ApplicationBaseForms(), ElementsAre(a));
-  EXPECT_EQ(ApplicationMainForm(), nullptr);
-  delete c;
-
-  TLifeForm* d = CreateForm<TLifeForm>(nullptr);
-  EXPECT_EQ(ApplicationMainForm(), d);
-  FreeForm(d);
-  FreeForm(a);
-  EXPECT_TRUE(ApplicationForms().empty());
 }
 
 TEST_F(FormLife, TheMainFormOwnsTheWindowsOfFormsWithoutParent) {

@@ -16,6 +16,8 @@
 
 #include "base/core/MessageBox.h"
 #include "base/core/SelfRegistry.h"
+#include "base/ui/BaseFormList.h"
+#include "base/ui/DialogColors.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/SelfRegistryForms.h"

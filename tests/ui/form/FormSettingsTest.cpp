@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "base/ui/FormSettings.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 namespace {
