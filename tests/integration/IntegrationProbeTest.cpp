@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/AdminProcess.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 struct TProgress {
@@ -21,11 +23,10 @@ struct TProgress {
 TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
   TestCoreApplication();
 
-  const uint16_t port = integ::FreePort();
-  ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
-  integ::TServiceProcess service(port, integ::SandboxDir("probe-log"),
+  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log",
                                  {"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
-  ASSERT_TRUE(service.Start());
+  ASSERT_TRUE(service.StartOnFreePort());
+  ::setenv("JUX_ADMIN_PORT", std::to_string(service.Port()).c_str(), 1);
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
   ASSERT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);

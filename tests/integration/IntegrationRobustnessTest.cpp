@@ -12,7 +12,10 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/AdminProcess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -33,7 +36,7 @@ class TClient {
   }
   // Replies that arrive within Limit (stops early once Count are there).
   std::vector<TFrameView> Replies(size_t Count, std::chrono::milliseconds Limit = 5s) {
-    integ::WaitFor(
+    testkit::WaitFor(
         [&] {
           FSocket.waitForReadyRead(20);
           QByteArray bytes = FSocket.readAll();
@@ -50,7 +53,7 @@ class TClient {
     return FReplies;
   }
   bool Closed(std::chrono::milliseconds Limit = 5s) {
-    return integ::WaitFor(
+    return testkit::WaitFor(
         [&] {
           FSocket.waitForReadyRead(20);
           FSocket.readAll();
@@ -74,16 +77,16 @@ class IntegrationRobustness : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     TestCoreApplication();
-    port_ = integ::FreePort();
-    service_ = new integ::TServiceProcess(port_, integ::SandboxDir("robust-log"));
-    ASSERT_TRUE(service_->Start());
+    service_ = new testkit::TAdminProcess(JUX_ADMIN_BINARY, testkit::TestDir("robust-log"));
+    ASSERT_TRUE(service_->StartOnFreePort());
+    port_ = service_->Port();
   }
   static void TearDownTestSuite() {
     EXPECT_EQ(service_->Stop(), 0) << "the service survived everything and stops cleanly";
     delete service_;
   }
 
-  static inline integ::TServiceProcess* service_ = nullptr;
+  static inline testkit::TAdminProcess* service_ = nullptr;
   static inline uint16_t port_ = 0;
 };
 

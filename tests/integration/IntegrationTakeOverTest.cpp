@@ -8,20 +8,22 @@
 #include <QProcess>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/AdminProcess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
 TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   TestCoreApplication();
 
-  const uint16_t port = integ::FreePort();
-  ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
-  ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
   // entries go stale after one second instead of a minute
-  integ::TServiceProcess service(port, integ::SandboxDir("takeover-log"),
+  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log",
                                  {"JUX_ADMIN_STALE_MS=1000"});
-  ASSERT_TRUE(service.Start());
+  ASSERT_TRUE(service.StartOnFreePort());
+  ::setenv("JUX_ADMIN_PORT", std::to_string(service.Port()).c_str(), 1);
+  ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
 
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
@@ -32,7 +34,7 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
 
   // host A falls silent: no more ticks, so no keep-alives
   lib.StopTimerPing();
-  integ::WaitFor([] { return false; }, 1500ms);
+  testkit::RunEventsFor(1500ms);
 
   QProcess hostB;
   hostB.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -10,7 +10,10 @@
 #include <algorithm>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
+
+using namespace std::chrono_literals;
 
 TEST(IntegrationTimeout, RequestToASilentServiceEndsAfterItsTimeOut) {
   TestCoreApplication();
@@ -34,8 +37,7 @@ TEST(IntegrationTimeout, RequestToASilentServiceEndsAfterItsTimeOut) {
   EXPECT_EQ(lib.GetPingBase(), 0);
   ASSERT_GE(received.size(), 13) << "the ping went out";
   EXPECT_EQ(static_cast<uint8_t>(received[8]), 1) << "message id of a ping";
-  integ::WaitFor([&] { return cb.HasReport("I:Verbindung wird beendet."); },
-                 std::chrono::seconds(5));
+  testkit::WaitFor([&] { return cb.HasReport("I:Verbindung wird beendet."); }, 5s);
   EXPECT_TRUE(cb.HasReport("I:Verbindung wird beendet."));
   EXPECT_GE(cb.Stops, 1);
 }
