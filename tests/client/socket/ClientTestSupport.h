@@ -1,18 +1,14 @@
 #pragma once
 // Helpers of the client tests: a scriptable fake service on loopback (a QTcpServer speaking the
-// codec, in the test's own thread), a recorder for the host callbacks, a fake keeper link and
-// bounded waits.
+// codec, in the test's own thread), a recorder for the host callbacks and a fake keeper link.
+// Waits and ports come from the harness (tests/support).
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -26,51 +22,23 @@
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
 #include "client/socket/SocketClientJUX.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestPorts.h"
 
 namespace clienttest {
 
-inline void EnsureApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "client_socket_test";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);
-}
-
-// Runs the event loop until Cond holds or MaxMs passed; returns Cond. Every wait of the tests
-// is bounded by this.
-inline bool WaitUntil(const std::function<bool()>& Cond, int MaxMs = 5000) {
-  if (Cond()) return true;
-  QDeadlineTimer deadline(MaxMs);
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (Cond() || deadline.hasExpired()) loop.quit();
-  });
-  poll.start();
-  loop.exec();
-  return Cond();
-}
-
-// Lets the event loop run for about Ms (for "nothing else happens" checks).
-inline void Spin(int Ms) {
-  QEventLoop loop;
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using namespace std::chrono_literals;
+using testkit::RunEventsFor;
+using testkit::WaitFor;
 
 inline void SetEnvVar(const char* Name, const std::string& Value) {
   ::setenv(Name, Value.c_str(), 1);
 }
 
-// A loopback port with no listener (connections are refused).
-inline quint16 RefusingPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  quint16 port = probe.serverPort();
-  probe.close();
-  return port;
+// A port where connections are refused, held so that no server takes it meanwhile.
+inline testkit::THeldPort RefusingPort() {
+  return testkit::THeldPort(testkit::THeldPort::TUse::Refused);
 }
 
 inline TClientTimings SmallTimings() {
@@ -287,7 +255,7 @@ struct TFakeKeeper : TClientKeeperLink {
 // JUX_ADMIN_PORT, as in production.
 class FakeServiceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
+  static void SetUpTestSuite() { TestCoreApplication(); }
   void SetUp() override {
     Fake = std::make_unique<TFakeService>();
     ASSERT_TRUE(Fake->Listening());
@@ -305,7 +273,7 @@ class FakeServiceTest : public ::testing::Test {
     auto client = std::make_unique<TSocketClientJUX>(&Keeper, Timings);
     client->SetHost("127.0.0.1");
     client->Start();
-    EXPECT_TRUE(WaitUntil([&] { return client->Active() && Fake->Connections > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return client->Active() && Fake->Connections > 0; }));
     return client;
   }
 

@@ -56,14 +56,15 @@ class KeeperTest : public FakeServiceTest {
 };
 
 TEST_F(KeeperTest, RefusedServiceIsRetriedAndReported) {
-  ::setenv("JUX_ADMIN_PORT", std::to_string(RefusingPort()).c_str(), 1);
+  const auto refusing = RefusingPort();
+  ::setenv("JUX_ADMIN_PORT", std::to_string(refusing.Port()).c_str(), 1);
   Make();
   EXPECT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));  // true without a connection too
   const std::string attempt = "Versuche zu verbinden mit:  \\\\127.0.0.1";
   ASSERT_NE(Rec.Find(attempt), nullptr);
   EXPECT_FALSE(Rec.Find(attempt)->bError);
   // the ticks go on trying
-  ASSERT_TRUE(WaitUntil([&] { return Rec.Count(attempt) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return Rec.Count(attempt) >= 3; }));
   const auto* error =
       Rec.Find("Client Error:  10061  Server nicht gefunden, oder Verbindung nicht akzeptiert!");
   ASSERT_NE(error, nullptr);
@@ -85,15 +86,15 @@ TEST_F(KeeperTest, ConnectPingsAndEveryTickKeepsTheModulesAlive) {
             (TPingRequest{"ws-keeper", HandleFromWindowHandle(4000000000u)}));
   EXPECT_TRUE(Hilf->FPing.bOK);
   EXPECT_EQ(Hilf->FPing.V3, 3u);
-  EXPECT_TRUE(WaitUntil([&] { return Rec.Find("Verbunden mit:  \\\\127.0.0.1") != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] { return Rec.Find("Verbunden mit:  \\\\127.0.0.1") != nullptr; }));
 
   TModulPingItem* item = Hilf->AddModulPingItem("ws-keeper", 77, 12, 3);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->bOK);  // kept alive at once
   const std::size_t added = Fake->Requests.size();
-  ASSERT_TRUE(WaitUntil([&] { return Fake->RequestsOf<TPingRequest>().size() >= 4; }));
+  ASSERT_TRUE(WaitFor([&] { return Fake->RequestsOf<TPingRequest>().size() >= 4; }));
   Hilf->SetTimerEnabled(false);
-  WaitUntil([&] { return Fake->Requests.size() > added && Sequence().back() == 'K'; }, 2000);
+  WaitFor([&] { return Fake->Requests.size() > added && Sequence().back() == 'K'; }, 2s);
 
   // after the item came: every ping is followed by the item's keep-alive
   const std::string after = Sequence().substr(added);
@@ -135,10 +136,10 @@ TEST_F(KeeperTest, ReconnectsAfterThePeerClosed) {
   ASSERT_TRUE(Client->Active());
   const int startsBefore = Rec.Starts;
   Fake->CloseConnections();
-  ASSERT_TRUE(WaitUntil([&] { return !Client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
   // the ticks bring the connection back to the same host and ping again
-  ASSERT_TRUE(WaitUntil([&] { return Fake->Connections >= 2 && Client->Active(); }));
-  EXPECT_TRUE(WaitUntil([&] { return Rec.Starts > startsBefore && Hilf->FPing.bOK; }));
+  ASSERT_TRUE(WaitFor([&] { return Fake->Connections >= 2 && Client->Active(); }));
+  EXPECT_TRUE(WaitFor([&] { return Rec.Starts > startsBefore && Hilf->FPing.bOK; }));
   EXPECT_GE(Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"), 2);
   EXPECT_EQ(Rec.CountPrefix("Client Error:"), 0);
   EXPECT_GE(Rec.Stops, 1);

@@ -120,7 +120,8 @@ TEST_F(LibraryTest, WorkstationAndModuleLogOnAndOff) {
 
 TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
   Fake.reset();
-  SetEnvVar("JUX_ADMIN_PORT", std::to_string(RefusingPort()));
+  const auto refusing = RefusingPort();
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(refusing.Port()));
   JUXClientII::EndLibrary();  // the client reads the port when it is made
   ASSERT_TRUE(JUXClientII::StartLibrary(SmallTimings()));
   JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());
@@ -275,7 +276,7 @@ TEST_F(LibraryTest, DisconnectLeavesTheTimerSoTheNextTickReconnects) {
   Connect();
   JUXClientII::DisConnectFromHost();
   EXPECT_FALSE(JUXClientII::Client()->Active());
-  EXPECT_TRUE(WaitUntil([] { return JUXClientII::Client()->Active(); }));
+  EXPECT_TRUE(WaitFor([] { return JUXClientII::Client()->Active(); }));
   EXPECT_EQ(Fake->Connections, 2);
 }
 
