@@ -67,7 +67,7 @@ inline TFormatSettings GermanSettings() {
 }
 
 inline std::string ReadBytes(const fs::path& Path) {
-  return FileBytes(Path);
+  return ReadFile(Path);
 }
 
 inline mode_t ModeOf(const fs::path& Path) {

@@ -48,7 +48,7 @@ std::string WithCrLf(const std::string& Text) {
 // --- the base class: layout and plain operations ---
 
 TEST_F(MemIni, ReadsAHandWrittenFile) {
-  WriteFileBytes(Dir() / "skin.ini", kHandWritten);
+  WriteFile(Dir() / "skin.ini", kHandWritten);
   TMemIniFile ini(PathIn("skin.ini"));
 
   EXPECT_THAT(ini.ReadSections(), ::testing::ElementsAre("Farben", "Leer"));
@@ -82,7 +82,7 @@ TEST_F(MemIni, ReadsAHandWrittenFile) {
 }
 
 TEST_F(MemIni, ChangesTouchOnlyTheirLines) {
-  WriteFileBytes(Dir() / "skin.ini", kHandWritten);
+  WriteFile(Dir() / "skin.ini", kHandWritten);
   TMemIniFile ini(PathIn("skin.ini"));
   ini.WriteString("FARBEN", "hintergrund", "0,75");   // spelling and spacing of the line kept
   ini.WriteString("Farben", "Neu", "1");              // after the last key of the section
@@ -166,13 +166,13 @@ TEST_F(MemIni, OddFilesReadWithoutHarm) {
        std::string("\xFF\xFE\x00[\r\n\r\n=\r\n]\r\n", 14)},
   };
   for (const Case& c : cases) {
-    WriteFileBytes(Dir() / "odd.ini", c.bytes);
+    WriteFile(Dir() / "odd.ini", c.bytes);
     TMemIniFile ini(PathIn("odd.ini"));
     EXPECT_EQ(ini.ReadSections(), c.sections) << c.name;
     EXPECT_EQ(ini.Text(), c.text) << c.name;
   }
   // a key that appears twice: the first one counts, and is listed once
-  WriteFileBytes(Dir() / "twice.ini", "[A]\r\nk=1\r\nK=2\r\n");
+  WriteFile(Dir() / "twice.ini", "[A]\r\nk=1\r\nK=2\r\n");
   TMemIniFile twice(PathIn("twice.ini"));
   EXPECT_EQ(twice.ReadString("A", "k", ""), "1");
   EXPECT_THAT(twice.ReadSection("A"), ::testing::ElementsAre("k"));
@@ -438,11 +438,11 @@ TEST_F(ZolmIni, QuotedStrings) {
 
 TEST_F(ZolmIni, UpdateFileWritesOnlyWhenTheContentChanged) {
   const std::string original = "[A]\r\nk=1\r\n";
-  WriteFileBytes(Dir() / "a.ini", original);
+  WriteFile(Dir() / "a.ini", original);
   TzolmMemIniFile ini(PathIn("a.ini"));
 
   // unchanged: nothing written (what others wrote meanwhile survives)
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
 
@@ -456,13 +456,13 @@ TEST_F(ZolmIni, UpdateFileWritesOnlyWhenTheContentChanged) {
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // still different from what was loaded: every call writes again
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // back to the loaded content: nothing to write
   ini.WriteString("A", "k", "1");
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
 
@@ -516,8 +516,8 @@ TEST_F(ZolmIni, AFileWithoutNameCannotBeWritten) {
 TEST_F(ZolmIni, LeftoverChkTmpMakesTheFolderReadOnly) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d);
-  WriteFileBytes(d / "a.ini", "[A]\r\nk=1\r\n");
-  WriteFileBytes(d / "chk.tmp", "");
+  WriteFile(d / "a.ini", "[A]\r\nk=1\r\n");
+  WriteFile(d / "chk.tmp", "");
   TzolmMemIniFile ini((d / "a.ini").string());
   ini.WriteString("A", "k", "2");
   EXPECT_FALSE(ini.UpdateFile());
@@ -572,7 +572,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
   const Case cases[] = {{mrNo, false, "[A]\r\nk=1\r\n"}, {mrYes, true, "[A]\r\nk=2\r\n"}};
   for (const Case& c : cases) {
     const fs::path file = Dir() / "ro.ini";
-    WriteFileBytes(file, "[A]\r\nk=1\r\n");
+    WriteFile(file, "[A]\r\nk=1\r\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     TzolmMemIniFile ini(file.string());
     ini.WriteString("A", "k", "2");
@@ -594,7 +594,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
 
 TEST_F(ZolmIni, ReadOnlyFileThatCannotBeUnlocked) {
   const fs::path file = Dir() / "ro.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read);
   TzolmMemIniFile ini(file.string());
   ini.WriteString("A", "k", "2");
@@ -623,7 +623,7 @@ class TBrokenDiskIni : public TzolmMemIniFile {
 
 TEST_F(ZolmIni, ReadOnlyFileStaysReadOnlyWhenTheWriteFails) {
   const fs::path file = Dir() / "ro.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);
   TBrokenDiskIni ini(file.string());
   ini.WriteString("A", "k", "2");
@@ -641,7 +641,7 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d);
   const fs::path file = d / "atomic.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   TzolmMemIniFile ini(file.string());
   ini.WriteString("A", "k", "2");
@@ -672,7 +672,7 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
 TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d / "folder.ini");
-  WriteFileBytes(d / "a.ini", "old");
+  WriteFile(d / "a.ini", "old");
   TMemIniFile ini((d / "a.ini").string());
   ini.SetText("[A]\r\nk=v\r\n");
   ini.Rename((d / "folder.ini").string(), false);
@@ -690,15 +690,15 @@ TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
 }
 
 TEST_F(ZolmIni, SaveAsTemplateWritesEvenWhenUnchanged) {
-  WriteFileBytes(Dir() / "a.ini", "[A]\r\nk=1\r\n");
+  WriteFile(Dir() / "a.ini", "[A]\r\nk=1\r\n");
   TzolmMemIniFile ini(PathIn("a.ini"));
   // outside the program folder the template is the file itself
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.SaveAsTemplate());
   EXPECT_EQ(ini.FileName(), PathIn("a.ini"));
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=1\r\n");
   // afterwards an unchanged content is again not written
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
 }

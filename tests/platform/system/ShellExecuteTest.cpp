@@ -16,16 +16,17 @@
 
 #include "base/core/SysInfo.h"
 #include "platform/system/LinuxSystemApi.h"
-#include "tests/support/FakeSystemApi.h"
 #include "tests/platform/system/TestUtil.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/FakeSystemApi.h"
+#include "tests/support/TestFiles.h"
 
 using systest::TBoxCapture;
 using systest::TFakeSystemApi;
 using systest::TScopedEnv;
 using systest::TScopedSystemApi;
 using systest::TTempDir;
-using systest::WriteFile;
+using testkit::WriteFile;
 
 namespace {
 
@@ -383,7 +384,7 @@ TEST(ShellExecuteMsg, StartsARealProgramWithAnArgumentVector) {
   for (int i = 0; i < 1500 && !std::filesystem::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(std::filesystem::exists(record)) << "the started program left no record";
-  std::string bytes = systest::ReadFile(record);
+  std::string bytes = testkit::ReadFile(record);
   TArgs fields;
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\0', at);
