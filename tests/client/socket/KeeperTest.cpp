@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "client/lib/HilfObj.h"
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
@@ -9,6 +11,14 @@
 using namespace clienttest;
 
 namespace {
+
+// Ping and retry intervals far apart, so that a test sees which of them the timer runs with.
+TClientTimings KeeperTimings() {
+  TClientTimings t = SmallTimings();
+  t.iPingMs = 400;
+  t.iRetryMs = 60;
+  return t;
+}
 
 // A keeper with its client, wired as the library wires them.
 class KeeperTest : public FakeServiceTest {
@@ -24,7 +34,7 @@ class KeeperTest : public FakeServiceTest {
     FakeServiceTest::TearDown();
   }
 
-  void Make(const TClientTimings& Timings = SmallTimings()) {
+  void Make(const TClientTimings& Timings = KeeperTimings()) {
     Hilf = std::make_unique<THilfObj>(
         [this](TModulPingItem& Item) {
           ++KeepAlives;
@@ -65,6 +75,7 @@ TEST_F(KeeperTest, RefusedServiceIsRetriedAndReported) {
   EXPECT_FALSE(Rec.Find(attempt)->bError);
   // the ticks go on trying
   ASSERT_TRUE(WaitFor([&] { return Rec.Count(attempt) >= 3; }));
+  EXPECT_EQ(Hilf->TimerInterval(), KeeperTimings().iRetryMs) << "a failed connect: retry interval";
   const auto* error =
       Rec.Find("Client Error:  10061  Server nicht gefunden, oder Verbindung nicht akzeptiert!");
   ASSERT_NE(error, nullptr);
@@ -154,9 +165,62 @@ TEST_F(KeeperTest, FailedPingClearsThePingStateAndStopsTheClient) {
   Hilf->TimerTimeOutTimer();
   EXPECT_FALSE(Hilf->FPing.bOK);
   EXPECT_FALSE(Client->Active());
-  EXPECT_EQ(Hilf->TimerInterval(), SmallTimings().iPingMs);
+  EXPECT_EQ(Hilf->TimerInterval(), KeeperTimings().iPingMs)
+      << "the reconnecting waits a ping interval";
   EXPECT_TRUE(Hilf->TimerEnabled());
   EXPECT_NE(Rec.Find("Verbindung wird beendet."), nullptr);
+}
+
+// While connected, the timer runs with the ping interval; while the service cannot be reached,
+// with the retry interval; a reconnect keeps the retry interval for one more tick.
+TEST_F(KeeperTest, PingIntervalWhileConnectedRetryIntervalWhileNot) {
+  const TClientTimings t = KeeperTimings();
+  // the fake's port stays held, so that it refuses while the fake is away and is free again
+  const testkit::THeldPort held;
+  ASSERT_NE(held.Port(), 0);
+  Fake = std::make_unique<TFakeService>(QHostAddress::LocalHost, held.Port());
+  ASSERT_TRUE(Fake->Listening());
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(held.Port()));
+  Make(t);
+  std::vector<qint64> pingTimes;
+  QElapsedTimer clock;
+  clock.start();
+  auto recordPings = [&] {
+    Fake->OnRequest = [&](TFakeService& F, const TFakeService::TIncoming& In) {
+      if (In.iID == smPing) pingTimes.push_back(clock.elapsed());
+      F.AnswerDefault(In);
+    };
+  };
+  recordPings();
+
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(Client->Active());
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
+  ASSERT_TRUE(WaitFor([&] { return pingTimes.size() >= 3; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
+  for (std::size_t i = 1; i < pingTimes.size(); ++i)
+    EXPECT_GE(pingTimes[i] - pingTimes[i - 1], t.iPingMs * 9 / 10) << "ping " << i;
+
+  // the service goes away: the ticks try again at the retry interval
+  Fake.reset();
+  ASSERT_TRUE(WaitFor([&] {
+    return Rec.Count(
+               "Client Error:  10061  Server nicht gefunden, oder Verbindung nicht "
+               "akzeptiert!") >= 2;
+  }));
+  EXPECT_FALSE(Client->Active());
+  EXPECT_TRUE(Hilf->TimerEnabled());
+  EXPECT_EQ(Hilf->TimerInterval(), t.iRetryMs);
+
+  // back: the tick that reconnects pings and keeps the retry interval once more
+  Fake = std::make_unique<TFakeService>(QHostAddress::LocalHost, held.Port());
+  ASSERT_TRUE(Fake->Listening());
+  pingTimes.clear();
+  recordPings();
+  ASSERT_TRUE(WaitFor([&] { return Client->Active() && pingTimes.size() == 1; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iRetryMs);
+  ASSERT_TRUE(WaitFor([&] { return pingTimes.size() >= 2; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
 }
 
 TEST_F(KeeperTest, ConnectWithoutClientIsReportedAndFalse) {
