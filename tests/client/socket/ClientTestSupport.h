@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +133,17 @@ class TFakeService {
     for (auto& c : FConnections)
       if (c && c->state() != QAbstractSocket::UnconnectedState) c->disconnectFromHost();
   }
+  // Gives the client end of every open connection a socket error that is not a close: the
+  // client's descriptor (found by the connection's ports) is replaced by an unconnected socket,
+  // whose next read fails with ENOTCONN. Returns how many client ends it broke.
+  int BreakClientEnds() {
+    int broken = 0;
+    for (const auto& c : FConnections)
+      if (c && c->state() == QAbstractSocket::ConnectedState &&
+          BreakSocket(c->peerPort(), c->localPort()))
+        ++broken;
+    return broken;
+  }
   int OpenConnections() const {
     int n = 0;
     for (const auto& c : FConnections)
@@ -177,6 +194,33 @@ class TFakeService {
         AnswerDefault(in);
       if (Conn->state() != QAbstractSocket::ConnectedState) break;
     }
+  }
+
+  static uint16_t PortOf(const sockaddr_storage& Address) {
+    if (Address.ss_family == AF_INET)
+      return ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
+    if (Address.ss_family == AF_INET6)
+      return ntohs(reinterpret_cast<const sockaddr_in6&>(Address).sin6_port);
+    return 0;
+  }
+  // The descriptor of this process connected from LocalPort to PeerPort, replaced.
+  static bool BreakSocket(quint16 LocalPort, quint16 PeerPort) {
+    std::vector<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      fds.push_back(std::atoi(entry.path().filename().c_str()));
+    for (int fd : fds) {
+      sockaddr_storage local{}, peer{};
+      socklen_t localLength = sizeof local, peerLength = sizeof peer;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+          PortOf(local) != LocalPort || PortOf(peer) != PeerPort)
+        continue;
+      const int unconnected = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const bool replaced = unconnected >= 0 && ::dup3(unconnected, fd, O_CLOEXEC) == fd;
+      if (unconnected >= 0) ::close(unconnected);
+      return replaced;
+    }
+    return false;
   }
 
   QTcpServer FServer;

@@ -223,6 +223,29 @@ TEST_F(KeeperTest, PingIntervalWhileConnectedRetryIntervalWhileNot) {
   EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
 }
 
+// A socket error on the established connection (not a close) stops the ticks: nothing connects
+// again until the next explicit connect.
+TEST_F(KeeperTest, SocketErrorOnTheConnectionStopsTheTicks) {
+  const TClientTimings t = KeeperTimings();
+  Make(t);
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(Client->Active());
+  ASSERT_TRUE(Hilf->TimerEnabled());
+  ASSERT_EQ(Fake->BreakClientEnds(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return Rec.CountPrefix("Client Error:  ") == 1; }));
+  EXPECT_FALSE(Hilf->TimerEnabled());
+  EXPECT_FALSE(Hilf->FPing.bOK);
+  RunEventsFor(std::chrono::milliseconds(2 * (t.iPingMs + t.iRetryMs)));
+  EXPECT_EQ(Fake->Connections, 1) << "no tick reconnected";
+  EXPECT_EQ(Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"), 1);
+
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  EXPECT_TRUE(Client->Active());
+  EXPECT_TRUE(Hilf->TimerEnabled()) << "the next connect starts the ticks again";
+  EXPECT_EQ(Fake->Connections, 2);
+}
+
 TEST_F(KeeperTest, ConnectWithoutClientIsReportedAndFalse) {
   Make();
   Hilf->FClientSocket = nullptr;

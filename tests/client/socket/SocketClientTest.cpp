@@ -300,6 +300,24 @@ TEST_F(SocketClientTest, RefusedConnectionReportsClientError10061) {
   EXPECT_FALSE(client.Active());
 }
 
+// A socket error on the established connection, other than a close, ends the connection and
+// tells the keeper to stop its ticks.
+TEST_F(SocketClientTest, ErrorOnTheEstablishedConnectionStopsTheKeepersTimer) {
+  auto client = ConnectedClient();
+  TRecorder rec;
+  rec.Attach(*client);
+  ASSERT_EQ(Fake->BreakClientEnds(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return rec.CountPrefix("Client Error:  ") == 1; }));
+  const auto* error = rec.Find("Client Error:  10050  Netzwerk reagiert nicht!");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->bError);
+  EXPECT_EQ(Keeper.TimerStops, 1);
+  EXPECT_GE(Keeper.ClearedCalls, 1);
+  EXPECT_TRUE(WaitFor([&] { return rec.Find("Verbindung wird beendet.") != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
+}
+
 TEST_F(SocketClientTest, ConnectTellsTheKeeperAndReportsTheHost) {
   Keeper.Host = "\\\\my-host";
   auto client = std::make_unique<TSocketClientJUX>(&Keeper, SmallTimings());
