@@ -134,6 +134,47 @@ TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
   JUXClientII::StopTimerPing();
 }
 
+// The shipped library starts with its own time-outs and intervals: the library's state, started
+// by a host's first call, holds them, and the keeper's timer runs with them. The values are
+// written out on purpose; none of them is waited for.
+TEST_F(LibraryTest, TheShippedLibraryRunsWithTheShippedTimings) {
+  JUXClientII::EndLibrary();
+  JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());  // starts it, as a host does
+  ASSERT_TRUE(JUXClientII::LibraryStarted());
+  const TClientTimings& client = JUXClientII::Client()->Timings();
+  const TClientTimings& keeper = JUXClientII::Keeper()->Timings();
+  struct Case {
+    const char* Name;
+    int32_t Used;  // where the shipped code takes it
+    int32_t Shipped;
+  };
+  const std::vector<Case> cases = {
+      {"reply time-out of a request", client.iReplyMs, 10000},
+      {"host probe's connect time-out", client.iProbeMs, 5000},
+      {"keeper's connect time-out", keeper.iConnectMs, 3000},
+      {"keeper's ping interval", keeper.iPingMs, 14000},
+      {"keeper's retry interval", keeper.iRetryMs, 2000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Used, c.Shipped) << c.Name;
+
+  // the timer: made with the retry interval and off until the first connect ...
+  THilfObj& hilf = *JUXClientII::Keeper();
+  EXPECT_FALSE(hilf.TimerEnabled());
+  EXPECT_EQ(hilf.TimerInterval(), 2000);
+  // ... then the ping interval while connected ...
+  ASSERT_TRUE(JUXClientII::ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(JUXClientII::GetPingBase());
+  EXPECT_TRUE(hilf.TimerEnabled());
+  EXPECT_EQ(hilf.TimerInterval(), 14000);
+  // ... and the retry interval for the tick after one that found the connection down
+  JUXClientII::DisConnectFromHost();
+  hilf.TimerTimeOutTimer();
+  EXPECT_TRUE(JUXClientII::Client()->Active()) << "that tick connected again";
+  EXPECT_EQ(hilf.TimerInterval(), 2000);
+  JUXClientII::StopTimerPing();
+}
+
 TEST_F(LibraryTest, WorkstationListIsCutAtAWholeLine) {
   std::string full;
   for (int i = 0; full.size() <= 130000; ++i)
