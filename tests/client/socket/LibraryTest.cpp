@@ -118,8 +118,10 @@ TEST_F(LibraryTest, WorkstationAndModuleLogOnAndOff) {
   EXPECT_TRUE(CapturedTexts().empty());
 }
 
+// The library started anew on a port where no service listens: the log-on fails and nothing is
+// sent, neither by the calls nor by the keeper's retries. The fake service the library was
+// started with before keeps listening: nothing of the new library may reach it.
 TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
-  Fake.reset();
   const auto refusing = RefusingPort();
   SetEnvVar("JUX_ADMIN_PORT", std::to_string(refusing.Port()));
   JUXClientII::EndLibrary();  // the client reads the port when it is made
@@ -130,8 +132,16 @@ TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
   EXPECT_FALSE(JUXClientII::MeldeModulAn("ws", 1, 1, 1, true));  // no successful ping yet
   EXPECT_FALSE(JUXClientII::MeldeRechnerAb("ws", 1));
   EXPECT_GE(Rec.CountPrefix("Client Error:  10061"), 1);
-  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());  // still retrying
+  // still retrying, at the refusing port only
+  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());
+  const int attempts = Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1");
+  EXPECT_TRUE(WaitFor(
+      [&] { return Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1") >= attempts + 2; }));
   JUXClientII::StopTimerPing();
+  EXPECT_EQ(Rec.Starts, 0);
+  EXPECT_EQ(Fake->Connections, 0);
+  EXPECT_EQ(Fake->BytesReceived, 0);
+  EXPECT_TRUE(Fake->Requests.empty());
 }
 
 // The shipped library starts with its own time-outs and intervals: the library's state, started
