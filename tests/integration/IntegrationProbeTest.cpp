@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "tests/integration/IntegrationSupport.h"
-#include "tests/support/AdminProcess.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TestFiles.h"
 
 namespace {
 struct TProgress {
@@ -23,10 +21,8 @@ struct TProgress {
 TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
   TestCoreApplication();
 
-  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log",
-                                 {"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
-  ASSERT_TRUE(service.StartOnFreePort());
-  ::setenv("JUX_ADMIN_PORT", std::to_string(service.Port()).c_str(), 1);
+  const auto service = integ::StartedService({"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
+  ASSERT_TRUE(service);
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
   ASSERT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);
@@ -59,5 +55,5 @@ TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
                             }));
   lib.StopTimerPing();
   lib.DisConnectFromHost();
-  EXPECT_EQ(service.Stop(), 0);
+  EXPECT_EQ(service->Stop(), 0);
 }

@@ -9,10 +9,8 @@
 #include <algorithm>
 
 #include "tests/integration/IntegrationSupport.h"
-#include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -20,9 +18,9 @@ TEST(IntegrationRestart, KeeperReconnectsAfterTheServiceComesBack) {
   TestCoreApplication();  // a host with its own application object
 
   // the port stays held, so the restart below finds it free
-  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log");
-  ASSERT_TRUE(service.StartOnFreePort());
-  ::setenv("JUX_ADMIN_PORT", std::to_string(service.Port()).c_str(), 1);
+  const auto started = integ::StartedService();
+  ASSERT_TRUE(started);
+  testkit::TAdminProcess& service = *started;
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
 

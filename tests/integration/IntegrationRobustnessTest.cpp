@@ -12,10 +12,8 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
-#include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -77,11 +75,12 @@ class IntegrationRobustness : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     TestCoreApplication();
-    service_ = new testkit::TAdminProcess(JUX_ADMIN_BINARY, testkit::TestDir("robust-log"));
-    ASSERT_TRUE(service_->StartOnFreePort());
+    service_ = integ::StartedService({}, "robust-log").release();
+    ASSERT_TRUE(service_);
     port_ = service_->Port();
   }
   static void TearDownTestSuite() {
+    if (!service_) return;
     EXPECT_EQ(service_->Stop(), 0) << "the service survived everything and stops cleanly";
     delete service_;
   }

@@ -1,6 +1,20 @@
 #include "tests/integration/IntegrationSupport.h"
 
+#include <cstdlib>
+
+#include "tests/support/TestFiles.h"
+
 namespace integ {
+
+std::unique_ptr<testkit::TAdminProcess> StartedService(std::vector<std::string> Extra,
+                                                       const std::string& LogDir) {
+  auto service = std::make_unique<testkit::TAdminProcess>(
+      JUX_ADMIN_BINARY, LogDir.empty() ? testkit::TestDir() / "log" : testkit::TestDir(LogDir),
+      std::move(Extra));
+  if (!service->StartOnFreePort()) return nullptr;
+  ::setenv("JUX_ADMIN_PORT", std::to_string(service->Port()).c_str(), 1);
+  return service;
+}
 
 namespace {
 template <typename T>

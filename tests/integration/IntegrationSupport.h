@@ -1,15 +1,24 @@
 #pragma once
-// What the end-to-end tests stand on besides the harness's juxAdmin process (AdminProcess.h): the
-// real client library loaded by file name, as an application module loads it.
+// What the end-to-end tests stand on: the real juxAdmin process on a free port (tests/support),
+// and the real client library loaded by file name, as an application module loads it.
 
 #include <QLibrary>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/include/JUXkClient_32.h"
+#include "tests/support/AdminProcess.h"
 
 namespace integ {
+
+// The real juxAdmin of the build on a free port (held, for a restart there), its log in the
+// folder LogDir of the test's (default: the running test's), Extra added to its environment.
+// JUX_ADMIN_PORT then names that port to the library the test loads next. Null when it did not
+// start (the test has failed).
+std::unique_ptr<testkit::TAdminProcess> StartedService(std::vector<std::string> Extra = {},
+                                                       const std::string& LogDir = {});
 
 // The library's exports, resolved by name from build/bin/libJUXkClient_32.so.
 struct TClientLibrary {

@@ -8,10 +8,8 @@
 #include <QProcess>
 
 #include "tests/integration/IntegrationSupport.h"
-#include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -19,10 +17,8 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   TestCoreApplication();
 
   // entries go stale after one second instead of a minute
-  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log",
-                                 {"JUX_ADMIN_STALE_MS=1000"});
-  ASSERT_TRUE(service.StartOnFreePort());
-  ::setenv("JUX_ADMIN_PORT", std::to_string(service.Port()).c_str(), 1);
+  const auto service = integ::StartedService({"JUX_ADMIN_STALE_MS=1000"});
+  ASSERT_TRUE(service);
   ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
 
   integ::TClientLibrary lib;
@@ -55,10 +51,10 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   EXPECT_EQ(lib.GetModulOK("HOST-A", 0xA1, m, v), 0);
 
   bool takenOver = false;
-  for (const std::string& line : service.LogTexts())
+  for (const std::string& line : service->LogTexts())
     takenOver |= line.rfind("[ERR]Modul ok        - WS: HOST-A", 0) == 0;
   EXPECT_TRUE(takenOver);
   lib.StopTimerPing();
   lib.DisConnectFromHost();
-  EXPECT_EQ(service.Stop(), 0);
+  EXPECT_EQ(service->Stop(), 0);
 }
