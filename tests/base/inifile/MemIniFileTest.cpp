@@ -108,7 +108,7 @@ TEST_F(MemIni, ChangesTouchOnlyTheirLines) {
       "\r\n"
       "[Schrift]\r\n"
       "Name=DejaVu Sans\r\n";
-  EXPECT_EQ(ReadBytes(Dir() / "skin.ini"), expected);
+  EXPECT_EQ(ReadFile(Dir() / "skin.ini"), expected);
 }
 
 TEST_F(MemIni, WritesANewFileByteExact) {
@@ -121,7 +121,7 @@ TEST_F(MemIni, WritesANewFileByteExact) {
   ini.WriteString("Zweiter", "Wert", " innen ");
   ini.WriteString("allgemein", "NAME", "Grün");
   ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(Dir() / "new.ini"),
+  EXPECT_EQ(ReadFile(Dir() / "new.ini"),
             "[Allgemein]\r\n"
             "Name=Grün\r\n"
             "Breite=-12\r\n"
@@ -287,7 +287,7 @@ TEST_F(ZolmIni, FloatsTravelBetweenLocales) {
         ini.WriteFloat("F", "v" + std::to_string(i), values[i]);
       ASSERT_TRUE(ini.UpdateFile());
     }
-    const std::string bytes = ReadBytes(Dir() / "float.ini");
+    const std::string bytes = ReadFile(Dir() / "float.ini");
     EXPECT_NE(bytes.find("v1=1234,5\r\n"), std::string::npos) << l.name << "\n" << bytes;
     EXPECT_NE(bytes.find("v0=0,5\r\n"), std::string::npos) << l.name;
     EXPECT_EQ(bytes.find('.'), std::string::npos) << l.name << ": no point anywhere\n" << bytes;
@@ -444,27 +444,27 @@ TEST_F(ZolmIni, UpdateFileWritesOnlyWhenTheContentChanged) {
   // unchanged: nothing written (what others wrote meanwhile survives)
   WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   // the same value written again is no change
   ini.WriteString("a", "K", "1");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   ini.WriteString("A", "k", "2");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // still different from what was loaded: every call writes again
   WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // back to the loaded content: nothing to write
   ini.WriteString("A", "k", "1");
   WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   // a missing file with nothing in it is not created
   TzolmMemIniFile empty(PathIn("never.ini"));
@@ -485,13 +485,13 @@ TEST_F(ZolmIni, IllegalCharactersInTheNameAreReplaced) {
                   bad + ":\r\nDer angegebene Dateiname besitzt illegale Zeichen und wurde in\r\n" +
                   good + "\r\nabgeändert!"));
   EXPECT_EQ(ini.FileName(), good);
-  EXPECT_EQ(ReadBytes(good), "[A]\r\nk=v\r\n");
+  EXPECT_EQ(ReadFile(good), "[A]\r\nk=v\r\n");
   EXPECT_FALSE(fs::exists(bad));
 
   // the object now belongs to the corrected name: no second message
   ini.WriteString("A", "k", "w");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(good), "[A]\r\nk=w\r\n");
+  EXPECT_EQ(ReadFile(good), "[A]\r\nk=w\r\n");
 }
 
 TEST_F(ZolmIni, MissingSubFoldersAreFoldedIntoTheName) {
@@ -524,13 +524,13 @@ TEST_F(ZolmIni, LeftoverChkTmpMakesTheFolderReadOnly) {
   EXPECT_THAT(TakeBoxes(),
               ::testing::ElementsAre((d / "a.ini").string() + ":\r\nDas Verzeichnis der Datei ist "
                                                               "schreibgeschützt!"));
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "[A]\r\nk=1\r\n");
   EXPECT_TRUE(fs::exists(d / "chk.tmp"));
 
   // once it is gone the folder is writable again
   fs::remove(d / "chk.tmp");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "[A]\r\nk=2\r\n");
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("a.ini")) << "the probe leaves nothing behind";
 }
 
@@ -586,7 +586,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
     EXPECT_EQ(dlgs[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(dlgs[0].Default, mrNo) << "a box that cannot ask leaves the file alone";
 
-    EXPECT_EQ(ReadBytes(file), c.content) << c.answer;
+    EXPECT_EQ(ReadFile(file), c.content) << c.answer;
     EXPECT_EQ(ModeOf(file), 0440u) << "read-only again";
     fs::remove(file);
   }
@@ -631,7 +631,7 @@ TEST_F(ZolmIni, ReadOnlyFileStaysReadOnlyWhenTheWriteFails) {
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   EXPECT_EQ(TakeDlgs().size(), 1u);
   EXPECT_EQ(ModeOf(file), 0404u);
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=1\r\n");
   EXPECT_EQ(ini.ReadString("A", "k", ""), "2") << "the content survives";
 }
 
@@ -646,7 +646,7 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
   TzolmMemIniFile ini(file.string());
   ini.WriteString("A", "k", "2");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=2\r\n");
   EXPECT_EQ(ModeOf(file), 0640u) << "mode kept";
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("atomic.ini")) << "no temporary file left";
 
@@ -665,7 +665,7 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
   EXPECT_TRUE(linked.UpdateFile());
   EXPECT_TRUE(fs::is_symlink(d / "link.ini"));
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("atomic.ini", "fresh.ini", "link.ini"));
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=3\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=3\r\n");
   EXPECT_EQ(ModeOf(file), 0640u);
 }
 
@@ -681,7 +681,7 @@ TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   ini.Rename("", false);
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "old");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "old");
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("a.ini", "folder.ini"));
   EXPECT_TRUE(fs::is_empty(d / "folder.ini"));
 
@@ -696,11 +696,11 @@ TEST_F(ZolmIni, SaveAsTemplateWritesEvenWhenUnchanged) {
   WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.SaveAsTemplate());
   EXPECT_EQ(ini.FileName(), PathIn("a.ini"));
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=1\r\n");
   // afterwards an unchanged content is again not written
   WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 }
 
 TEST_F(ZolmIni, SaveAsTemplateMovesIntoTheTemplateFolder) {
@@ -716,6 +716,6 @@ TEST_F(ZolmIni, SaveAsTemplateMovesIntoTheTemplateFolder) {
   ini.WriteString("Skin", "Farbe", "blau");
   EXPECT_TRUE(ini.SaveAsTemplate());
   EXPECT_EQ(ini.FileName(), pattern + name);
-  EXPECT_EQ(ReadBytes(pattern + name), "[Skin]\r\nFarbe=blau\r\n");
+  EXPECT_EQ(ReadFile(pattern + name), "[Skin]\r\nFarbe=blau\r\n");
   EXPECT_FALSE(fs::exists(main + name));
 }

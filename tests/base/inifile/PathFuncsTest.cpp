@@ -260,5 +260,5 @@ TEST_F(PathFuncs, WritableProbeLeavesNothingBehind) {
 TEST_F(PathFuncs, LeftoverChkTmpMakesTheProbeFail) {
   WriteFile(Dir() / "chk.tmp", "left over");
   EXPECT_FALSE(DirectoryWritableProbe(DirSlash()));
-  EXPECT_EQ(ReadBytes(Dir() / "chk.tmp"), "left over");
+  EXPECT_EQ(ReadFile(Dir() / "chk.tmp"), "left over");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the system-information tests: temp folders in the sandbox, environment variables
-// and the system layer set for one test, captured message boxes. Files: tests/support.
+// and the system layer set for one test. Files and message boxes: tests/support.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/core/MessageBox.h"
 #include "platform/system/SystemApi.h"
 
 namespace systest {
@@ -73,23 +72,6 @@ class TScopedSystemApi {
 
  private:
   TSystemApi* FPrevious;
-};
-
-// Collects the texts of message boxes (as UTF-8) until the end of the scope.
-class TBoxCapture {
- public:
-  TBoxCapture() : FPrevious(SetMessageBoxHook(&Capture)) { Boxes().clear(); }
-  ~TBoxCapture() { SetMessageBoxHook(FPrevious); }
-  TBoxCapture(const TBoxCapture&) = delete;
-  TBoxCapture& operator=(const TBoxCapture&) = delete;
-  static std::vector<std::string>& Boxes() {
-    static std::vector<std::string> boxes;
-    return boxes;
-  }
-
- private:
-  static void Capture(const QString& text) { Boxes().push_back(text.toUtf8().toStdString()); }
-  TMessageBoxHook FPrevious;
 };
 
 }  // namespace systest
