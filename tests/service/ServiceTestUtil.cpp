@@ -30,8 +30,8 @@ class TQtEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-std::unique_ptr<TjuxA> StartedService(TFakeClock& Clock, TjuxAOptions& Options, TLogReader& Log,
-                                      const std::function<bool(TjuxA&)>& Start) {
+std::unique_ptr<TjuxA> StartedService(const TJuxClock& Clock, TjuxAOptions& Options,
+                                      TLogReader& Log, const std::function<bool(TjuxA&)>& Start) {
   std::unique_ptr<TjuxA> started;
   std::string why;
   const testkit::THeldPort held = testkit::StartOnFreePort("the service", [&](uint16_t Port) {

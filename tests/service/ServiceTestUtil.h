@@ -36,7 +36,8 @@ class TLogReader : public testkit::TServiceLogReader {
 // on another one while the one tried is taken. Start runs ServiceStart where the caller wants
 // it (default: here). Log is marked at the start of the attempt that succeeded. Null when the
 // service did not start (the test has failed).
-std::unique_ptr<TjuxA> StartedService(TFakeClock& Clock, TjuxAOptions& Options, TLogReader& Log,
+std::unique_ptr<TjuxA> StartedService(const TJuxClock& Clock, TjuxAOptions& Options,
+                                      TLogReader& Log,
                                       const std::function<bool(TjuxA&)>& Start = {});
 
 struct TReplyFrame {
