@@ -1,15 +1,16 @@
 # jux_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [NO_CAPTURE_SINK])
 #
 # Builds a GoogleTest binary with the project's test main (which refuses to run outside the
-# registry sandbox) and, unless NO_CAPTURE_SINK is given, the capturing error sink. Registers it
+# registry sandbox), the Qt-free part of the test harness (tests/support) and, unless
+# NO_CAPTURE_SINK is given, the capturing error sink. Registers it
 # with CTest; every test gets a registry sandbox of its own below the build folder.
 set(JUX_SANDBOX_ROOT ${PROJECT_BINARY_DIR}/test-sandbox)
 
 function(jux_add_gtest name)
   cmake_parse_arguments(ARG "NO_CAPTURE_SINK" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE jux_options jux_test_main ${ARG_LIBS} GTest::gtest
-                                        GTest::gmock)
+  target_link_libraries(${name} PRIVATE jux_options jux_test_main jux_test_support ${ARG_LIBS}
+                                        GTest::gtest GTest::gmock)
   if(NOT ARG_NO_CAPTURE_SINK)
     target_link_libraries(${name} PRIVATE jux_sink_capture)
   endif()

@@ -23,3 +23,17 @@ function(jux_embed_file_version target)
   # a C file of its own: no precompiled header of the target's C++ sources applies to it
   set_source_files_properties(${out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# Tells a test the project version it is to find in a binary: PROJECT_VERSION_MAJOR, _MINOR,
+# _PATCH and _TWEAK as compile definitions; missing components count as 0, as above.
+#
+#   jux_define_project_version(<target>)
+function(jux_define_project_version target)
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    set(value ${PROJECT_VERSION_${part}})
+    if(value STREQUAL "")
+      set(value 0)
+    endif()
+    target_compile_definitions(${target} PRIVATE PROJECT_VERSION_${part}=${value})
+  endforeach()
+endfunction()

@@ -75,6 +75,7 @@ class THilfObj : public TClientKeeperLink {
   // Enabling (re)starts the timer with its current interval.
   void SetTimerEnabled(bool bEnabled);
   int32_t TimerInterval() const;
+  const TClientTimings& Timings() const { return FTimings; }
 
   const std::vector<std::unique_ptr<TModulPingItem>>& Items() const { return FListPingModul; }
 

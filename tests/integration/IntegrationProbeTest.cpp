@@ -21,11 +21,8 @@ struct TProgress {
 TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
   TestCoreApplication();
 
-  const uint16_t port = integ::FreePort();
-  ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
-  integ::TServiceProcess service(port, integ::SandboxDir("probe-log"),
-                                 {"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
-  ASSERT_TRUE(service.Start());
+  const auto service = integ::StartedService({"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
+  ASSERT_TRUE(service);
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
   ASSERT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);
@@ -58,5 +55,5 @@ TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
                             }));
   lib.StopTimerPing();
   lib.DisConnectFromHost();
-  EXPECT_EQ(service.Stop(), 0);
+  EXPECT_EQ(service->Stop(), 0);
 }

@@ -13,6 +13,9 @@
 
 #include "client/protocol/RegisterLists.h"
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/AdminProcess.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -33,7 +36,12 @@ std::string HostName() {
 }  // namespace
 
 TEST(IntegrationRoad, LogOnReadLogOff) {
-  const uint16_t port = integ::FreePort();
+  // The library takes its port when it starts and makes the application object that starting
+  // juxAdmin needs, so juxAdmin comes after it: the port is held from here until juxAdmin listens
+  // on it, and no other program gets it meanwhile.
+  const testkit::THeldPort held;
+  const uint16_t port = held.Port();
+  ASSERT_NE(port, 0);
   ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
   ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
   ASSERT_EQ(QCoreApplication::instance(), nullptr);
@@ -45,8 +53,8 @@ TEST(IntegrationRoad, LogOnReadLogOff) {
   EXPECT_EQ(std::string(host + 1, static_cast<uint8_t>(host[0])), "\\\\127.0.0.1");
   ASSERT_NE(QCoreApplication::instance(), nullptr) << "the library made an application object";
 
-  integ::TServiceProcess service(port, integ::SandboxDir("road-log"));
-  ASSERT_TRUE(service.Start());
+  testkit::TAdminProcess service(JUX_ADMIN_BINARY, testkit::TestDir() / "log");
+  ASSERT_EQ(service.Start(port), testkit::TStartResult::Started) << service.Why();
   integ::TCallbacks cb;
   cb.Register(lib);
 
@@ -60,8 +68,9 @@ TEST(IntegrationRoad, LogOnReadLogOff) {
   EXPECT_EQ(std::to_string(v1) + "." + std::to_string(v2) + "." + std::to_string(v3) + "." +
                 std::to_string(v4),
             JUX_PROJECT_VERSION);
-  EXPECT_TRUE(cb.HasReport("I:Verbunden mit:  \\\\127.0.0.1") ||
-              integ::WaitFor([&] { return cb.HasReport("I:Verbunden mit:  \\\\127.0.0.1"); }, 5s));
+  EXPECT_TRUE(
+      cb.HasReport("I:Verbunden mit:  \\\\127.0.0.1") ||
+      testkit::WaitFor([&] { return cb.HasReport("I:Verbunden mit:  \\\\127.0.0.1"); }, 5s));
   ASSERT_EQ(lib.MeldeModulAn(ws, h, m, v, 1), 1);
   EXPECT_EQ(lib.GetModulOK(ws, h, m, v), 1);
 

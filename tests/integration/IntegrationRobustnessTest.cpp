@@ -12,6 +12,7 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
 
 using namespace std::chrono_literals;
@@ -33,7 +34,7 @@ class TClient {
   }
   // Replies that arrive within Limit (stops early once Count are there).
   std::vector<TFrameView> Replies(size_t Count, std::chrono::milliseconds Limit = 5s) {
-    integ::WaitFor(
+    testkit::WaitFor(
         [&] {
           FSocket.waitForReadyRead(20);
           QByteArray bytes = FSocket.readAll();
@@ -50,7 +51,7 @@ class TClient {
     return FReplies;
   }
   bool Closed(std::chrono::milliseconds Limit = 5s) {
-    return integ::WaitFor(
+    return testkit::WaitFor(
         [&] {
           FSocket.waitForReadyRead(20);
           FSocket.readAll();
@@ -74,16 +75,17 @@ class IntegrationRobustness : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     TestCoreApplication();
-    port_ = integ::FreePort();
-    service_ = new integ::TServiceProcess(port_, integ::SandboxDir("robust-log"));
-    ASSERT_TRUE(service_->Start());
+    service_ = integ::StartedService({}, "robust-log").release();
+    ASSERT_TRUE(service_);
+    port_ = service_->Port();
   }
   static void TearDownTestSuite() {
+    if (!service_) return;
     EXPECT_EQ(service_->Stop(), 0) << "the service survived everything and stops cleanly";
     delete service_;
   }
 
-  static inline integ::TServiceProcess* service_ = nullptr;
+  static inline testkit::TAdminProcess* service_ = nullptr;
   static inline uint16_t port_ = 0;
 };
 

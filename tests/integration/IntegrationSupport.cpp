@@ -1,100 +1,19 @@
 #include "tests/integration/IntegrationSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
+#include <cstdlib>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "tests/support/TestFiles.h"
 
 namespace integ {
 
-uint16_t FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-  QDeadlineTimer deadline(Limit.count());
-  while (!Done()) {
-    if (deadline.hasExpired()) return false;
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-TServiceProcess::TServiceProcess(uint16_t Port, std::string LogDir, std::vector<std::string> Extra)
-    : FPort(Port), FLogDir(std::move(LogDir)), FExtra(std::move(Extra)) {
-  std::filesystem::create_directories(FLogDir);
-}
-
-TServiceProcess::~TServiceProcess() {
-  if (Running()) Stop();
-}
-
-bool TServiceProcess::Start() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(FPort));
-  env.insert(QStringLiteral("JUX_ADMIN_LOG_DIR"), QString::fromStdString(FLogDir));
-  for (const std::string& kv : FExtra) {
-    auto eq = kv.find('=');
-    env.insert(QString::fromStdString(kv.substr(0, eq)), QString::fromStdString(kv.substr(eq + 1)));
-  }
-  FProcess.setProcessEnvironment(env);
-  FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-  FProcess.start(QStringLiteral(JUX_ADMIN_BINARY), {});
-  if (!FProcess.waitForStarted(10000)) return false;
-  return WaitFor(
-             [this] {
-               if (FProcess.state() != QProcess::Running) return true;
-               QTcpSocket probe;
-               probe.connectToHost(QHostAddress::LocalHost, FPort);
-               return probe.waitForConnected(200);
-             },
-             std::chrono::seconds(10)) &&
-         FProcess.state() == QProcess::Running;
-}
-
-int TServiceProcess::Stop() {
-  if (FProcess.state() == QProcess::NotRunning) return FProcess.exitCode();
-  FProcess.terminate();
-  if (!FProcess.waitForFinished(15000)) {
-    FProcess.kill();
-    FProcess.waitForFinished(5000);
-    return -1;
-  }
-  return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
-}
-
-bool TServiceProcess::Running() const {
-  return FProcess.state() != QProcess::NotRunning;
-}
-
-std::string TServiceProcess::LogFile() const {
-  return FLogDir + "/juxAdminReport.txt";
-}
-
-std::vector<std::string> TServiceProcess::LogTexts() const {
-  std::ifstream in(LogFile(), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string content = s.str();
-  std::vector<std::string> texts;
-  size_t pos = 0;
-  while ((pos = content.find("\r\n", pos)) != std::string::npos) {
-    pos += 2;
-    size_t end = content.find("\r\n", pos);
-    std::string entry =
-        content.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    auto sep = entry.find(" - ");
-    texts.push_back(sep == std::string::npos ? entry : entry.substr(sep + 3));
-  }
-  return texts;
+std::unique_ptr<testkit::TAdminProcess> StartedService(std::vector<std::string> Extra,
+                                                       const std::string& LogDir) {
+  auto service = std::make_unique<testkit::TAdminProcess>(
+      JUX_ADMIN_BINARY, LogDir.empty() ? testkit::TestDir() / "log" : testkit::TestDir(LogDir),
+      std::move(Extra));
+  if (!service->StartOnFreePort()) return nullptr;
+  ::setenv("JUX_ADMIN_PORT", std::to_string(service->Port()).c_str(), 1);
+  return service;
 }
 
 namespace {
@@ -139,13 +58,6 @@ bool TCallbacks::HasReport(const std::string& Text) const {
   for (const auto& r : Reports)
     if (r == Text) return true;
   return false;
-}
-
-std::string SandboxDir(const std::string& Name) {
-  const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
-  std::string dir = std::string(sandbox ? sandbox : "/tmp") + "/" + Name;
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace integ

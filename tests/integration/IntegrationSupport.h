@@ -1,48 +1,24 @@
 #pragma once
-// What the end-to-end tests stand on: the real juxAdmin process from build/bin on a free loopback
-// port, and the real client library loaded by file name, as an application module loads it.
+// What the end-to-end tests stand on: the real juxAdmin process on a free port (tests/support),
+// and the real client library loaded by file name, as an application module loads it.
 
 #include <QLibrary>
-#include <QProcess>
-#include <QString>
 
-#include <chrono>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/include/JUXkClient_32.h"
+#include "tests/support/AdminProcess.h"
 
 namespace integ {
 
-// A free TCP port on loopback (bound once and released).
-uint16_t FreePort();
-
-// Handles the calling thread's events until Done() or the deadline; true when Done().
-bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds Limit);
-
-class TServiceProcess {
- public:
-  // Log folder and environment of the service; Extra holds further "NAME=value" entries.
-  TServiceProcess(uint16_t Port, std::string LogDir, std::vector<std::string> Extra = {});
-  ~TServiceProcess();
-
-  // Starts the program and waits until its port accepts connections.
-  bool Start();
-  // SIGTERM and wait for the end; the exit code (-1 when it had to be killed).
-  int Stop();
-  bool Running() const;
-
-  // The log's entries with the date-time text cut off ("Port:  8585", "[OK ]Ping ...").
-  std::vector<std::string> LogTexts() const;
-  std::string LogFile() const;
-
- private:
-  uint16_t FPort;
-  std::string FLogDir;
-  std::vector<std::string> FExtra;
-  QProcess FProcess;
-};
+// The real juxAdmin of the build on a free port (held, for a restart there), its log in the
+// folder LogDir of the test's (default: the running test's), Extra added to its environment.
+// JUX_ADMIN_PORT then names that port to the library the test loads next. Null when it did not
+// start (the test has failed).
+std::unique_ptr<testkit::TAdminProcess> StartedService(std::vector<std::string> Extra = {},
+                                                       const std::string& LogDir = {});
 
 // The library's exports, resolved by name from build/bin/libJUXkClient_32.so.
 struct TClientLibrary {
@@ -78,8 +54,5 @@ struct TCallbacks {
   void Register(TClientLibrary& Lib);
   bool HasReport(const std::string& Text) const;
 };
-
-// The test's folder below the sandbox.
-std::string SandboxDir(const std::string& Name);
 
 }  // namespace integ

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "tests/integration/IntegrationSupport.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
 
 using namespace std::chrono_literals;
@@ -15,13 +16,10 @@ using namespace std::chrono_literals;
 TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   TestCoreApplication();
 
-  const uint16_t port = integ::FreePort();
-  ::setenv("JUX_ADMIN_PORT", std::to_string(port).c_str(), 1);
-  ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
   // entries go stale after one second instead of a minute
-  integ::TServiceProcess service(port, integ::SandboxDir("takeover-log"),
-                                 {"JUX_ADMIN_STALE_MS=1000"});
-  ASSERT_TRUE(service.Start());
+  const auto service = integ::StartedService({"JUX_ADMIN_STALE_MS=1000"});
+  ASSERT_TRUE(service);
+  ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
 
   integ::TClientLibrary lib;
   ASSERT_TRUE(lib.Loaded()) << lib.Lib.errorString().toStdString();
@@ -32,7 +30,7 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
 
   // host A falls silent: no more ticks, so no keep-alives
   lib.StopTimerPing();
-  integ::WaitFor([] { return false; }, 1500ms);
+  testkit::RunEventsFor(1500ms);
 
   QProcess hostB;
   hostB.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -53,10 +51,10 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   EXPECT_EQ(lib.GetModulOK("HOST-A", 0xA1, m, v), 0);
 
   bool takenOver = false;
-  for (const std::string& line : service.LogTexts())
+  for (const std::string& line : service->LogTexts())
     takenOver |= line.rfind("[ERR]Modul ok        - WS: HOST-A", 0) == 0;
   EXPECT_TRUE(takenOver);
   lib.StopTimerPing();
   lib.DisConnectFromHost();
-  EXPECT_EQ(service.Stop(), 0);
+  EXPECT_EQ(service->Stop(), 0);
 }

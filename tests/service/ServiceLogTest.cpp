@@ -5,40 +5,27 @@
 #include <QTime>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "base/core/FormatSettings.h"
 #include "service/ServiceLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using testkit::ReadFile;
+using testkit::WriteFile;
 
 class ServiceLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFormatSettingsProvider(&GermanFormatSettings);
-    dir_ = fs::path(std::getenv("JUX_TEST_SANDBOX")) /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testkit::TestDir();
     clock_.SetNow(QDateTimeToDateTime(QDateTime(QDate(2026, 12, 12), QTime(20, 5, 53))));
   }
   void TearDown() override { SetFormatSettingsProvider(nullptr); }

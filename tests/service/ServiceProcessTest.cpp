@@ -1,26 +1,24 @@
 // The real juxAdmin program as a process: started on a free port with its log in the sandbox it
-// answers a ping; SIGTERM or SIGINT end it with exit code 0; a port in use is a failed start;
-// --install and --uninstall write and remove its systemd unit.
+// answers a ping; SIGTERM or SIGINT end it with exit code 0; a port in use is a failed start, and
+// the start moves on to another port; --install and --uninstall write and remove its systemd unit.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "tests/support/AdminProcess.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -29,95 +27,13 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The texts of the log's entries, after "<date-time> - ".
-std::vector<std::string> LogTexts(const fs::path& File) {
-  const std::string log = ReadFile(File);
-  std::vector<std::string> texts;
-  std::size_t pos = 0;
-  while (pos < log.size()) {
-    EXPECT_EQ(log.compare(pos, 2, "\r\n"), 0);
-    pos += 2;
-    std::size_t next = log.find("\r\n", pos);
-    if (next == std::string::npos) next = log.size();
-    const std::string entry = log.substr(pos, next - pos);
-    const std::size_t dash = entry.find(" - ");
-    texts.push_back(dash == std::string::npos ? entry : entry.substr(dash + 3));
-    pos = next;
-  }
-  return texts;
-}
-
-uint16_t FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
-}
-
 class ServiceProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
-    ASSERT_NE(sandbox, nullptr);
-    FDir = fs::path(sandbox) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(FDir);
-    fs::create_directories(LogDir());
-  }
+  fs::path LogFile() const { return FService.LogFile(); }
 
-  void TearDown() override {
-    if (FProc.state() != QProcess::NotRunning) {
-      FProc.kill();
-      FProc.waitForFinished(10000);
-    }
-  }
-
-  fs::path LogDir() const { return FDir / "log"; }
-  fs::path LogFile() const { return LogDir() / "juxAdminReport.txt"; }
-
-  // Runs juxAdmin with Arguments and Extra variables; the service environment is the sandbox's.
-  void Launch(const QStringList& Arguments, const QProcessEnvironment& Extra = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("JUX_ADMIN_LOG_DIR"), QString::fromStdString(LogDir().string()));
-    env.insert(Extra);
-    FProc.setProcessEnvironment(env);
-    FProc.start(QStringLiteral(JUX_ADMIN_EXE), Arguments);
-    ASSERT_TRUE(FProc.waitForStarted(10000)) << FProc.errorString().toStdString();
-  }
-
-  bool LogHas(const std::string& Text) const {
-    for (const auto& t : LogTexts(LogFile()))
-      if (t == Text) return true;
-    return false;
-  }
-
-  // Starts the service on a free port (another free one if someone else took it first) and
-  // waits until it says it has started.
-  void StartService() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      FPort = FreePort();
-      ASSERT_NE(FPort, 0);
-      fs::remove(LogFile());
-      QProcessEnvironment extra;
-      extra.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(FPort));
-      Launch({}, extra);
-      QElapsedTimer t;
-      t.start();
-      while (t.elapsed() < 20000 && FProc.state() != QProcess::NotRunning &&
-             !LogHas("Dienst gestartet."))
-        FProc.waitForFinished(20);
-      if (LogHas("Dienst gestartet.")) return;
-      ASSERT_TRUE(FProc.state() == QProcess::NotRunning || FProc.waitForFinished(20000))
-          << "juxAdmin neither started nor ended";
-    }
-    FAIL() << "juxAdmin could not listen on a free port";
-  }
-
-  fs::path FDir;
-  QProcess FProc;
-  uint16_t FPort = 0;
+  fs::path FDir = testkit::TestDir();
+  testkit::TAdminProcess FService{JUX_ADMIN_EXE, FDir / "log"};
+  QProcess& FProc = FService.Process();
 };
 
 // One request on a fresh connection; the reply frame (payload unscrambled), or nothing.
@@ -146,42 +62,59 @@ std::optional<TReply> Ask(uint16_t Port, const TRequest& Request, uint8_t& Resul
 TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermAndSigint) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-    ASSERT_NO_FATAL_FAILURE(StartService());
+    ASSERT_TRUE(FService.StartOnFreePort());
+    const uint16_t port = FService.Port();
     const fs::path tasks = "/proc/" + std::to_string(FProc.processId()) + "/task";
     EXPECT_EQ(std::distance(fs::directory_iterator(tasks), fs::directory_iterator()), 2)
         << "the main thread and the service thread";
 
     uint8_t result = 0;
-    const auto reply = Ask(FPort, TPingRequest{"PROZESS", 1}, result);
+    const auto reply = Ask(port, TPingRequest{"PROZESS", 1}, result);
     ASSERT_TRUE(reply) << "no answer to a ping";
     EXPECT_EQ(result, seOK);
     EXPECT_EQ(*reply, (TReply{TPingReply{0, 0, PROJECT_VERSION_MAJOR, PROJECT_VERSION_MINOR,
                                          PROJECT_VERSION_PATCH, PROJECT_VERSION_TWEAK}}))
         << "the ping carries juxAdmin's file version";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(FProc.processId()), sig), 0);
-    ASSERT_TRUE(FProc.waitForFinished(20000)) << "juxAdmin did not end";
-    EXPECT_EQ(FProc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProc.exitCode(), 0);
-    EXPECT_EQ(LogTexts(LogFile()),
-              (std::vector<std::string>{"Port:  " + std::to_string(FPort), "Dienst gestartet.",
+    EXPECT_EQ(FService.Stop(sig), 0) << "juxAdmin ends cleanly";
+    EXPECT_EQ(FService.LogTexts(),
+              (std::vector<std::string>{"Port:  " + std::to_string(port), "Dienst gestartet.",
                                         "[OK ]Ping            - WS: PROZESS      Handle: 1",
                                         "Dienst gestoppt."}));
   }
 }
 
+// Another program may take the free port before juxAdmin binds it: juxAdmin's failed start tells
+// so, and the start is tried again on another port.
+TEST_F(ServiceProcess, ATakenPortIsLeftForAnother) {
+  QTcpServer intruder;
+  std::vector<uint16_t> tried;
+  const testkit::THeldPort held = testkit::StartOnFreePort("juxAdmin", [&](uint16_t Port) {
+    tried.push_back(Port);
+    if (tried.size() == 1) {
+      EXPECT_TRUE(intruder.listen(QHostAddress::Any, Port));
+    }
+    return FService.Start(Port);
+  });
+  ASSERT_EQ(tried.size(), 2u) << FService.Why();
+  EXPECT_NE(tried[1], tried[0]);
+  EXPECT_EQ(held.Port(), tried[1]);
+  uint8_t result = 0;
+  EXPECT_TRUE(Ask(tried[1], TPingRequest{"PROZESS", 1}, result)) << "it answers there";
+  EXPECT_EQ(FService.Stop(), 0);
+}
+
 TEST_F(ServiceProcess, APortInUseIsAFailedStart) {
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
-  QProcessEnvironment extra;
-  extra.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(holder.serverPort()));
-  Launch({}, extra);
-  ASSERT_TRUE(FProc.waitForFinished(20000)) << "juxAdmin kept running without its socket";
+  EXPECT_EQ(FService.Start(holder.serverPort()), testkit::TStartResult::PortTaken)
+      << FService.Why();
+  EXPECT_FALSE(FService.Running()) << "juxAdmin kept running without its socket";
   EXPECT_EQ(FProc.exitStatus(), QProcess::NormalExit);
   EXPECT_NE(FProc.exitCode(), 0);
 
-  const auto texts = LogTexts(LogFile());
-  ASSERT_EQ(texts.size(), 2u) << ReadFile(LogFile());
+  const auto texts = FService.LogTexts();
+  ASSERT_EQ(texts.size(), 2u) << testkit::ReadFile(LogFile());
   EXPECT_EQ(texts[0], "Port:  " + std::to_string(holder.serverPort()));
   const std::string prefix = "TSocketServerJUX.Start: ";
   EXPECT_EQ(texts[1].rfind(prefix, 0), 0u) << texts[1];
@@ -194,11 +127,11 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
   extra.insert(QStringLiteral("JUX_SYSTEMD_UNIT_DIR"), QString::fromStdString(units.string()));
   const fs::path unit = units / "juxA.service";
 
-  Launch({QStringLiteral("--install")}, extra);
+  FService.Launch({QStringLiteral("--install")}, extra);
   ASSERT_TRUE(FProc.waitForFinished(20000));
   EXPECT_EQ(FProc.exitCode(), 0) << FProc.readAllStandardError().toStdString();
   ASSERT_TRUE(fs::exists(unit));
-  const std::string text = ReadFile(unit);
+  const std::string text = testkit::ReadFile(unit);
   for (const std::string& line :
        {std::string("Description=This service performs administration functions for Tamrokin."),
         "ExecStart=" + fs::canonical(JUX_ADMIN_EXE).string(),
@@ -208,18 +141,18 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";
 
-  Launch({QStringLiteral("--uninstall")}, extra);
+  FService.Launch({QStringLiteral("--uninstall")}, extra);
   ASSERT_TRUE(FProc.waitForFinished(20000));
   EXPECT_EQ(FProc.exitCode(), 0) << FProc.readAllStandardError().toStdString();
   EXPECT_FALSE(fs::exists(unit));
 
-  Launch({QStringLiteral("--uninstall")}, extra);
+  FService.Launch({QStringLiteral("--uninstall")}, extra);
   ASSERT_TRUE(FProc.waitForFinished(20000));
   EXPECT_NE(FProc.exitCode(), 0) << "nothing to uninstall";
 }
 
 TEST_F(ServiceProcess, AnUnknownOptionPrintsTheUsage) {
-  Launch({QStringLiteral("--start")});
+  FService.Launch({QStringLiteral("--start")});
   ASSERT_TRUE(FProc.waitForFinished(20000));
   EXPECT_EQ(FProc.exitCode(), 2);
   const std::string err = FProc.readAllStandardError().toStdString();

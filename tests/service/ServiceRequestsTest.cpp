@@ -270,7 +270,7 @@ TEST_F(ServiceTimerTest, TheTimerRunsTheCheckAgainAndAgain) {
     EXPECT_EQ(client->Request(TMeldeRechnerRequest{name, 1, true}).iError, seOK);
     EXPECT_TRUE(Registered(name));
     FClock.Advance(61s);
-    EXPECT_TRUE(svctest::PumpUntil([&] { return !Registered(name); }))
+    EXPECT_TRUE(testkit::WaitFor([&] { return !Registered(name); }))
         << "the timer's check removes the silent workstation";
   }
 }
@@ -323,10 +323,8 @@ class ServiceFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TjuxAOptions options;
-    options.Port = svctest::FreePort();
-    FService = std::make_unique<TjuxA>(FClock, options);
-    ASSERT_TRUE(FService->ServiceCreate());
-    ASSERT_TRUE(FService->ServiceStart());
+    FService = svctest::StartedService(FClock, options, FLog);
+    ASSERT_TRUE(FService);
     FClient = std::make_unique<TRawClient>(*options.Port);
   }
 
@@ -528,12 +526,12 @@ TEST(ServiceOptions, FromTheEnvironment) {
 TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {
   TFakeClock clock;
   TjuxAOptions options;
-  options.Port = svctest::FreePort();
   options.StaleAfter = 2s;
   options.ListenAddress = "127.0.0.1";
-  TjuxA service(clock, options);
-  ASSERT_TRUE(service.ServiceCreate());
-  ASSERT_TRUE(service.ServiceStart());
+  svctest::TLogReader log;
+  const auto started = svctest::StartedService(clock, options, log);
+  ASSERT_TRUE(started);
+  TjuxA& service = *started;
 
   QTcpSocket other;
   other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), *options.Port);

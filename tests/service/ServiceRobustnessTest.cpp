@@ -368,24 +368,18 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
     }
   } endThread{serviceThread};
 
-  std::unique_ptr<TjuxA> service;
-  uint16_t port = 0;
-  for (int attempt = 0; attempt < 5 && !service; ++attempt) {
-    port = svctest::FreePort();
-    TjuxAOptions options;
-    options.Port = port;
-    options.TimerInterval = 1ms;
-    auto s = std::make_unique<TjuxA>(clock, options);
-    ASSERT_TRUE(s->ServiceCreate());
-    bool started = false;
-    QMetaObject::invokeMethod(
-        inThread, [&] { started = s->ServiceStart(); }, Qt::BlockingQueuedConnection);
-    if (started)
-      service = std::move(s);
-    else
-      s->ServiceDestroy();
-  }
+  TjuxAOptions options;
+  options.TimerInterval = 1ms;
+  svctest::TLogReader log;
+  const std::unique_ptr<TjuxA> service =
+      svctest::StartedService(clock, options, log, [&](TjuxA& s) {
+        bool started = false;
+        QMetaObject::invokeMethod(
+            inThread, [&] { started = s.ServiceStart(); }, Qt::BlockingQueuedConnection);
+        return started;
+      });
   ASSERT_TRUE(service);
+  const uint16_t port = *options.Port;
 
   constexpr int kWorkstations = 150;
   std::atomic<bool> done{false};
@@ -405,7 +399,7 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
     done = true;
   });
   // meanwhile this thread runs the time-out timer every millisecond
-  EXPECT_TRUE(svctest::PumpUntil([&] { return done.load(); }, 60000));
+  EXPECT_TRUE(testkit::WaitFor([&] { return done.load(); }, 60s));
   client.join();
   EXPECT_EQ(failures.load(), 0);
 
@@ -439,8 +433,8 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
   }
   greedy.write(reinterpret_cast<const char*>(requests.data()),
                static_cast<qint64>(requests.size()));
-  ASSERT_TRUE(svctest::PumpUntil(
-      [&] { return greedy.state() == QAbstractSocket::UnconnectedState; }, 30000))
+  ASSERT_TRUE(
+      testkit::WaitFor([&] { return greedy.state() == QAbstractSocket::UnconnectedState; }, 30s))
       << "the service closes the connection";
   auto lines = FLog.Take();
   ASSERT_FALSE(lines.empty());

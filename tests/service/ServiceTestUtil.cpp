@@ -1,18 +1,13 @@
 #include "tests/service/ServiceTestUtil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTcpServer>
-#include <QTimer>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestPorts.h"
 
 namespace svctest {
 
@@ -33,65 +28,33 @@ class TQtEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const gQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
-std::string ReadFrom(const std::string& File, std::size_t Offset) {
-  std::ifstream in(File, std::ios::binary);
-  if (!in) return {};
-  in.seekg(static_cast<std::streamoff>(Offset));
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t FileSize(const std::string& File) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(File, ec);
-  return ec ? 0 : static_cast<std::size_t>(size);
-}
-
 }  // namespace
 
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  QTimer tick;  // wakes the wait below, so the deadline is seen without other events
-  tick.start(5);
-  while (!Done()) {
-    if (elapsed.elapsed() > TimeoutMs) return Done();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
-
-uint16_t FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::Any, 0)) return 0;
-  return probe.serverPort();
-}
-
-void TLogReader::Mark() {
-  // Far below the log's size limit, so no trim shifts the entries under the mark (the log
-  // reopens its file for every entry, so a removed file is simply started again).
-  if (FileSize(ServiceLogFileName()) > 256 * 1024) std::filesystem::remove(ServiceLogFileName());
-  FOffset = FileSize(ServiceLogFileName());
-}
-
-std::vector<std::string> TLogReader::Take() {
-  const std::string added = ReadFrom(ServiceLogFileName(), FOffset);
-  FOffset += added.size();
-  // every entry is CR LF, the date-time text, " - " and the text
-  std::vector<std::string> texts;
-  std::size_t pos = 0;
-  while (pos < added.size()) {
-    EXPECT_EQ(added.compare(pos, 2, "\r\n"), 0) << "an entry starts with CR LF";
-    pos += 2;
-    std::size_t next = added.find("\r\n", pos);
-    if (next == std::string::npos) next = added.size();
-    const std::string entry = added.substr(pos, next - pos);
-    const std::size_t dash = entry.find(" - ");
-    EXPECT_NE(dash, std::string::npos) << entry;
-    texts.push_back(dash == std::string::npos ? entry : entry.substr(dash + 3));
-    pos = next;
-  }
-  return texts;
+std::unique_ptr<TjuxA> StartedService(const TJuxClock& Clock, TjuxAOptions& Options,
+                                      TLogReader& Log, const std::function<bool(TjuxA&)>& Start) {
+  std::unique_ptr<TjuxA> started;
+  std::string why;
+  const testkit::THeldPort held = testkit::StartOnFreePort("the service", [&](uint16_t Port) {
+    Options.Port = Port;
+    Log.Mark();
+    auto service = std::make_unique<TjuxA>(Clock, Options);
+    if (!service->ServiceCreate()) {
+      why = "ServiceCreate failed";
+      return testkit::TStartResult::Failed;
+    }
+    if (Start ? Start(*service) : service->ServiceStart()) {
+      started = std::move(service);
+      return testkit::TStartResult::Started;
+    }
+    service->ServiceDestroy();
+    TLogReader since = Log;
+    for (const std::string& text : since.Take())
+      if (text.rfind("TSocketServerJUX.Start: ", 0) == 0) return testkit::TStartResult::PortTaken;
+    why = "ServiceStart failed, not for a taken port";
+    return testkit::TStartResult::Failed;
+  });
+  EXPECT_TRUE(why.empty()) << why;
+  return held.Port() ? std::move(started) : nullptr;
 }
 
 TReply TReplyFrame::Decoded() const {
@@ -103,12 +66,13 @@ TReply TReplyFrame::Decoded() const {
 TRawClient::TRawClient(uint16_t Port) {
   QObject::connect(&FSocket, &QTcpSocket::readyRead, &FSocket, [this] { OnRead(); });
   FSocket.connectToHost(QHostAddress(QHostAddress::LocalHost), Port);
-  EXPECT_TRUE(PumpUntil([this] { return Connected(); })) << "cannot connect to port " << Port;
+  EXPECT_TRUE(testkit::WaitFor([this] { return Connected(); }))
+      << "cannot connect to port " << Port;
 }
 
 void TRawClient::Send(const TBytes& Bytes) {
   FSocket.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
-  PumpUntil([this] { return FSocket.bytesToWrite() == 0 || !Connected(); });
+  testkit::WaitFor([this] { return FSocket.bytesToWrite() == 0 || !Connected(); });
 }
 
 TReplyFrame TRawClient::Request(const TRequest& Request) {
@@ -126,13 +90,13 @@ TReplyFrame TRawClient::Request(const TRequest& Request) {
   return reply;
 }
 
-bool TRawClient::WaitReplies(std::size_t Count, int TimeoutMs) {
-  return PumpUntil([&] { return Replies.size() >= Count; }, TimeoutMs);
+bool TRawClient::WaitReplies(std::size_t Count, std::chrono::milliseconds Limit) {
+  return testkit::WaitFor([&] { return Replies.size() >= Count; }, Limit);
 }
 
-bool TRawClient::WaitClosed(int TimeoutMs) {
-  return PumpUntil([this] { return FSocket.state() == QAbstractSocket::UnconnectedState; },
-                   TimeoutMs);
+bool TRawClient::WaitClosed(std::chrono::milliseconds Limit) {
+  return testkit::WaitFor([this] { return FSocket.state() == QAbstractSocket::UnconnectedState; },
+                          Limit);
 }
 
 void TRawClient::OnRead() {
@@ -152,23 +116,11 @@ void TRawClient::OnRead() {
 
 void ServiceTest::StartService(TjuxAOptions Options) {
   ASSERT_NE(std::getenv("JUX_ADMIN_LOG_DIR"), nullptr) << "the test needs JUX_ADMIN_LOG_DIR";
-  // Another program may take the free port before the service does: try a few.
-  for (int attempt = 0; attempt < 5 && !FService; ++attempt) {
-    FPort = FreePort();
-    ASSERT_NE(FPort, 0);
-    Options.Port = FPort;
-    FLog.Mark();
-    auto service = std::make_unique<TjuxA>(FClock, Options);
-    ASSERT_TRUE(service->ServiceCreate());
-    if (!service->ServiceStart()) {
-      service->ServiceDestroy();
-      continue;
-    }
-    EXPECT_EQ(FLog.Take(),
-              (std::vector<std::string>{"Port:  " + std::to_string(FPort), "Dienst gestartet."}));
-    FService = std::move(service);
-  }
-  ASSERT_TRUE(FService) << "the service could not listen on a free port";
+  FService = StartedService(FClock, Options, FLog);
+  ASSERT_TRUE(FService);
+  FPort = *Options.Port;
+  EXPECT_EQ(FLog.Take(),
+            (std::vector<std::string>{"Port:  " + std::to_string(FPort), "Dienst gestartet."}));
   ASSERT_TRUE(FService->SocketServer()->Active());
   ASSERT_EQ(FService->SocketServer()->ServerPort(), FPort);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers of the service tests that run the service object and its socket server in the test
-// process: the event-loop pump, a raw protocol client on a QTcpSocket, the reader of the process
-// log and the fixture that starts the service on a free loopback port.
+// process: a raw protocol client on a QTcpSocket, the reader of the process log, starting the
+// service on a free port and the fixture that does so.
 
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,27 +17,28 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
+#include "service/ServiceLog.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ServiceLogTexts.h"
 
 namespace svctest {
 
-// Runs the event loop until Done holds or TimeoutMs have passed; returns Done().
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 10000);
-
-// A port nobody listens on right now.
-uint16_t FreePort();
+using namespace std::chrono_literals;
 
 // The texts of the process log's entries (after "<date-time> - "), from a mark on.
-class TLogReader {
+class TLogReader : public testkit::TServiceLogReader {
  public:
-  // Moves the mark to the end of the log.
-  void Mark();
-  // The entries written since the mark; moves the mark behind them.
-  std::vector<std::string> Take();
-
- private:
-  std::size_t FOffset = 0;
+  TLogReader() : TServiceLogReader(ServiceLogFileName()) {}
 };
+
+// The service made with Clock and Options and started on a free port (Options.Port says which),
+// on another one while the one tried is taken. Start runs ServiceStart where the caller wants
+// it (default: here). Log is marked at the start of the attempt that succeeded. Null when the
+// service did not start (the test has failed).
+std::unique_ptr<TjuxA> StartedService(const TJuxClock& Clock, TjuxAOptions& Options,
+                                      TLogReader& Log,
+                                      const std::function<bool(TjuxA&)>& Start = {});
 
 struct TReplyFrame {
   TRequestID RequestID{};
@@ -63,8 +65,8 @@ class TRawClient {
   // the test and gives an empty frame).
   TReplyFrame Request(const TRequest& Request);
   TRequestID NextRequestID() { return RequestIDFromToken(FNextToken++); }
-  bool WaitReplies(std::size_t Count, int TimeoutMs = 10000);
-  bool WaitClosed(int TimeoutMs = 10000);
+  bool WaitReplies(std::size_t Count, std::chrono::milliseconds Limit = 10s);
+  bool WaitClosed(std::chrono::milliseconds Limit = 10s);
 
   std::vector<TReplyFrame> Replies;
   QTcpSocket& Socket() { return FSocket; }

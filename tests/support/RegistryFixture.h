@@ -5,11 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -27,15 +25,8 @@ inline void UnsetEnv(const char* Name) {
   ::unsetenv(Name);
 }
 
-inline std::string FileBytes(const fs::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const fs::path& Path, const std::string& Bytes) {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
+using testkit::ReadFile;
+using testkit::WriteFile;
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -44,15 +35,7 @@ class RegistryTest : public ::testing::Test {
       const char* v = std::getenv(name);
       FSaved[name] = v ? std::optional<std::string>(v) : std::nullopt;
     }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
-    ASSERT_NE(sandbox, nullptr);
-    FDir = fs::path(sandbox) / name;
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
+    FDir = testkit::TestDir();
     SetEnv("JUX_REGISTRY_USER", UserFile());
     SetEnv("JUX_REGISTRY_MACHINE", MachineFile());
     UnsetEnv("JUX_REGISTRY_MACHINE_READONLY");

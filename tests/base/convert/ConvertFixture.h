@@ -5,17 +5,14 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/MessageBox.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/CaptureSink.h"
-
-inline std::vector<std::string>& ConvertBoxes() {
-  static std::vector<std::string> boxes;
-  return boxes;
-}
 
 inline TFormatSettings GermanProvider() {
   return FormatSettingsForLocale("de_DE");
@@ -27,19 +24,20 @@ inline TFormatSettings EnglishProvider() {
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConvertBoxes().clear();
     ClearCapturedReports();
-    SetMessageBoxHook([](const QString& text) { ConvertBoxes().push_back(text.toStdString()); });
+    FBoxes.emplace();
     Pin("de_DE");
   }
   void TearDown() override {
     // nothing here may show anything unless a test says so
     EXPECT_TRUE(CapturedTexts().empty());
-    SetMessageBoxHook(nullptr);
+    FBoxes.reset();
     SetFormatSettingsProvider(nullptr);
   }
   // "de_DE" or "en_US"; also resets the program's settings to that locale
   static void Pin(const std::string& locale) {
     SetFormatSettingsProvider(locale == "en_US" ? &EnglishProvider : &GermanProvider);
   }
+
+  std::optional<TBoxCapture> FBoxes;
 };

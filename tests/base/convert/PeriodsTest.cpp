@@ -107,7 +107,7 @@ TEST_F(ConvertTest, DateFromPeriodText) {
     TBGetDateStrFromDateKurz(c.text, c.kind, result);
     EXPECT_EQ(result, c.expected) << c.locale << " " << int(c.kind) << " " << c.text;
   }
-  EXPECT_TRUE(ConvertBoxes().empty());
+  EXPECT_TRUE(TBoxCapture::Texts().empty());
 }
 
 // Every day of 2020 to 2030: the period text leads back to the first day of the year with that
@@ -136,7 +136,7 @@ TEST_F(ConvertTest, PeriodTextsRoundTrip) {
       }
     }
   }
-  EXPECT_TRUE(ConvertBoxes().empty());
+  EXPECT_TRUE(TBoxCapture::Texts().empty());
 }
 
 TFormatSettings BrokenProvider() {
@@ -148,10 +148,10 @@ TEST_F(ConvertTest, ErrorsOfTheInverseGoToTheMessageBox) {
   std::string result;
   TBGetDateStrFromDateKurz("03.2024", 2, result);
   EXPECT_EQ(result, "03.2024");
-  EXPECT_EQ(ConvertBoxes(),
+  EXPECT_EQ(TBoxCapture::Texts(),
             std::vector<std::string>{"TBGetDateStrFromDateKurz: kein Gebietsschema"});
   // the other routines fall back to their neutral results without a word
-  ConvertBoxes().clear();
+  TBoxCapture::Shown().clear();
   EXPECT_EQ(TBGetMonatJahrStr("15.03.2024"), "15.03.2024");
   double value = 7;
   EXPECT_FALSE(ParseFloatRobust("1,5", value));
@@ -162,7 +162,7 @@ TEST_F(ConvertTest, ErrorsOfTheInverseGoToTheMessageBox) {
   char16_t key = u'.';
   KeyFilterDecimal(key);
   EXPECT_EQ(key, u'.');
-  EXPECT_TRUE(ConvertBoxes().empty());
+  EXPECT_TRUE(TBoxCapture::Texts().empty());
 }
 
 }  // namespace

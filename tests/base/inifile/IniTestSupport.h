@@ -14,11 +14,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/MessageBox.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/RegistryFixture.h"
 
 struct TCapturedDlg {
@@ -33,10 +35,6 @@ struct TScriptedAnswer {
   std::function<void()> WhileAsking;  // what happens while the box is open
 };
 
-inline std::vector<std::string>& CapturedBoxes() {
-  static std::vector<std::string> boxes;
-  return boxes;
-}
 inline std::vector<TCapturedDlg>& CapturedDlgs() {
   static std::vector<TCapturedDlg> dlgs;
   return dlgs;
@@ -44,10 +42,6 @@ inline std::vector<TCapturedDlg>& CapturedDlgs() {
 inline std::deque<TScriptedAnswer>& ScriptedAnswers() {
   static std::deque<TScriptedAnswer> answers;
   return answers;
-}
-
-inline void CaptureBox(const QString& Text) {
-  CapturedBoxes().push_back(Text.toStdString());
 }
 
 inline TModalResult AnswerDlg(const TMessageDlgRequest& R) {
@@ -64,10 +58,6 @@ inline TFormatSettings EnglishSettings() {
 }
 inline TFormatSettings GermanSettings() {
   return GermanFormatSettings();
-}
-
-inline std::string ReadBytes(const fs::path& Path) {
-  return FileBytes(Path);
 }
 
 inline mode_t ModeOf(const fs::path& Path) {
@@ -89,27 +79,26 @@ class IniTest : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    FPrevBox = SetMessageBoxHook(&CaptureBox);
+    FBoxes.emplace();
     FPrevDlg = SetMessageDlgHook(&AnswerDlg);
-    CapturedBoxes().clear();
     CapturedDlgs().clear();
     ScriptedAnswers().clear();
     SetFormatSettingsProvider(&GermanSettings);
   }
 
   void TearDown() override {
-    EXPECT_THAT(CapturedBoxes(), ::testing::IsEmpty()) << "boxes the test did not expect";
+    EXPECT_THAT(TBoxCapture::Texts(), ::testing::IsEmpty()) << "boxes the test did not expect";
     EXPECT_TRUE(CapturedDlgs().empty()) << "questions the test did not expect";
     EXPECT_TRUE(ScriptedAnswers().empty()) << "answers nobody asked for";
-    SetMessageBoxHook(FPrevBox);
+    FBoxes.reset();
     SetMessageDlgHook(FPrevDlg);
     SetFormatSettingsProvider(nullptr);
     RegistryTest::TearDown();
   }
 
   static std::vector<std::string> TakeBoxes() {
-    auto boxes = CapturedBoxes();
-    CapturedBoxes().clear();
+    auto boxes = TBoxCapture::Texts();
+    TBoxCapture::Shown().clear();
     return boxes;
   }
   static std::vector<TCapturedDlg> TakeDlgs() {
@@ -122,7 +111,7 @@ class IniTest : public RegistryTest {
   std::string DirSlash() const { return Dir().string() + "/"; }
 
  private:
-  TMessageBoxHook FPrevBox = nullptr;
+  std::optional<TBoxCapture> FBoxes;
   TMessageDlgHook FPrevDlg = nullptr;
 };
 

@@ -48,7 +48,7 @@ std::string WithCrLf(const std::string& Text) {
 // --- the base class: layout and plain operations ---
 
 TEST_F(MemIni, ReadsAHandWrittenFile) {
-  WriteFileBytes(Dir() / "skin.ini", kHandWritten);
+  WriteFile(Dir() / "skin.ini", kHandWritten);
   TMemIniFile ini(PathIn("skin.ini"));
 
   EXPECT_THAT(ini.ReadSections(), ::testing::ElementsAre("Farben", "Leer"));
@@ -82,7 +82,7 @@ TEST_F(MemIni, ReadsAHandWrittenFile) {
 }
 
 TEST_F(MemIni, ChangesTouchOnlyTheirLines) {
-  WriteFileBytes(Dir() / "skin.ini", kHandWritten);
+  WriteFile(Dir() / "skin.ini", kHandWritten);
   TMemIniFile ini(PathIn("skin.ini"));
   ini.WriteString("FARBEN", "hintergrund", "0,75");   // spelling and spacing of the line kept
   ini.WriteString("Farben", "Neu", "1");              // after the last key of the section
@@ -108,7 +108,7 @@ TEST_F(MemIni, ChangesTouchOnlyTheirLines) {
       "\r\n"
       "[Schrift]\r\n"
       "Name=DejaVu Sans\r\n";
-  EXPECT_EQ(ReadBytes(Dir() / "skin.ini"), expected);
+  EXPECT_EQ(ReadFile(Dir() / "skin.ini"), expected);
 }
 
 TEST_F(MemIni, WritesANewFileByteExact) {
@@ -121,7 +121,7 @@ TEST_F(MemIni, WritesANewFileByteExact) {
   ini.WriteString("Zweiter", "Wert", " innen ");
   ini.WriteString("allgemein", "NAME", "Grün");
   ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(Dir() / "new.ini"),
+  EXPECT_EQ(ReadFile(Dir() / "new.ini"),
             "[Allgemein]\r\n"
             "Name=Grün\r\n"
             "Breite=-12\r\n"
@@ -166,13 +166,13 @@ TEST_F(MemIni, OddFilesReadWithoutHarm) {
        std::string("\xFF\xFE\x00[\r\n\r\n=\r\n]\r\n", 14)},
   };
   for (const Case& c : cases) {
-    WriteFileBytes(Dir() / "odd.ini", c.bytes);
+    WriteFile(Dir() / "odd.ini", c.bytes);
     TMemIniFile ini(PathIn("odd.ini"));
     EXPECT_EQ(ini.ReadSections(), c.sections) << c.name;
     EXPECT_EQ(ini.Text(), c.text) << c.name;
   }
   // a key that appears twice: the first one counts, and is listed once
-  WriteFileBytes(Dir() / "twice.ini", "[A]\r\nk=1\r\nK=2\r\n");
+  WriteFile(Dir() / "twice.ini", "[A]\r\nk=1\r\nK=2\r\n");
   TMemIniFile twice(PathIn("twice.ini"));
   EXPECT_EQ(twice.ReadString("A", "k", ""), "1");
   EXPECT_THAT(twice.ReadSection("A"), ::testing::ElementsAre("k"));
@@ -287,7 +287,7 @@ TEST_F(ZolmIni, FloatsTravelBetweenLocales) {
         ini.WriteFloat("F", "v" + std::to_string(i), values[i]);
       ASSERT_TRUE(ini.UpdateFile());
     }
-    const std::string bytes = ReadBytes(Dir() / "float.ini");
+    const std::string bytes = ReadFile(Dir() / "float.ini");
     EXPECT_NE(bytes.find("v1=1234,5\r\n"), std::string::npos) << l.name << "\n" << bytes;
     EXPECT_NE(bytes.find("v0=0,5\r\n"), std::string::npos) << l.name;
     EXPECT_EQ(bytes.find('.'), std::string::npos) << l.name << ": no point anywhere\n" << bytes;
@@ -438,33 +438,33 @@ TEST_F(ZolmIni, QuotedStrings) {
 
 TEST_F(ZolmIni, UpdateFileWritesOnlyWhenTheContentChanged) {
   const std::string original = "[A]\r\nk=1\r\n";
-  WriteFileBytes(Dir() / "a.ini", original);
+  WriteFile(Dir() / "a.ini", original);
   TzolmMemIniFile ini(PathIn("a.ini"));
 
   // unchanged: nothing written (what others wrote meanwhile survives)
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   // the same value written again is no change
   ini.WriteString("a", "K", "1");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   ini.WriteString("A", "k", "2");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // still different from what was loaded: every call writes again
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=2\r\n");
 
   // back to the loaded content: nothing to write
   ini.WriteString("A", "k", "1");
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 
   // a missing file with nothing in it is not created
   TzolmMemIniFile empty(PathIn("never.ini"));
@@ -485,13 +485,13 @@ TEST_F(ZolmIni, IllegalCharactersInTheNameAreReplaced) {
                   bad + ":\r\nDer angegebene Dateiname besitzt illegale Zeichen und wurde in\r\n" +
                   good + "\r\nabgeändert!"));
   EXPECT_EQ(ini.FileName(), good);
-  EXPECT_EQ(ReadBytes(good), "[A]\r\nk=v\r\n");
+  EXPECT_EQ(ReadFile(good), "[A]\r\nk=v\r\n");
   EXPECT_FALSE(fs::exists(bad));
 
   // the object now belongs to the corrected name: no second message
   ini.WriteString("A", "k", "w");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(good), "[A]\r\nk=w\r\n");
+  EXPECT_EQ(ReadFile(good), "[A]\r\nk=w\r\n");
 }
 
 TEST_F(ZolmIni, MissingSubFoldersAreFoldedIntoTheName) {
@@ -516,21 +516,21 @@ TEST_F(ZolmIni, AFileWithoutNameCannotBeWritten) {
 TEST_F(ZolmIni, LeftoverChkTmpMakesTheFolderReadOnly) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d);
-  WriteFileBytes(d / "a.ini", "[A]\r\nk=1\r\n");
-  WriteFileBytes(d / "chk.tmp", "");
+  WriteFile(d / "a.ini", "[A]\r\nk=1\r\n");
+  WriteFile(d / "chk.tmp", "");
   TzolmMemIniFile ini((d / "a.ini").string());
   ini.WriteString("A", "k", "2");
   EXPECT_FALSE(ini.UpdateFile());
   EXPECT_THAT(TakeBoxes(),
               ::testing::ElementsAre((d / "a.ini").string() + ":\r\nDas Verzeichnis der Datei ist "
                                                               "schreibgeschützt!"));
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "[A]\r\nk=1\r\n");
   EXPECT_TRUE(fs::exists(d / "chk.tmp"));
 
   // once it is gone the folder is writable again
   fs::remove(d / "chk.tmp");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "[A]\r\nk=2\r\n");
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("a.ini")) << "the probe leaves nothing behind";
 }
 
@@ -572,7 +572,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
   const Case cases[] = {{mrNo, false, "[A]\r\nk=1\r\n"}, {mrYes, true, "[A]\r\nk=2\r\n"}};
   for (const Case& c : cases) {
     const fs::path file = Dir() / "ro.ini";
-    WriteFileBytes(file, "[A]\r\nk=1\r\n");
+    WriteFile(file, "[A]\r\nk=1\r\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     TzolmMemIniFile ini(file.string());
     ini.WriteString("A", "k", "2");
@@ -586,7 +586,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
     EXPECT_EQ(dlgs[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(dlgs[0].Default, mrNo) << "a box that cannot ask leaves the file alone";
 
-    EXPECT_EQ(ReadBytes(file), c.content) << c.answer;
+    EXPECT_EQ(ReadFile(file), c.content) << c.answer;
     EXPECT_EQ(ModeOf(file), 0440u) << "read-only again";
     fs::remove(file);
   }
@@ -594,7 +594,7 @@ TEST_F(ZolmIni, ReadOnlyFileAsksBeforeWriting) {
 
 TEST_F(ZolmIni, ReadOnlyFileThatCannotBeUnlocked) {
   const fs::path file = Dir() / "ro.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read);
   TzolmMemIniFile ini(file.string());
   ini.WriteString("A", "k", "2");
@@ -623,7 +623,7 @@ class TBrokenDiskIni : public TzolmMemIniFile {
 
 TEST_F(ZolmIni, ReadOnlyFileStaysReadOnlyWhenTheWriteFails) {
   const fs::path file = Dir() / "ro.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);
   TBrokenDiskIni ini(file.string());
   ini.WriteString("A", "k", "2");
@@ -631,7 +631,7 @@ TEST_F(ZolmIni, ReadOnlyFileStaysReadOnlyWhenTheWriteFails) {
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   EXPECT_EQ(TakeDlgs().size(), 1u);
   EXPECT_EQ(ModeOf(file), 0404u);
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=1\r\n");
   EXPECT_EQ(ini.ReadString("A", "k", ""), "2") << "the content survives";
 }
 
@@ -641,12 +641,12 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d);
   const fs::path file = d / "atomic.ini";
-  WriteFileBytes(file, "[A]\r\nk=1\r\n");
+  WriteFile(file, "[A]\r\nk=1\r\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   TzolmMemIniFile ini(file.string());
   ini.WriteString("A", "k", "2");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=2\r\n");
   EXPECT_EQ(ModeOf(file), 0640u) << "mode kept";
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("atomic.ini")) << "no temporary file left";
 
@@ -665,14 +665,14 @@ TEST_F(ZolmIni, SavesReplaceTheFileAtomically) {
   EXPECT_TRUE(linked.UpdateFile());
   EXPECT_TRUE(fs::is_symlink(d / "link.ini"));
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("atomic.ini", "fresh.ini", "link.ini"));
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=3\r\n");
+  EXPECT_EQ(ReadFile(file), "[A]\r\nk=3\r\n");
   EXPECT_EQ(ModeOf(file), 0640u);
 }
 
 TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
   const fs::path d = Dir() / "w";
   fs::create_directories(d / "folder.ini");
-  WriteFileBytes(d / "a.ini", "old");
+  WriteFile(d / "a.ini", "old");
   TMemIniFile ini((d / "a.ini").string());
   ini.SetText("[A]\r\nk=v\r\n");
   ini.Rename((d / "folder.ini").string(), false);
@@ -681,7 +681,7 @@ TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   ini.Rename("", false);
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
-  EXPECT_EQ(ReadBytes(d / "a.ini"), "old");
+  EXPECT_EQ(ReadFile(d / "a.ini"), "old");
   EXPECT_THAT(Listing(d), ::testing::ElementsAre("a.ini", "folder.ini"));
   EXPECT_TRUE(fs::is_empty(d / "folder.ini"));
 
@@ -690,17 +690,17 @@ TEST_F(MemIni, AFailedSaveLeavesTheFileAlone) {
 }
 
 TEST_F(ZolmIni, SaveAsTemplateWritesEvenWhenUnchanged) {
-  WriteFileBytes(Dir() / "a.ini", "[A]\r\nk=1\r\n");
+  WriteFile(Dir() / "a.ini", "[A]\r\nk=1\r\n");
   TzolmMemIniFile ini(PathIn("a.ini"));
   // outside the program folder the template is the file itself
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.SaveAsTemplate());
   EXPECT_EQ(ini.FileName(), PathIn("a.ini"));
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "[A]\r\nk=1\r\n");
   // afterwards an unchanged content is again not written
-  WriteFileBytes(Dir() / "a.ini", "changed behind its back");
+  WriteFile(Dir() / "a.ini", "changed behind its back");
   EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadBytes(Dir() / "a.ini"), "changed behind its back");
+  EXPECT_EQ(ReadFile(Dir() / "a.ini"), "changed behind its back");
 }
 
 TEST_F(ZolmIni, SaveAsTemplateMovesIntoTheTemplateFolder) {
@@ -716,6 +716,6 @@ TEST_F(ZolmIni, SaveAsTemplateMovesIntoTheTemplateFolder) {
   ini.WriteString("Skin", "Farbe", "blau");
   EXPECT_TRUE(ini.SaveAsTemplate());
   EXPECT_EQ(ini.FileName(), pattern + name);
-  EXPECT_EQ(ReadBytes(pattern + name), "[Skin]\r\nFarbe=blau\r\n");
+  EXPECT_EQ(ReadFile(pattern + name), "[Skin]\r\nFarbe=blau\r\n");
   EXPECT_FALSE(fs::exists(main + name));
 }

@@ -72,7 +72,7 @@ TEST_F(NetDrives, ExistenceTestsAfterTheReconnectStep) {
   const std::string share = "//server/share";
   RememberDrive("Z", &share);
   fs::create_directories(Dir() / "folder");
-  WriteFileBytes(Dir() / "file.ini", "x");
+  WriteFile(Dir() / "file.ini", "x");
   struct Case {
     std::string path;
     bool file;

@@ -73,7 +73,7 @@ TEST(ExtractFileNameWithoutExt, TakesTheNameAfterTheLastDelimiter) {
 
 TEST_F(PathFuncs, SplitExistingDirFindsTheDeepestExistingFolder) {
   fs::create_directories(Dir() / "sub");
-  WriteFileBytes(Dir() / "sub" / "file.txt", "x");
+  WriteFile(Dir() / "sub" / "file.txt", "x");
   const std::string d = DirSlash();
   struct Case {
     std::string path;
@@ -224,7 +224,7 @@ TEST_F(PathFuncs, ForceDirectoriesLongCreatesAllParents) {
 }
 
 TEST_F(PathFuncs, ForceDirectoriesLongShowsTheSystemError) {
-  WriteFileBytes(Dir() / "plain", "x");
+  WriteFile(Dir() / "plain", "x");
   struct Case {
     std::string path;
     int code;
@@ -248,7 +248,7 @@ TEST_F(PathFuncs, ForceDirectoriesLongShowsTheSystemError) {
 }
 
 TEST_F(PathFuncs, WritableProbeLeavesNothingBehind) {
-  WriteFileBytes(Dir() / "keep.ini", "x");
+  WriteFile(Dir() / "keep.ini", "x");
   const auto before = Listing(Dir());
   EXPECT_TRUE(DirectoryWritableProbe(Dir().string()));
   EXPECT_TRUE(DirectoryWritableProbe(DirSlash()));
@@ -258,7 +258,7 @@ TEST_F(PathFuncs, WritableProbeLeavesNothingBehind) {
 }
 
 TEST_F(PathFuncs, LeftoverChkTmpMakesTheProbeFail) {
-  WriteFileBytes(Dir() / "chk.tmp", "left over");
+  WriteFile(Dir() / "chk.tmp", "left over");
   EXPECT_FALSE(DirectoryWritableProbe(DirSlash()));
-  EXPECT_EQ(ReadBytes(Dir() / "chk.tmp"), "left over");
+  EXPECT_EQ(ReadFile(Dir() / "chk.tmp"), "left over");
 }

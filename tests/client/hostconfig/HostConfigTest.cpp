@@ -181,7 +181,7 @@ TEST_F(HostConfigTest, WritingGoesPerMachineWhereAllowedElsePerUser) {
 TEST_F(HostConfigTest, UserValueSurvivesWhenTheMachineCannotStore) {
   Put(TRegRoot::CurrentUser, "\\\\benutzer");
   // a damaged machine file cannot take the host: the per-user value must stay and take it
-  WriteFileBytes(MachineFile(), std::string(4096, 'x'));
+  WriteFile(MachineFile(), std::string(4096, 'x'));
   EXPECT_TRUE(WriteDefaultHostToReg("\\\\neu"));
   EXPECT_EQ(Get(TRegRoot::CurrentUser), "\\\\neu");
   auto reports = TakeReports();

@@ -1,20 +1,22 @@
 #pragma once
 // Helpers of the client tests: a scriptable fake service on loopback (a QTcpServer speaking the
-// codec, in the test's own thread), a recorder for the host callbacks, a fake keeper link and
-// bounded waits.
+// codec, in the test's own thread), a recorder for the host callbacks and a fake keeper link.
+// Waits and ports come from the harness (tests/support).
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,51 +28,23 @@
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
 #include "client/socket/SocketClientJUX.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestPorts.h"
 
 namespace clienttest {
 
-inline void EnsureApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "client_socket_test";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);
-}
-
-// Runs the event loop until Cond holds or MaxMs passed; returns Cond. Every wait of the tests
-// is bounded by this.
-inline bool WaitUntil(const std::function<bool()>& Cond, int MaxMs = 5000) {
-  if (Cond()) return true;
-  QDeadlineTimer deadline(MaxMs);
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (Cond() || deadline.hasExpired()) loop.quit();
-  });
-  poll.start();
-  loop.exec();
-  return Cond();
-}
-
-// Lets the event loop run for about Ms (for "nothing else happens" checks).
-inline void Spin(int Ms) {
-  QEventLoop loop;
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using namespace std::chrono_literals;
+using testkit::RunEventsFor;
+using testkit::WaitFor;
 
 inline void SetEnvVar(const char* Name, const std::string& Value) {
   ::setenv(Name, Value.c_str(), 1);
 }
 
-// A loopback port with no listener (connections are refused).
-inline quint16 RefusingPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  quint16 port = probe.serverPort();
-  probe.close();
-  return port;
+// A port where connections are refused, held so that no server takes it meanwhile.
+inline testkit::THeldPort RefusingPort() {
+  return testkit::THeldPort(testkit::THeldPort::TUse::Refused);
 }
 
 inline TClientTimings SmallTimings() {
@@ -159,6 +133,17 @@ class TFakeService {
     for (auto& c : FConnections)
       if (c && c->state() != QAbstractSocket::UnconnectedState) c->disconnectFromHost();
   }
+  // Gives the client end of every open connection a socket error that is not a close: the
+  // client's descriptor (found by the connection's ports) is replaced by an unconnected socket,
+  // whose next read fails with ENOTCONN. Returns how many client ends it broke.
+  int BreakClientEnds() {
+    int broken = 0;
+    for (const auto& c : FConnections)
+      if (c && c->state() == QAbstractSocket::ConnectedState &&
+          BreakSocket(c->peerPort(), c->localPort()))
+        ++broken;
+    return broken;
+  }
   int OpenConnections() const {
     int n = 0;
     for (const auto& c : FConnections)
@@ -209,6 +194,33 @@ class TFakeService {
         AnswerDefault(in);
       if (Conn->state() != QAbstractSocket::ConnectedState) break;
     }
+  }
+
+  static uint16_t PortOf(const sockaddr_storage& Address) {
+    if (Address.ss_family == AF_INET)
+      return ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
+    if (Address.ss_family == AF_INET6)
+      return ntohs(reinterpret_cast<const sockaddr_in6&>(Address).sin6_port);
+    return 0;
+  }
+  // The descriptor of this process connected from LocalPort to PeerPort, replaced.
+  static bool BreakSocket(quint16 LocalPort, quint16 PeerPort) {
+    std::vector<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      fds.push_back(std::atoi(entry.path().filename().c_str()));
+    for (int fd : fds) {
+      sockaddr_storage local{}, peer{};
+      socklen_t localLength = sizeof local, peerLength = sizeof peer;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+          PortOf(local) != LocalPort || PortOf(peer) != PeerPort)
+        continue;
+      const int unconnected = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const bool replaced = unconnected >= 0 && ::dup3(unconnected, fd, O_CLOEXEC) == fd;
+      if (unconnected >= 0) ::close(unconnected);
+      return replaced;
+    }
+    return false;
   }
 
   QTcpServer FServer;
@@ -287,7 +299,7 @@ struct TFakeKeeper : TClientKeeperLink {
 // JUX_ADMIN_PORT, as in production.
 class FakeServiceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
+  static void SetUpTestSuite() { TestCoreApplication(); }
   void SetUp() override {
     Fake = std::make_unique<TFakeService>();
     ASSERT_TRUE(Fake->Listening());
@@ -305,7 +317,7 @@ class FakeServiceTest : public ::testing::Test {
     auto client = std::make_unique<TSocketClientJUX>(&Keeper, Timings);
     client->SetHost("127.0.0.1");
     client->Start();
-    EXPECT_TRUE(WaitUntil([&] { return client->Active() && Fake->Connections > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return client->Active() && Fake->Connections > 0; }));
     return client;
   }
 

@@ -12,7 +12,7 @@ namespace {
 
 class IdleObjTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
+  static void SetUpTestSuite() { TestCoreApplication(); }
 };
 
 TEST_F(IdleObjTest, EndedBeforeItStartsReturnsAtOnce) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "client/lib/HilfObj.h"
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
@@ -9,6 +11,14 @@
 using namespace clienttest;
 
 namespace {
+
+// Ping and retry intervals far apart, so that a test sees which of them the timer runs with.
+TClientTimings KeeperTimings() {
+  TClientTimings t = SmallTimings();
+  t.iPingMs = 400;
+  t.iRetryMs = 60;
+  return t;
+}
 
 // A keeper with its client, wired as the library wires them.
 class KeeperTest : public FakeServiceTest {
@@ -24,7 +34,7 @@ class KeeperTest : public FakeServiceTest {
     FakeServiceTest::TearDown();
   }
 
-  void Make(const TClientTimings& Timings = SmallTimings()) {
+  void Make(const TClientTimings& Timings = KeeperTimings()) {
     Hilf = std::make_unique<THilfObj>(
         [this](TModulPingItem& Item) {
           ++KeepAlives;
@@ -56,14 +66,16 @@ class KeeperTest : public FakeServiceTest {
 };
 
 TEST_F(KeeperTest, RefusedServiceIsRetriedAndReported) {
-  ::setenv("JUX_ADMIN_PORT", std::to_string(RefusingPort()).c_str(), 1);
+  const auto refusing = RefusingPort();
+  ::setenv("JUX_ADMIN_PORT", std::to_string(refusing.Port()).c_str(), 1);
   Make();
   EXPECT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));  // true without a connection too
   const std::string attempt = "Versuche zu verbinden mit:  \\\\127.0.0.1";
   ASSERT_NE(Rec.Find(attempt), nullptr);
   EXPECT_FALSE(Rec.Find(attempt)->bError);
   // the ticks go on trying
-  ASSERT_TRUE(WaitUntil([&] { return Rec.Count(attempt) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return Rec.Count(attempt) >= 3; }));
+  EXPECT_EQ(Hilf->TimerInterval(), KeeperTimings().iRetryMs) << "a failed connect: retry interval";
   const auto* error =
       Rec.Find("Client Error:  10061  Server nicht gefunden, oder Verbindung nicht akzeptiert!");
   ASSERT_NE(error, nullptr);
@@ -85,15 +97,15 @@ TEST_F(KeeperTest, ConnectPingsAndEveryTickKeepsTheModulesAlive) {
             (TPingRequest{"ws-keeper", HandleFromWindowHandle(4000000000u)}));
   EXPECT_TRUE(Hilf->FPing.bOK);
   EXPECT_EQ(Hilf->FPing.V3, 3u);
-  EXPECT_TRUE(WaitUntil([&] { return Rec.Find("Verbunden mit:  \\\\127.0.0.1") != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] { return Rec.Find("Verbunden mit:  \\\\127.0.0.1") != nullptr; }));
 
   TModulPingItem* item = Hilf->AddModulPingItem("ws-keeper", 77, 12, 3);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->bOK);  // kept alive at once
   const std::size_t added = Fake->Requests.size();
-  ASSERT_TRUE(WaitUntil([&] { return Fake->RequestsOf<TPingRequest>().size() >= 4; }));
+  ASSERT_TRUE(WaitFor([&] { return Fake->RequestsOf<TPingRequest>().size() >= 4; }));
   Hilf->SetTimerEnabled(false);
-  WaitUntil([&] { return Fake->Requests.size() > added && Sequence().back() == 'K'; }, 2000);
+  WaitFor([&] { return Fake->Requests.size() > added && Sequence().back() == 'K'; }, 2s);
 
   // after the item came: every ping is followed by the item's keep-alive
   const std::string after = Sequence().substr(added);
@@ -135,10 +147,10 @@ TEST_F(KeeperTest, ReconnectsAfterThePeerClosed) {
   ASSERT_TRUE(Client->Active());
   const int startsBefore = Rec.Starts;
   Fake->CloseConnections();
-  ASSERT_TRUE(WaitUntil([&] { return !Client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
   // the ticks bring the connection back to the same host and ping again
-  ASSERT_TRUE(WaitUntil([&] { return Fake->Connections >= 2 && Client->Active(); }));
-  EXPECT_TRUE(WaitUntil([&] { return Rec.Starts > startsBefore && Hilf->FPing.bOK; }));
+  ASSERT_TRUE(WaitFor([&] { return Fake->Connections >= 2 && Client->Active(); }));
+  EXPECT_TRUE(WaitFor([&] { return Rec.Starts > startsBefore && Hilf->FPing.bOK; }));
   EXPECT_GE(Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"), 2);
   EXPECT_EQ(Rec.CountPrefix("Client Error:"), 0);
   EXPECT_GE(Rec.Stops, 1);
@@ -153,9 +165,85 @@ TEST_F(KeeperTest, FailedPingClearsThePingStateAndStopsTheClient) {
   Hilf->TimerTimeOutTimer();
   EXPECT_FALSE(Hilf->FPing.bOK);
   EXPECT_FALSE(Client->Active());
-  EXPECT_EQ(Hilf->TimerInterval(), SmallTimings().iPingMs);
+  EXPECT_EQ(Hilf->TimerInterval(), KeeperTimings().iPingMs)
+      << "the reconnecting waits a ping interval";
   EXPECT_TRUE(Hilf->TimerEnabled());
   EXPECT_NE(Rec.Find("Verbindung wird beendet."), nullptr);
+}
+
+// While connected, the timer runs with the ping interval; while the service cannot be reached,
+// with the retry interval; a reconnect keeps the retry interval for one more tick.
+TEST_F(KeeperTest, PingIntervalWhileConnectedRetryIntervalWhileNot) {
+  const TClientTimings t = KeeperTimings();
+  // the fake's port stays held, so that it refuses while the fake is away and is free again
+  const testkit::THeldPort held;
+  ASSERT_NE(held.Port(), 0);
+  Fake = std::make_unique<TFakeService>(QHostAddress::LocalHost, held.Port());
+  ASSERT_TRUE(Fake->Listening());
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(held.Port()));
+  Make(t);
+  std::vector<qint64> pingTimes;
+  QElapsedTimer clock;
+  clock.start();
+  auto recordPings = [&] {
+    Fake->OnRequest = [&](TFakeService& F, const TFakeService::TIncoming& In) {
+      if (In.iID == smPing) pingTimes.push_back(clock.elapsed());
+      F.AnswerDefault(In);
+    };
+  };
+  recordPings();
+
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(Client->Active());
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
+  ASSERT_TRUE(WaitFor([&] { return pingTimes.size() >= 3; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
+  for (std::size_t i = 1; i < pingTimes.size(); ++i)
+    EXPECT_GE(pingTimes[i] - pingTimes[i - 1], t.iPingMs * 9 / 10) << "ping " << i;
+
+  // the service goes away: the ticks try again at the retry interval
+  Fake.reset();
+  ASSERT_TRUE(WaitFor([&] {
+    return Rec.Count(
+               "Client Error:  10061  Server nicht gefunden, oder Verbindung nicht "
+               "akzeptiert!") >= 2;
+  }));
+  EXPECT_FALSE(Client->Active());
+  EXPECT_TRUE(Hilf->TimerEnabled());
+  EXPECT_EQ(Hilf->TimerInterval(), t.iRetryMs);
+
+  // back: the tick that reconnects pings and keeps the retry interval once more
+  Fake = std::make_unique<TFakeService>(QHostAddress::LocalHost, held.Port());
+  ASSERT_TRUE(Fake->Listening());
+  pingTimes.clear();
+  recordPings();
+  ASSERT_TRUE(WaitFor([&] { return Client->Active() && pingTimes.size() == 1; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iRetryMs);
+  ASSERT_TRUE(WaitFor([&] { return pingTimes.size() >= 2; }));
+  EXPECT_EQ(Hilf->TimerInterval(), t.iPingMs);
+}
+
+// A socket error on the established connection (not a close) stops the ticks: nothing connects
+// again until the next explicit connect.
+TEST_F(KeeperTest, SocketErrorOnTheConnectionStopsTheTicks) {
+  const TClientTimings t = KeeperTimings();
+  Make(t);
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(Client->Active());
+  ASSERT_TRUE(Hilf->TimerEnabled());
+  ASSERT_EQ(Fake->BreakClientEnds(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return Rec.CountPrefix("Client Error:  ") == 1; }));
+  EXPECT_FALSE(Hilf->TimerEnabled());
+  EXPECT_FALSE(Hilf->FPing.bOK);
+  RunEventsFor(std::chrono::milliseconds(2 * (t.iPingMs + t.iRetryMs)));
+  EXPECT_EQ(Fake->Connections, 1) << "no tick reconnected";
+  EXPECT_EQ(Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"), 1);
+
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  EXPECT_TRUE(Client->Active());
+  EXPECT_TRUE(Hilf->TimerEnabled()) << "the next connect starts the ticks again";
+  EXPECT_EQ(Fake->Connections, 2);
 }
 
 TEST_F(KeeperTest, ConnectWithoutClientIsReportedAndFalse) {

@@ -10,13 +10,11 @@
 #include <QCoreApplication>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "client/include/JUXkClient_32.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -25,9 +23,7 @@ const char* const kLibrary = JUX_CLIENT_LIBRARY_PATH;
 // Names of the defined global and weak symbols of the .dynsym section (what a loader can bind);
 // empty when the file is not a 64-bit ELF file or is damaged.
 std::set<std::string> DefinedDynamicSymbols(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  const std::vector<char> file{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+  const std::string file = testkit::ReadFile(Path);
   std::set<std::string> names;
   auto fits = [&](uint64_t offset, uint64_t size) {
     return offset <= file.size() && size <= file.size() - offset;

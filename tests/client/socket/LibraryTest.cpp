@@ -118,9 +118,12 @@ TEST_F(LibraryTest, WorkstationAndModuleLogOnAndOff) {
   EXPECT_TRUE(CapturedTexts().empty());
 }
 
+// The library started anew on a port where no service listens: the log-on fails and nothing is
+// sent, neither by the calls nor by the keeper's retries. The fake service the library was
+// started with before keeps listening: nothing of the new library may reach it.
 TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
-  Fake.reset();
-  SetEnvVar("JUX_ADMIN_PORT", std::to_string(RefusingPort()));
+  const auto refusing = RefusingPort();
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(refusing.Port()));
   JUXClientII::EndLibrary();  // the client reads the port when it is made
   ASSERT_TRUE(JUXClientII::StartLibrary(SmallTimings()));
   JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());
@@ -129,7 +132,56 @@ TEST_F(LibraryTest, WithoutServiceLogOnFailsAndNothingIsSent) {
   EXPECT_FALSE(JUXClientII::MeldeModulAn("ws", 1, 1, 1, true));  // no successful ping yet
   EXPECT_FALSE(JUXClientII::MeldeRechnerAb("ws", 1));
   EXPECT_GE(Rec.CountPrefix("Client Error:  10061"), 1);
-  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());  // still retrying
+  // still retrying, at the refusing port only
+  EXPECT_TRUE(JUXClientII::Keeper()->TimerEnabled());
+  const int attempts = Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1");
+  EXPECT_TRUE(WaitFor(
+      [&] { return Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1") >= attempts + 2; }));
+  JUXClientII::StopTimerPing();
+  EXPECT_EQ(Rec.Starts, 0);
+  EXPECT_EQ(Fake->Connections, 0);
+  EXPECT_EQ(Fake->BytesReceived, 0);
+  EXPECT_TRUE(Fake->Requests.empty());
+}
+
+// The shipped library starts with its own time-outs and intervals: the library's state, started
+// by a host's first call, holds them, and the keeper's timer runs with them. The values are
+// written out on purpose; none of them is waited for.
+TEST_F(LibraryTest, TheShippedLibraryRunsWithTheShippedTimings) {
+  JUXClientII::EndLibrary();
+  JUXClientII::MeldeFuncsAn(Rec.Report(), Rec.Start(), Rec.Stop());  // starts it, as a host does
+  ASSERT_TRUE(JUXClientII::LibraryStarted());
+  const TClientTimings& client = JUXClientII::Client()->Timings();
+  const TClientTimings& keeper = JUXClientII::Keeper()->Timings();
+  struct Case {
+    const char* Name;
+    int32_t Used;  // where the shipped code takes it
+    int32_t Shipped;
+  };
+  const std::vector<Case> cases = {
+      {"reply time-out of a request", client.iReplyMs, 10000},
+      {"host probe's connect time-out", client.iProbeMs, 5000},
+      {"keeper's connect time-out", keeper.iConnectMs, 3000},
+      {"keeper's ping interval", keeper.iPingMs, 14000},
+      {"keeper's retry interval", keeper.iRetryMs, 2000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Used, c.Shipped) << c.Name;
+
+  // the timer: made with the retry interval and off until the first connect ...
+  THilfObj& hilf = *JUXClientII::Keeper();
+  EXPECT_FALSE(hilf.TimerEnabled());
+  EXPECT_EQ(hilf.TimerInterval(), 2000);
+  // ... then the ping interval while connected ...
+  ASSERT_TRUE(JUXClientII::ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(JUXClientII::GetPingBase());
+  EXPECT_TRUE(hilf.TimerEnabled());
+  EXPECT_EQ(hilf.TimerInterval(), 14000);
+  // ... and the retry interval for the tick after one that found the connection down
+  JUXClientII::DisConnectFromHost();
+  hilf.TimerTimeOutTimer();
+  EXPECT_TRUE(JUXClientII::Client()->Active()) << "that tick connected again";
+  EXPECT_EQ(hilf.TimerInterval(), 2000);
   JUXClientII::StopTimerPing();
 }
 
@@ -275,7 +327,7 @@ TEST_F(LibraryTest, DisconnectLeavesTheTimerSoTheNextTickReconnects) {
   Connect();
   JUXClientII::DisConnectFromHost();
   EXPECT_FALSE(JUXClientII::Client()->Active());
-  EXPECT_TRUE(WaitUntil([] { return JUXClientII::Client()->Active(); }));
+  EXPECT_TRUE(WaitFor([] { return JUXClientII::Client()->Active(); }));
   EXPECT_EQ(Fake->Connections, 2);
 }
 

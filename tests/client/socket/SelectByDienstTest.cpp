@@ -40,15 +40,17 @@ struct TProgress {
 // Services on 127.0.0.1 and 127.0.0.3 on one port; nothing listens on 127.0.0.2 there.
 class SelectByDienstTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
+  static void SetUpTestSuite() { TestCoreApplication(); }
   void SetUp() override {
     ClearCapturedReports();
-    for (int attempt = 0; attempt < 20 && !Third; ++attempt) {
-      First = std::make_unique<TFakeService>(QHostAddress("127.0.0.1"), 0);
-      auto third = std::make_unique<TFakeService>(QHostAddress("127.0.0.3"), First->Port());
-      if (third->Listening()) Third = std::move(third);
-    }
-    ASSERT_TRUE(Third) << "no port free on both 127.0.0.1 and 127.0.0.3";
+    // held while the test runs, so nobody listens on 127.0.0.2 there meanwhile
+    Held = testkit::StartOnFreePort("the fake services", [&](uint16_t Port) {
+      First = std::make_unique<TFakeService>(QHostAddress("127.0.0.1"), Port);
+      Third = std::make_unique<TFakeService>(QHostAddress("127.0.0.3"), Port);
+      return First->Listening() && Third->Listening() ? testkit::TStartResult::Started
+                                                      : testkit::TStartResult::PortTaken;
+    });
+    ASSERT_NE(Held.Port(), 0);
     SetEnvVar("JUX_ADMIN_PORT", std::to_string(First->Port()));
     Client = std::make_unique<TSocketClientJUX>(&Keeper, SmallTimings());
   }
@@ -60,7 +62,7 @@ class SelectByDienstTest : public ::testing::Test {
   void ConnectClient() {
     Client->SetHost("127.0.0.1");
     Client->Start();
-    ASSERT_TRUE(WaitUntil([&] { return Client->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return Client->Active(); }));
   }
 
   static std::vector<char> Buffer(const std::string& Text, std::size_t Size) {
@@ -69,6 +71,7 @@ class SelectByDienstTest : public ::testing::Test {
     return b;
   }
 
+  testkit::THeldPort Held = testkit::THeldPort::None();
   std::unique_ptr<TFakeService> First, Third;
   TFakeKeeper Keeper;
   std::unique_ptr<TSocketClientJUX> Client;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSocket>
+#include <QTimer>
 
 #include "client/protocol/RegisterLists.h"
 #include "client/socket/ReplyChannel.h"
@@ -169,7 +170,7 @@ TEST_F(SocketClientTest, NoAnswerTimesOutAndTheLateReplyIsDropped) {
   EXPECT_FALSE(replied);
   EXPECT_EQ(list, "");
   EXPECT_EQ(client->OutstandingCount(), 0u);
-  ASSERT_TRUE(WaitUntil([&] { return client->DroppedReplies() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return client->DroppedReplies() == 1; }));
   // the stream is still in step: the next request gets its own reply
   Fake->ListeReply.sListeRechner = "next@@1";
   EXPECT_TRUE(client->GetListeAngemeldeteteRechner(list, &replied));
@@ -190,8 +191,8 @@ TEST_F(SocketClientTest, RequestWhileConnectingReturnsFalseWithoutSending) {
   EXPECT_EQ(dtA, 7);  // not connected: outputs untouched
   EXPECT_EQ(dtB, 8);
   EXPECT_EQ(records, "kept");
-  WaitUntil([&] { return client.Active(); }, 2000);
-  Spin(50);
+  WaitFor([&] { return client.Active(); }, 2s);
+  RunEventsFor(50ms);
   EXPECT_EQ(Fake->BytesReceived, 0);
   EXPECT_EQ(client.OutstandingCount(), 0u);
 }
@@ -224,7 +225,7 @@ TEST_F(SocketClientTest, FailingPingStopsTheConnection) {
     EXPECT_FALSE(line->bError);
     ASSERT_EQ(rec.Senders.size(), 1u);
     EXPECT_EQ(rec.Senders[0], client.get());
-    EXPECT_TRUE(WaitUntil([&] { return Fake->OpenConnections() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
     EXPECT_FALSE(client->PingIsUp());
   }
 }
@@ -271,8 +272,8 @@ TEST_F(SocketClientTest, ConnectionClosedByThePeerIsADisconnect) {
   TRecorder rec;
   rec.Attach(*client);
   Fake->CloseConnections();
-  ASSERT_TRUE(WaitUntil([&] { return !client->Active(); }));
-  EXPECT_TRUE(WaitUntil([&] { return rec.Stops == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return !client->Active(); }));
+  EXPECT_TRUE(WaitFor([&] { return rec.Stops == 1; }));
   EXPECT_GE(Keeper.ClearedCalls, 1);
   EXPECT_EQ(Keeper.TimerStops, 0);  // the keeper goes on reconnecting
   EXPECT_EQ(rec.CountPrefix("Client Error:"), 0);
@@ -281,7 +282,8 @@ TEST_F(SocketClientTest, ConnectionClosedByThePeerIsADisconnect) {
 }
 
 TEST_F(SocketClientTest, RefusedConnectionReportsClientError10061) {
-  ::setenv("JUX_ADMIN_PORT", std::to_string(RefusingPort()).c_str(), 1);
+  const auto refusing = RefusingPort();
+  ::setenv("JUX_ADMIN_PORT", std::to_string(refusing.Port()).c_str(), 1);
   TSocketClientJUX client(&Keeper, SmallTimings());
   TRecorder rec;
   rec.Attach(client);
@@ -289,13 +291,31 @@ TEST_F(SocketClientTest, RefusedConnectionReportsClientError10061) {
   client.Start();
   const std::string text =
       "Client Error:  10061  Server nicht gefunden, oder Verbindung nicht akzeptiert!";
-  ASSERT_TRUE(WaitUntil([&] { return rec.Find(text) != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return rec.Find(text) != nullptr; }));
   EXPECT_TRUE(rec.Find(text)->bError);
   EXPECT_EQ(rec.Stops, 1);
   EXPECT_GE(Keeper.ClearedCalls, 1);
   EXPECT_EQ(Keeper.TimerStops, 0);  // an error while connecting leaves the ticks running
   EXPECT_EQ(Keeper.ConnectedCalls, 0);
   EXPECT_FALSE(client.Active());
+}
+
+// A socket error on the established connection, other than a close, ends the connection and
+// tells the keeper to stop its ticks.
+TEST_F(SocketClientTest, ErrorOnTheEstablishedConnectionStopsTheKeepersTimer) {
+  auto client = ConnectedClient();
+  TRecorder rec;
+  rec.Attach(*client);
+  ASSERT_EQ(Fake->BreakClientEnds(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !client->Active(); }));
+  ASSERT_TRUE(WaitFor([&] { return rec.CountPrefix("Client Error:  ") == 1; }));
+  const auto* error = rec.Find("Client Error:  10050  Netzwerk reagiert nicht!");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->bError);
+  EXPECT_EQ(Keeper.TimerStops, 1);
+  EXPECT_GE(Keeper.ClearedCalls, 1);
+  EXPECT_TRUE(WaitFor([&] { return rec.Find("Verbindung wird beendet.") != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
 }
 
 TEST_F(SocketClientTest, ConnectTellsTheKeeperAndReportsTheHost) {
@@ -305,7 +325,7 @@ TEST_F(SocketClientTest, ConnectTellsTheKeeperAndReportsTheHost) {
   rec.Attach(*client);
   client->SetHost("127.0.0.1");
   client->Start();
-  ASSERT_TRUE(WaitUntil([&] { return rec.Find("Verbunden mit:  \\\\my-host") != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return rec.Find("Verbunden mit:  \\\\my-host") != nullptr; }));
   EXPECT_FALSE(rec.Find("Verbunden mit:  \\\\my-host")->bError);
   EXPECT_EQ(Keeper.ConnectedCalls, 1);
   EXPECT_TRUE(client->Active());
@@ -338,12 +358,12 @@ TEST_F(SocketClientTest, BadReplyLengthClosesTheConnection) {
     rec.Attach(*client);
     std::string list;
     EXPECT_FALSE(client->GetListeAngemeldeteteRechner(list));
-    ASSERT_TRUE(WaitUntil([&] { return !client->Active(); }));
-    EXPECT_TRUE(WaitUntil([&] { return SinkHas(c.Reported); }));
+    ASSERT_TRUE(WaitFor([&] { return !client->Active(); }));
+    EXPECT_TRUE(WaitFor([&] { return SinkHas(c.Reported); }));
     EXPECT_TRUE(SinkHas("TSocketClientJUX.ClientSocket1Read: "));
     EXPECT_EQ(rec.Stops, 1);
     EXPECT_NE(rec.Find("Verbindung wird beendet."), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return Fake->OpenConnections() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
   }
 }
 
@@ -380,7 +400,7 @@ TEST_F(SocketClientTest, UnusableReplyEndsTheRequestAndTheConnectionStays) {
     bool replied = true;
     EXPECT_FALSE(client->GetListeAngemeldeteteRechner(list, &replied));
     EXPECT_FALSE(replied);
-    EXPECT_TRUE(WaitUntil([&] { return SinkHas("TSocketDataObj.ClientSocket1Read: "); }));
+    EXPECT_TRUE(WaitFor([&] { return SinkHas("TSocketDataObj.ClientSocket1Read: "); }));
     EXPECT_TRUE(client->Active());
   }
   // and the stream is still in step

@@ -13,13 +13,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 
 #include "platform/daemon/Daemon.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -31,19 +30,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path TestDir() {
-  const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
-  fs::path dir = fs::path(sandbox ? sandbox : "/tmp") /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using testkit::ReadFile;
+using testkit::TestDir;
 
 // How the service should stop itself once started.
 enum class TStopBy { None, SignalFromItsEventLoop, SignalDuringStart };
@@ -216,7 +204,7 @@ TEST(DaemonInstall, TheSystemFolderWithoutSystemdIsRefused) {
   EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));
   EXPECT_FALSE(fs::exists(dir / "fakeD.service"));
 
-  std::ofstream(dir / "fakeD.service") << "x";
+  testkit::WriteFile(dir / "fakeD.service", "x");
   err.str("");
   EXPECT_EQ(UninstallUnit("fakeD", place, out, err), 1);
   EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));

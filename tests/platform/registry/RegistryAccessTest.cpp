@@ -108,7 +108,7 @@ TEST_F(RegistryAccess, TheSwitchDecidesWhetherTheMachineRootIsWritable) {
 
 TEST_F(RegistryAccess, ReadOnlyMachineRootReadsButNeverWrites) {
   Populate();
-  const std::string before = FileBytes(MachineFile());
+  const std::string before = ReadFile(MachineFile());
   SetEnv("JUX_REGISTRY_MACHINE_READONLY", "1");
   EXPECT_FALSE(RegistryRootWritable(TRegRoot::LocalMachine));
 
@@ -139,7 +139,7 @@ TEST_F(RegistryAccess, ReadOnlyMachineRootReadsButNeverWrites) {
   EXPECT_FALSE(all.DeleteKey("Sub"));
   EXPECT_FALSE(all.CreateKey("Sub2"));
 
-  EXPECT_EQ(FileBytes(MachineFile()), before);
+  EXPECT_EQ(ReadFile(MachineFile()), before);
 
   // The user root is not affected.
   TRegistry user;

@@ -133,14 +133,14 @@ TEST_F(RegistryFiles, ReadingCreatesNeitherFileNorFolderNorKey) {
     TRegistry reg;
     ASSERT_TRUE(reg.WriteString("v", "x"));
   }
-  const std::string before = FileBytes(UserFile());
+  const std::string before = ReadFile(UserFile());
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey("New\\Sub", false));
   EXPECT_FALSE(reg.OpenKeyReadOnly("New"));
   EXPECT_FALSE(reg.KeyExists("New"));
   EXPECT_FALSE(reg.DeleteKey("New"));
   EXPECT_THAT(reg.GetKeyNames(), IsEmpty());
-  EXPECT_EQ(FileBytes(UserFile()), before);
+  EXPECT_EQ(ReadFile(UserFile()), before);
 }
 
 TEST_F(RegistryFiles, CreatedFilesAndFoldersGetTheirModes) {
@@ -171,7 +171,7 @@ TEST_F(RegistryFiles, CreatedFilesAndFoldersGetTheirModes) {
 }
 
 TEST_F(RegistryFiles, AnEmptyFileIsAnEmptyRegistry) {
-  WriteFileBytes(UserFile(), "");
+  WriteFile(UserFile(), "");
   TRegistry reg;
   ExpectNothingReadable(reg);
   // Writes that fail (and so roll back the tables they laid out) leave it that way.
@@ -200,18 +200,18 @@ TEST_F(RegistryFiles, ADamagedFileGivesDefaultsAndOneReport) {
   }
   auto patch = [](const fs::path& Good, const fs::path& Target, size_t Offset,
                   const std::string& With) {
-    std::string bytes = FileBytes(Good);
+    std::string bytes = ReadFile(Good);
     ASSERT_GE(bytes.size(), Offset + With.size());
     bytes.replace(Offset, With.size(), With);
-    WriteFileBytes(Target, bytes);
+    WriteFile(Target, bytes);
   };
   std::string garbage;
   for (int i = 0; i < 3000; ++i)
     garbage += static_cast<char>((i * 7919) >> 3);
 
   const TDamage damages[] = {
-      {"garbage", [&](const fs::path&, const fs::path& t) { WriteFileBytes(t, garbage); }},
-      {"text", [&](const fs::path&, const fs::path& t) { WriteFileBytes(t, "[Software]\nv=x\n"); }},
+      {"garbage", [&](const fs::path&, const fs::path& t) { WriteFile(t, garbage); }},
+      {"text", [&](const fs::path&, const fs::path& t) { WriteFile(t, "[Software]\nv=x\n"); }},
       {"schema page overwritten",
        [&](const fs::path& g, const fs::path& t) { patch(g, t, 100, garbage); }},
       {"unknown format version",
@@ -229,7 +229,7 @@ TEST_F(RegistryFiles, ADamagedFileGivesDefaultsAndOneReport) {
       SetEnv(root == TRegRoot::CurrentUser ? "JUX_REGISTRY_USER" : "JUX_REGISTRY_MACHINE",
              target.string());
       const bool isFolder = fs::is_directory(target);
-      const std::string before = isFolder ? "" : FileBytes(target);
+      const std::string before = isFolder ? "" : ReadFile(target);
 
       for (int round = 0; round < 2; ++round) {
         TRegistry reg;
@@ -251,7 +251,7 @@ TEST_F(RegistryFiles, ADamagedFileGivesDefaultsAndOneReport) {
       if (isFolder)
         EXPECT_TRUE(fs::is_directory(target));
       else
-        EXPECT_EQ(FileBytes(target), before);  // left for the user to rescue
+        EXPECT_EQ(ReadFile(target), before);  // left for the user to rescue
     }
   }
 }
@@ -259,8 +259,8 @@ TEST_F(RegistryFiles, ADamagedFileGivesDefaultsAndOneReport) {
 TEST_F(RegistryFiles, ADamagedFileIsReportedOncePerPathAndRecoveredFrom) {
   const fs::path first = Dir() / "first.sqlite3";
   const fs::path second = Dir() / "second.sqlite3";
-  WriteFileBytes(first, std::string(5000, 'x'));
-  WriteFileBytes(second, std::string(5000, 'y'));
+  WriteFile(first, std::string(5000, 'x'));
+  WriteFile(second, std::string(5000, 'y'));
   for (int round = 0; round < 3; ++round) {
     for (const auto& path : {first, second}) {
       SetEnv("JUX_REGISTRY_USER", path.string());
@@ -279,7 +279,7 @@ TEST_F(RegistryFiles, ADamagedFileIsReportedOncePerPathAndRecoveredFrom) {
   TRegistry reg;
   ASSERT_TRUE(reg.WriteString("v", "fresh"));
   EXPECT_EQ(reg.ReadString("v"), "fresh");
-  WriteFileBytes(second, std::string(5000, 'z'));
+  WriteFile(second, std::string(5000, 'z'));
   EXPECT_EQ(reg.ReadString("v"), std::nullopt);
 }
 

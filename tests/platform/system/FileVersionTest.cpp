@@ -15,10 +15,11 @@
 #include "platform/system/ProgramPath.h"
 #include "tests/platform/system/TestUtil.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/TestFiles.h"
 
-using systest::ReadFile;
 using systest::TTempDir;
-using systest::WriteFile;
+using testkit::ReadFile;
+using testkit::WriteFile;
 
 namespace {
 

@@ -9,14 +9,15 @@
 
 #include "base/core/SysInfo.h"
 #include "platform/system/LinuxSystemApi.h"
-#include "tests/support/FakeSystemApi.h"
 #include "tests/platform/system/TestUtil.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/FakeSystemApi.h"
+#include "tests/support/TestFiles.h"
 
 using systest::TFakeSystemApi;
 using systest::TScopedSystemApi;
 using systest::TTempDir;
-using systest::WriteFile;
+using testkit::WriteFile;
 
 namespace {
 

@@ -16,16 +16,17 @@
 
 #include "base/core/SysInfo.h"
 #include "platform/system/LinuxSystemApi.h"
-#include "tests/support/FakeSystemApi.h"
 #include "tests/platform/system/TestUtil.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/FakeSystemApi.h"
+#include "tests/support/TestFiles.h"
 
-using systest::TBoxCapture;
 using systest::TFakeSystemApi;
 using systest::TScopedEnv;
 using systest::TScopedSystemApi;
 using systest::TTempDir;
-using systest::WriteFile;
+using testkit::WriteFile;
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(ShellExecuteMsg, ErrorCodesAndTheirTexts) {
     fake.OpenResult = c.Code;
     TBoxCapture boxes;
     EXPECT_EQ(Open("/opt/plan.pdf"), c.Code);
-    EXPECT_EQ(TBoxCapture::Boxes(), TArgs{std::string(c.Text) + "\r\n\r\n/opt/plan.pdf"});
+    EXPECT_EQ(TBoxCapture::Texts(), TArgs{std::string(c.Text) + "\r\n\r\n/opt/plan.pdf"});
   }
 }
 
@@ -125,7 +126,7 @@ TEST(ShellExecuteMsg, BoxOnlyOnFailureAndWhenAsked) {
     fake.OpenResult = c.Code;
     TBoxCapture boxes;
     EXPECT_EQ(Open("/usr/bin/prog", "", "", c.ShowError), c.Code);
-    EXPECT_EQ(TBoxCapture::Boxes().size(), c.Boxes);
+    EXPECT_EQ(TBoxCapture::Texts().size(), c.Boxes);
   }
 }
 
@@ -244,7 +245,7 @@ TEST(ShellExecuteMsg, QuotingFoldersAndArgumentVectors) {
     EXPECT_EQ(fake.Opened[0].File, c.OpenFile);
     EXPECT_EQ(fake.Opened[0].Args, c.Args);
     EXPECT_EQ(fake.Opened[0].Dir, c.Dir);
-    EXPECT_EQ(TBoxCapture::Boxes(), TArgs{"Datei nicht gefunden\r\n\r\n" + c.Shown});
+    EXPECT_EQ(TBoxCapture::Texts(), TArgs{"Datei nicht gefunden\r\n\r\n" + c.Shown});
   }
 }
 
@@ -256,7 +257,7 @@ TEST(ShellExecuteMsg, FailingLayerIsReportedNotShown) {
   ClearCapturedReports();
   EXPECT_EQ(Open("/usr/bin/prog"), 0);
   EXPECT_EQ(CapturedTexts(), TArgs{"ShellExecuteMsg: kaputt"});
-  EXPECT_TRUE(TBoxCapture::Boxes().empty());
+  EXPECT_TRUE(TBoxCapture::Texts().empty());
 }
 
 TEST(ShellExecuteMsg, LinuxLayerStartsProgramsAndOpensTheRest) {
@@ -307,10 +308,10 @@ TEST(ShellExecuteMsg, LinuxLayerStartsProgramsAndOpensTheRest) {
     EXPECT_EQ(Open(c.File, c.Params, c.Directory), c.Code);
     if (c.Started) {
       EXPECT_EQ(api.Started, std::vector<TStart>{*c.Started});
-      EXPECT_TRUE(TBoxCapture::Boxes().empty());
+      EXPECT_TRUE(TBoxCapture::Texts().empty());
     } else {
       EXPECT_TRUE(api.Started.empty());
-      EXPECT_EQ(TBoxCapture::Boxes().size(), 1u);
+      EXPECT_EQ(TBoxCapture::Texts().size(), 1u);
     }
   }
 }
@@ -359,7 +360,7 @@ TEST(ShellExecuteMsg, RealFailuresShowTheirText) {
     SCOPED_TRACE(c.File);
     TBoxCapture boxes;
     EXPECT_EQ(Open(c.File), c.Code);
-    EXPECT_EQ(TBoxCapture::Boxes(), TArgs{std::string(c.Text) + "\r\n\r\n\"" + c.File + "\""});
+    EXPECT_EQ(TBoxCapture::Texts(), TArgs{std::string(c.Text) + "\r\n\r\n\"" + c.File + "\""});
   }
 }
 
@@ -376,14 +377,14 @@ TEST(ShellExecuteMsg, StartsARealProgramWithAnArgumentVector) {
   TBoxCapture boxes;
   int32_t code = Open(program, "alpha \"beta gamma\" $HOME;ls *");
   EXPECT_GT(code, 32);
-  EXPECT_TRUE(TBoxCapture::Boxes().empty());
+  EXPECT_TRUE(TBoxCapture::Texts().empty());
   ASSERT_GT(code, 32);
 
   // The helper runs detached; wait (bounded) for its record.
   for (int i = 0; i < 1500 && !std::filesystem::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(std::filesystem::exists(record)) << "the started program left no record";
-  std::string bytes = systest::ReadFile(record);
+  std::string bytes = testkit::ReadFile(record);
   TArgs fields;
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\0', at);

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the system-information tests: temp folders in the sandbox, environment variables
-// and the system layer set for one test, captured message boxes.
+// and the system layer set for one test. Files and message boxes: tests/support.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/core/MessageBox.h"
 #include "platform/system/SystemApi.h"
 
 namespace systest {
@@ -41,18 +39,6 @@ class TTempDir {
  private:
   std::string FPath;
 };
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Sets (or with nullopt unsets) an environment variable until the end of the scope.
 class TScopedEnv {
@@ -86,23 +72,6 @@ class TScopedSystemApi {
 
  private:
   TSystemApi* FPrevious;
-};
-
-// Collects the texts of message boxes (as UTF-8) until the end of the scope.
-class TBoxCapture {
- public:
-  TBoxCapture() : FPrevious(SetMessageBoxHook(&Capture)) { Boxes().clear(); }
-  ~TBoxCapture() { SetMessageBoxHook(FPrevious); }
-  TBoxCapture(const TBoxCapture&) = delete;
-  TBoxCapture& operator=(const TBoxCapture&) = delete;
-  static std::vector<std::string>& Boxes() {
-    static std::vector<std::string> boxes;
-    return boxes;
-  }
-
- private:
-  static void Capture(const QString& text) { Boxes().push_back(text.toUtf8().toStdString()); }
-  TMessageBoxHook FPrevious;
 };
 
 }  // namespace systest

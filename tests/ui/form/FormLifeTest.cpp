@@ -239,15 +239,15 @@ TEST_F(FormLife, ShowMessageMarksTheFormOutsideWhileTheBoxIsOpen) {
   TFormPtr<TLifeForm> form(CreateForm<TLifeForm>(nullptr));
   gBoxForm = form.get();
   const TMessageBoxHook old = SetMessageBoxHook([](const QString& Text) {
-    ShownBoxes().push_back(Text);
+    TBoxCapture::Shown().push_back(Text);
     gOutsideDuringBox.push_back(gBoxForm->IsInDataState(dsOutside));
   });
   for (const bool before : {false, true}) {
     gOutsideDuringBox.clear();
-    ShownBoxes().clear();
+    TBoxCapture::Shown().clear();
     if (before) form->IncludeDataState(dsOutside);
     form->showmessage("Größe prüfen", "ignoriert");
-    EXPECT_THAT(ShownBoxes(), ElementsAre(QString::fromUtf8("Größe prüfen"))) << before;
+    EXPECT_THAT(TBoxCapture::Shown(), ElementsAre(QString::fromUtf8("Größe prüfen"))) << before;
     EXPECT_THAT(gOutsideDuringBox, ElementsAre(true)) << before;
     EXPECT_EQ(form->IsInDataState(dsOutside), before);
   }

@@ -23,6 +23,7 @@
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/SkinSettings.h"
 #include "base/ui/VclPanels.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/ui/UiTestApp.h"
 
@@ -67,12 +68,6 @@ class TMainForm : public TZolm_Allgemein {
   explicit TMainForm(QWidget* Main) : TZolm_Allgemein(Main) {}
 };
 
-// Texts shown through the message-box hook.
-inline std::vector<QString>& ShownBoxes() {
-  static std::vector<QString> boxes;
-  return boxes;
-}
-
 class FormTest : public RegistryTest {
  protected:
   static constexpr const char* kAppKey = "\\Software\\Zolm\\juxAdminGUI\\";
@@ -80,9 +75,8 @@ class FormTest : public RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
     ASSERT_TRUE(ApplicationBaseForms().empty()) << "a form of an earlier test is still alive";
-    ShownBoxes().clear();
     LifeLog().clear();
-    FOldBox = SetMessageBoxHook([](const QString& Text) { ShownBoxes().push_back(Text); });
+    FBoxes.emplace();
     SetSkinFileFolder(Dir().string());  // no skin file there
     ResetDialogColors();
     SetApplicationMainForm(nullptr);
@@ -94,7 +88,7 @@ class FormTest : public RegistryTest {
     SelfRegDone();
     SetApplicationMainForm(nullptr);
     SetSkinFileFolder("");
-    SetMessageBoxHook(FOldBox);
+    FBoxes.reset();
     SetScreenPpi(0);
     ResetDialogColors();
     RegistryTest::TearDown();
@@ -137,7 +131,7 @@ class FormTest : public RegistryTest {
   }
 
  private:
-  TMessageBoxHook FOldBox = nullptr;
+  std::optional<TBoxCapture> FBoxes;
 };
 
 // Shows Form and makes it the active window (keys, focus and shortcuts as for a user).

@@ -256,19 +256,19 @@ TEST_F(FormPlacement, ExpModusGivesAMoneyGreenBorder) {
 TEST_F(FormPlacement, NilFormOrNoSettingsObject) {
   EXPECT_FALSE(TSelfRegForms(FReg).GetForm(nullptr));
   EXPECT_FALSE(TSelfRegForms(FReg).SetForm(nullptr));
-  ASSERT_EQ(ShownBoxes().size(), 2u);
-  EXPECT_EQ(ShownBoxes()[0], QStringLiteral("TSelfReg.GetForm: form=nil"));
-  EXPECT_EQ(ShownBoxes()[1], QStringLiteral("TSelfReg.SetForm: form=nil"));
+  ASSERT_EQ(TBoxCapture::Shown().size(), 2u);
+  EXPECT_EQ(TBoxCapture::Shown()[0], QStringLiteral("TSelfReg.GetForm: form=nil"));
+  EXPECT_EQ(TBoxCapture::Shown()[1], QStringLiteral("TSelfReg.SetForm: form=nil"));
 
   // the program-level routines answer false without asking
-  ShownBoxes().clear();
+  TBoxCapture::Shown().clear();
   EXPECT_FALSE(SelfRegGetForm(nullptr, &FReg));
   EXPECT_FALSE(SelfRegSetForm(nullptr, &FReg));
   ASSERT_EQ(SelfRegGlobal, nullptr);
   TPlacementForm form;
   EXPECT_FALSE(SelfRegGetForm(&form));
   EXPECT_FALSE(SelfRegSetForm(&form));
-  EXPECT_TRUE(ShownBoxes().empty());
+  EXPECT_TRUE(TBoxCapture::Shown().empty());
 }
 
 TEST_F(FormPlacement, FailedWritesMakeSavingFalse) {

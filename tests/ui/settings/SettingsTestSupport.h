@@ -19,6 +19,7 @@
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/VclControl.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/ui/UiTestApp.h"
 
@@ -46,24 +47,17 @@ class TSkinForm : public QDialog {
   explicit TSkinForm(QWidget* Parent = nullptr) : QDialog(Parent) { MakeAlignContainer(this); }
 };
 
-// Texts shown through the message-box hook while a test runs.
-inline std::vector<QString>& ShownBoxes() {
-  static std::vector<QString> boxes;
-  return boxes;
-}
-
 class FormRegTest : public RegistryTest {
  protected:
   static constexpr const char* kAppKey = "\\Software\\Zolm\\juxAdminGUI\\";
 
   void SetUp() override {
     RegistryTest::SetUp();
-    ShownBoxes().clear();
-    FOldHook = SetMessageBoxHook([](const QString& Text) { ShownBoxes().push_back(Text); });
+    FBoxes.emplace();
     SelfRegInit("juxAdminGUI", "", &FReg);
   }
   void TearDown() override {
-    SetMessageBoxHook(FOldHook);
+    FBoxes.reset();
     SetScreenPpi(0);
     RegistryTest::TearDown();
   }
@@ -110,5 +104,5 @@ class FormRegTest : public RegistryTest {
   TSelfReg FReg;
 
  private:
-  TMessageBoxHook FOldHook = nullptr;
+  std::optional<TBoxCapture> FBoxes;
 };

@@ -13,6 +13,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/zolmMeminifiles.h"
 #include "platform/system/ProgramPath.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/ui/settings/SkinTestSupport.h"
 
 namespace {
@@ -180,11 +181,6 @@ TEST_F(SkinIni, ListShowsNamedSkinsAfterTheTwoFixedEntries) {
   EXPECT_TRUE(list.empty());
 }
 
-std::vector<QString>& Boxes() {
-  static std::vector<QString> boxes;
-  return boxes;
-}
-
 TEST_F(SkinIni, OddFilesGiveNeutralResults) {
   static const char kOdd[] =
       "\0\xff[\r\n[Ocean\r\n=7\r\n[]\r\nx=1\r\n[Wald]\r\nSKIN_R\r\nSKIN_G==5\r\n"
@@ -208,12 +204,11 @@ TEST_F(SkinIni, OddFilesGiveNeutralResults) {
   fs::remove(SkinFile());
   fs::create_directory(SkinFile());
   EXPECT_FALSE(GetListOfSkinsFromIni(list));
-  Boxes().clear();
-  const TMessageBoxHook old =
-      SetMessageBoxHook([](const QString& Text) { Boxes().push_back(Text); });
-  EXPECT_FALSE(SetSkinParams(1, 2, 3, "Ocean", false, false));
-  SetMessageBoxHook(old);
-  EXPECT_FALSE(Boxes().empty());
+  {
+    const TBoxCapture boxes;
+    EXPECT_FALSE(SetSkinParams(1, 2, 3, "Ocean", false, false));
+    EXPECT_FALSE(TBoxCapture::Shown().empty());
+  }
   EXPECT_TRUE(fs::is_directory(SkinFile()));
 }
 

@@ -28,8 +28,8 @@ class SkinTest : public RegistryTest {
 
   fs::path SkinFile() const { return Dir() / "Skins.smc"; }
   // Writes the skin file as it would be after edits by hand (line ends LF or CR LF as given).
-  void WriteSkinFile(const std::string& Text) const { WriteFileBytes(SkinFile(), Text); }
-  std::string SkinFileText() const { return FileBytes(SkinFile()); }
+  void WriteSkinFile(const std::string& Text) const { WriteFile(SkinFile(), Text); }
+  std::string SkinFileText() const { return ReadFile(SkinFile()); }
 
  private:
   std::string FSavedUser;

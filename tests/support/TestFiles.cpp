@@ -1,0 +1,45 @@
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+std::string ReadFile(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& File, std::string_view Bytes) {
+  std::error_code ec;
+  if (File.has_parent_path()) fs::create_directories(File.parent_path(), ec);
+  std::ofstream out(File, std::ios::binary | std::ios::trunc);
+  out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  out.close();
+  EXPECT_TRUE(out.good()) << "cannot write " << File;
+}
+
+fs::path TestDir(const std::string& Name) {
+  std::string name = Name;
+  if (name.empty()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+  }
+  const char* sandbox = std::getenv("JUX_TEST_SANDBOX");
+  EXPECT_TRUE(sandbox && *sandbox) << "the tests run in a sandbox (JUX_TEST_SANDBOX)";
+  const fs::path dir = fs::path(sandbox && *sandbox ? sandbox : "/tmp/jux-test") / name;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+}  // namespace testkit

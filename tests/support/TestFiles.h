@@ -1,0 +1,21 @@
+#pragma once
+// Files of the tests: whole files read and written as bytes, and a folder of the running test
+// below the test program's sandbox.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testkit {
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& File);
+
+// Writes Bytes as the whole file, making its folder first; a failed write fails the test.
+void WriteFile(const std::filesystem::path& File, std::string_view Bytes);
+
+// $JUX_TEST_SANDBOX/Name, emptied and made. Without a name: the running test's "Suite.Name",
+// with anything but letters, digits and points made '_' (parameterised names hold '/').
+std::filesystem::path TestDir(const std::string& Name = {});
+
+}  // namespace testkit
