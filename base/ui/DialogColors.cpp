@@ -10,7 +10,7 @@
 #include "base/sink/ErrorSink.h"
 #include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
-#include "base/ui/FormSettings.h"
+#include "base/ui/FormRegistryAccess.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
@@ -91,7 +91,7 @@ const std::vector<const char*>& DialogColorNames() {
   return names;
 }
 
-void SyncStoredDialogColors(const TFormSettings& Settings) {
+void SyncStoredDialogColors(const TFormRegistryAccess& Settings) {
   TDialogColors& colors = DialogColors();
   for (const TDialogColorEntry& entry : kStoredColors) {
     TColor& colour = colors.*entry.Field;

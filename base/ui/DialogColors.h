@@ -9,7 +9,7 @@
 #include "base/ui/VclColors.h"
 
 class QWidget;
-class TFormSettings;
+class TFormRegistryAccess;
 
 struct TDialogColors {
   TColor PanelBG = clBtnFace;       // "cl_PanelBG": scroll boxes, panels, tool bars
@@ -39,7 +39,7 @@ const std::vector<const char*>& DialogColorNames();
 // For each stored colour in its order: a value of its name under the current key of Settings
 // becomes the colour (one that is no integer leaves it); where there is none, the colour is
 // written there.
-void SyncStoredDialogColors(const TFormSettings& Settings);
+void SyncStoredDialogColors(const TFormRegistryAccess& Settings);
 
 // Colours Control (and with bRecursive every control it owns) with the dialog colours, replacing
 // only default colours, class by class. Errors: "SetControlForXPtheme: " + message.

@@ -39,7 +39,7 @@
 #include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogColors.h"
-#include "base/ui/FormSettings.h"
+#include "base/ui/FormRegistryAccess.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/SkinSettings.h"
@@ -391,10 +391,11 @@ void TZolm_Allgemein::SavePlacement() {
   const std::string path =
       reg->Get_AppPath() + SelfRegFormKeyOfClass(FCreatedMeta->className()) + "\\";
   try {
-    if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false)) TSelfRegForms(*reg).SetForm(this);
+    if (reg->SetCurrent(path, true) || reg->SetCurrent(path, false))
+      TSelfRegForms(*reg).SetForm(this);
   } catch (...) {
   }
-  TFormSettings::MakeCurrent(*reg, reg->Get_AppPath());
+  TFormRegistryAccess::MakeCurrent(*reg, reg->Get_AppPath());
 }
 
 // --- events ---
@@ -880,7 +881,7 @@ bool TZolm_Allgemein::IsEditableInput(QWidget* Control) const {
 
 bool TZolm_Allgemein::SyncDialogColors() {
   try {
-    SyncStoredDialogColors(TFormSettings(this));
+    SyncStoredDialogColors(TFormRegistryAccess(this));
     return true;
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SyncDialogColors", e);
@@ -900,7 +901,7 @@ void TZolm_Allgemein::SetControlStyle(QWidget* Form) {
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const std::string& ValueDef,
                                        bool bIsFormKey) {
-  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
+  return TFormRegistryAccess(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* ValueDef,
@@ -909,20 +910,20 @@ std::string TZolm_Allgemein::GetRegKey(const std::string& sKey, const char* Valu
 }
 
 int32_t TZolm_Allgemein::GetRegKey(const std::string& sKey, int32_t ValueDef, bool bIsFormKey) {
-  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
+  return TFormRegistryAccess(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 double TZolm_Allgemein::GetRegKey(const std::string& sKey, double ValueDef, bool bIsFormKey) {
-  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
+  return TFormRegistryAccess(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::GetRegKey(const std::string& sKey, bool ValueDef, bool bIsFormKey) {
-  return TFormSettings(this).Get(sKey, ValueDef, bIsFormKey);
+  return TFormRegistryAccess(this).Get(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const std::string& Value,
                                 bool bIsFormKey) {
-  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
+  return TFormRegistryAccess(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool bIsFormKey) {
@@ -930,38 +931,38 @@ bool TZolm_Allgemein::SetRegKey(const std::string& sKey, const char* Value, bool
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, int32_t Value, bool bIsFormKey) {
-  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
+  return TFormRegistryAccess(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, double Value, bool bIsFormKey) {
-  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
+  return TFormRegistryAccess(this).Set(sKey, Value, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKey(const std::string& sKey, bool Value, bool bIsFormKey) {
-  return TFormSettings(this).Set(sKey, Value, bIsFormKey);
+  return TFormRegistryAccess(this).Set(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyL(const std::string& sKey, uint32_t ValueDef, bool bIsFormKey) {
-  return TFormSettings(this).GetL(sKey, ValueDef, bIsFormKey);
+  return TFormRegistryAccess(this).GetL(sKey, ValueDef, bIsFormKey);
 }
 
 bool TZolm_Allgemein::SetRegKeyL(const std::string& sKey, uint32_t Value, bool bIsFormKey) {
-  return TFormSettings(this).SetL(sKey, Value, bIsFormKey);
+  return TFormRegistryAccess(this).SetL(sKey, Value, bIsFormKey);
 }
 
 uint32_t TZolm_Allgemein::GetRegKeyTyp(const std::string& sKey, bool bIsFormKey) {
-  return TFormSettings(this).GetTyp(sKey, bIsFormKey);
+  return TFormRegistryAccess(this).GetTyp(sKey, bIsFormKey);
 }
 
 bool TZolm_Allgemein::RegValueExists(const std::string& sKey, bool bIsFormKey) {
-  return TFormSettings(this).Exists(sKey, bIsFormKey);
+  return TFormRegistryAccess(this).Exists(sKey, bIsFormKey);
 }
 
 std::string TZolm_Allgemein::GetRegKeyB(const std::string& sKey, const std::string& ValueDef,
                                         bool bIsFormKey, bool bEncode) {
   if (!SelfRegGlobal) return ValueDef;
   try {
-    return TFormSettings(this).GetBytes(sKey, bIsFormKey, bEncode);
+    return TFormRegistryAccess(this).GetBytes(sKey, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.GetRegKeyB", e);
     return {};
@@ -971,7 +972,7 @@ std::string TZolm_Allgemein::GetRegKeyB(const std::string& sKey, const std::stri
 bool TZolm_Allgemein::SetRegKeyB(const std::string& sKey, const std::string& Value, bool bIsFormKey,
                                  bool bEncode) {
   try {
-    return TFormSettings(this).SetBytes(sKey, Value, bIsFormKey, bEncode);
+    return TFormRegistryAccess(this).SetBytes(sKey, Value, bIsFormKey, bEncode);
   } catch (const std::exception& e) {
     ReportError("TZolm_Allgemein.SetRegKeyB", e);
     return false;

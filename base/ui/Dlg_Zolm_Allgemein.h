@@ -37,8 +37,8 @@
 //
 // Input controls are sorted by ControlKinds.h; a control "publishes ReadOnly" when it has a Qt
 // property "ReadOnly" or Qt's own "readOnly". The dialog colours are DialogColors.h, the settings
-// accessors go through TFormSettings (FormSettings.h), the application's forms and its main form
-// are BaseFormList.h.
+// accessors go through TFormRegistryAccess (FormRegistryAccess.h), the application's forms and its
+// main form are BaseFormList.h.
 //
 // Every operation reports its failures through the error sink as "TZolm_Allgemein.<name>: " +
 // message and gives its neutral result; the registry accessors swallow failures silently. GUI

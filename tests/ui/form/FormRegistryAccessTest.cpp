@@ -8,14 +8,14 @@
 #include <random>
 #include <string>
 
-#include "base/ui/FormSettings.h"
+#include "base/ui/FormRegistryAccess.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 namespace {
 
-using FormSettings = FormTest;
+using FormRegistryAccess = FormTest;
 
-TEST_F(FormSettings, FormKeyOfTMainFormIsTheCurrentKeyPlusMainForm) {
+TEST_F(FormRegistryAccess, FormKeyOfTMainFormIsTheCurrentKeyPlusMainForm) {
   SetScreenPpi(96);
   TFormPtr<TMainForm> form(CreateForm<TMainForm>(nullptr));
   const std::string app = kAppKey;
@@ -48,7 +48,7 @@ TEST_F(FormSettings, FormKeyOfTMainFormIsTheCurrentKeyPlusMainForm) {
   ASSERT_TRUE(SelfRegGlobal->SetCurrent(app, true));
 }
 
-TEST_F(FormSettings, TypedValuesGoUnderTheirKeyWithTheirType) {
+TEST_F(FormRegistryAccess, TypedValuesGoUnderTheirKeyWithTheirType) {
   TFormPtr<TMainForm> form(CreateForm<TMainForm>(nullptr));
   const std::string app = kAppKey;
   for (const bool formKey : {false, true}) {
@@ -85,7 +85,7 @@ TEST_F(FormSettings, TypedValuesGoUnderTheirKeyWithTheirType) {
   }
 }
 
-TEST_F(FormSettings, WithoutSettingsObjectReadsGiveDefaultsAndWritesFail) {
+TEST_F(FormRegistryAccess, WithoutSettingsObjectReadsGiveDefaultsAndWritesFail) {
   TFormPtr<TMainForm> form(CreateForm<TMainForm>(nullptr));
   TSelfReg* saved = SelfRegGlobal;
   SelfRegGlobal = nullptr;
@@ -101,7 +101,7 @@ TEST_F(FormSettings, WithoutSettingsObjectReadsGiveDefaultsAndWritesFail) {
   SelfRegGlobal = saved;
 }
 
-TEST_F(FormSettings, RawTextsRoundTripWithAndWithoutScrambling) {
+TEST_F(FormRegistryAccess, RawTextsRoundTripWithAndWithoutScrambling) {
   TFormPtr<TMainForm> form(CreateForm<TMainForm>(nullptr));
   std::mt19937 gen(4711);
   std::string large(300000, '\0');
@@ -128,7 +128,7 @@ TEST_F(FormSettings, RawTextsRoundTripWithAndWithoutScrambling) {
   EXPECT_EQ(RegTextScramble(RegTextScramble(large)), large);
 }
 
-TEST_F(FormSettings, UnusualStoredRawValues) {
+TEST_F(FormRegistryAccess, UnusualStoredRawValues) {
   TFormPtr<TMainForm> form(CreateForm<TMainForm>(nullptr));
   const std::string app = kAppKey;
   const std::string big(1 << 20, 'z');  // far beyond any fixed buffer

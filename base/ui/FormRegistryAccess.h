@@ -12,9 +12,9 @@
 class QWidget;
 class TSelfReg;
 
-class TFormSettings {
+class TFormRegistryAccess {
  public:
-  explicit TFormSettings(const QWidget* Form) : FForm(Form) {}
+  explicit TFormRegistryAccess(const QWidget* Form) : FForm(Form) {}
 
   // T is std::string, int32_t, double or bool (the typed GetKey / SetKey of the settings object).
   template <class T>
@@ -42,14 +42,15 @@ class TFormSettings {
   const QWidget* FForm;
 };
 
-extern template std::string TFormSettings::Get(const std::string&, const std::string&, bool) const;
-extern template int32_t TFormSettings::Get(const std::string&, const int32_t&, bool) const;
-extern template double TFormSettings::Get(const std::string&, const double&, bool) const;
-extern template bool TFormSettings::Get(const std::string&, const bool&, bool) const;
-extern template bool TFormSettings::Set(const std::string&, const std::string&, bool) const;
-extern template bool TFormSettings::Set(const std::string&, const int32_t&, bool) const;
-extern template bool TFormSettings::Set(const std::string&, const double&, bool) const;
-extern template bool TFormSettings::Set(const std::string&, const bool&, bool) const;
+extern template std::string TFormRegistryAccess::Get(const std::string&, const std::string&,
+                                                     bool) const;
+extern template int32_t TFormRegistryAccess::Get(const std::string&, const int32_t&, bool) const;
+extern template double TFormRegistryAccess::Get(const std::string&, const double&, bool) const;
+extern template bool TFormRegistryAccess::Get(const std::string&, const bool&, bool) const;
+extern template bool TFormRegistryAccess::Set(const std::string&, const std::string&, bool) const;
+extern template bool TFormRegistryAccess::Set(const std::string&, const int32_t&, bool) const;
+extern template bool TFormRegistryAccess::Set(const std::string&, const double&, bool) const;
+extern template bool TFormRegistryAccess::Set(const std::string&, const bool&, bool) const;
 
 // The scrambling of raw texts with bEncode: every byte XORed with the next byte of an xorshift32
 // stream seeded with a fixed key. Length-preserving and its own inverse.

@@ -1,4 +1,4 @@
-#include "base/ui/FormSettings.h"
+#include "base/ui/FormRegistryAccess.h"
 
 #include <climits>
 #include <stdexcept>
@@ -18,7 +18,7 @@ std::string WithSeparator(std::string Key) {
 class TKeptCurrent {
  public:
   explicit TKeptCurrent(TSelfReg& Reg) : FReg(Reg), FOld(Reg.Get_Current()) {}
-  ~TKeptCurrent() { TFormSettings::MakeCurrent(FReg, FOld); }
+  ~TKeptCurrent() { TFormRegistryAccess::MakeCurrent(FReg, FOld); }
   TKeptCurrent(const TKeptCurrent&) = delete;
   TKeptCurrent& operator=(const TKeptCurrent&) = delete;
   const std::string& Old() const { return FOld; }
@@ -55,46 +55,48 @@ T Quietly(const QWidget* Form, bool bIsFormKey, bool bWrite, T Default, F&& Op) 
 }  // namespace
 
 template <class T>
-T TFormSettings::Get(const std::string& sKey, const T& ValueDef, bool bIsFormKey) const {
+T TFormRegistryAccess::Get(const std::string& sKey, const T& ValueDef, bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, false, ValueDef,
                  [&](TSelfReg& r) { return r.GetKey(sKey, ValueDef); });
 }
 
 template <class T>
-bool TFormSettings::Set(const std::string& sKey, const T& Value, bool bIsFormKey) const {
+bool TFormRegistryAccess::Set(const std::string& sKey, const T& Value, bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, true, false,
                  [&](TSelfReg& r) { return r.SetKey(sKey, Value); });
 }
 
-template std::string TFormSettings::Get(const std::string&, const std::string&, bool) const;
-template int32_t TFormSettings::Get(const std::string&, const int32_t&, bool) const;
-template double TFormSettings::Get(const std::string&, const double&, bool) const;
-template bool TFormSettings::Get(const std::string&, const bool&, bool) const;
-template bool TFormSettings::Set(const std::string&, const std::string&, bool) const;
-template bool TFormSettings::Set(const std::string&, const int32_t&, bool) const;
-template bool TFormSettings::Set(const std::string&, const double&, bool) const;
-template bool TFormSettings::Set(const std::string&, const bool&, bool) const;
+template std::string TFormRegistryAccess::Get(const std::string&, const std::string&, bool) const;
+template int32_t TFormRegistryAccess::Get(const std::string&, const int32_t&, bool) const;
+template double TFormRegistryAccess::Get(const std::string&, const double&, bool) const;
+template bool TFormRegistryAccess::Get(const std::string&, const bool&, bool) const;
+template bool TFormRegistryAccess::Set(const std::string&, const std::string&, bool) const;
+template bool TFormRegistryAccess::Set(const std::string&, const int32_t&, bool) const;
+template bool TFormRegistryAccess::Set(const std::string&, const double&, bool) const;
+template bool TFormRegistryAccess::Set(const std::string&, const bool&, bool) const;
 
-uint32_t TFormSettings::GetL(const std::string& sKey, uint32_t ValueDef, bool bIsFormKey) const {
+uint32_t TFormRegistryAccess::GetL(const std::string& sKey, uint32_t ValueDef,
+                                   bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, false, ValueDef,
                  [&](TSelfReg& r) { return r.GetKeyL(sKey, ValueDef); });
 }
 
-bool TFormSettings::SetL(const std::string& sKey, uint32_t Value, bool bIsFormKey) const {
+bool TFormRegistryAccess::SetL(const std::string& sKey, uint32_t Value, bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, true, false,
                  [&](TSelfReg& r) { return r.SetKeyL(sKey, Value); });
 }
 
-uint32_t TFormSettings::GetTyp(const std::string& sKey, bool bIsFormKey) const {
+uint32_t TFormRegistryAccess::GetTyp(const std::string& sKey, bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, false, uint32_t(REG_NONE),
                  [&](TSelfReg& r) { return r.GetKeyTyp(sKey); });
 }
 
-bool TFormSettings::Exists(const std::string& sKey, bool bIsFormKey) const {
+bool TFormRegistryAccess::Exists(const std::string& sKey, bool bIsFormKey) const {
   return Quietly(FForm, bIsFormKey, false, false, [&](TSelfReg& r) { return r.ValExist(sKey); });
 }
 
-std::string TFormSettings::GetBytes(const std::string& sKey, bool bIsFormKey, bool bEncode) const {
+std::string TFormRegistryAccess::GetBytes(const std::string& sKey, bool bIsFormKey,
+                                          bool bEncode) const {
   return OnKey(FForm, bIsFormKey, false, std::string(), [&](TSelfReg& r) {
     // The buffer takes its size from the stored value.
     const int32_t size = r.GetKeyB(sKey, nullptr, 0);
@@ -106,8 +108,8 @@ std::string TFormSettings::GetBytes(const std::string& sKey, bool bIsFormKey, bo
   });
 }
 
-bool TFormSettings::SetBytes(const std::string& sKey, const std::string& Text, bool bIsFormKey,
-                             bool bEncode) const {
+bool TFormRegistryAccess::SetBytes(const std::string& sKey, const std::string& Text,
+                                   bool bIsFormKey, bool bEncode) const {
   if (Text.empty() || !SelfRegGlobal) return false;
   if (Text.size() > size_t(INT32_MAX)) throw std::length_error("text too long");
   const std::string stored = bEncode ? RegTextScramble(Text) : Text;
@@ -116,7 +118,7 @@ bool TFormSettings::SetBytes(const std::string& sKey, const std::string& Text, b
   });
 }
 
-void TFormSettings::MakeCurrent(TSelfReg& Reg, const std::string& Key) noexcept {
+void TFormRegistryAccess::MakeCurrent(TSelfReg& Reg, const std::string& Key) noexcept {
   try {
     if (Reg.Get_Current() == Key) return;
     if (!Reg.SetCurrent(Key, false)) Reg.SetCurrent(Key, true);
