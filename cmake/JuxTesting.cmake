@@ -14,13 +14,9 @@ function(jux_add_gtest name)
   if(NOT ARG_NO_CAPTURE_SINK)
     target_link_libraries(${name} PRIVATE jux_sink_capture)
   endif()
-  # The shared precompiled headers; a header that cannot be used is an error, not a slow build.
-  set(pch jux_test_pch_core)
-  if(jux_base_ui IN_LIST ARG_LIBS OR Qt6::Widgets IN_LIST ARG_LIBS)
-    set(pch jux_test_pch_ui)
-  endif()
-  target_precompile_headers(${name} REUSE_FROM ${pch})
-  target_compile_options(${name} PRIVATE -Winvalid-pch)
+  # Tests are most of the compile time; line tables are enough for their backtraces, and full
+  # debug information would cost about a quarter more (the sanitizer build keeps it).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(sandbox ${JUX_SANDBOX_ROOT}/${name})

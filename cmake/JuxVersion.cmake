@@ -20,8 +20,6 @@ function(jux_embed_file_version target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_fileversion.c)
   configure_file(${_JUX_VERSION_TEMPLATE} ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
-  # a C file of its own: no precompiled header of the target's C++ sources applies to it
-  set_source_files_properties(${out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Tells a test the project version it is to find in a binary: PROJECT_VERSION_MAJOR, _MINOR,
