@@ -104,6 +104,7 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
   for (const auto& e : Unit.Environment)
     t += "Environment=" + QuoteWord(e, false) + "\n";
   if (!Unit.LogsDirectory.empty()) t += "LogsDirectory=" + OneLine(Unit.LogsDirectory) + "\n";
+  if (!Unit.StateDirectory.empty()) t += "StateDirectory=" + OneLine(Unit.StateDirectory) + "\n";
   t += "Restart=" + Unit.Restart + "\n";
   t += "\n[Install]\n";
   t += "WantedBy=" + Unit.WantedBy + "\n";

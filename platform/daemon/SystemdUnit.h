@@ -14,6 +14,7 @@ struct TDaemonUnit {
   std::string ExecStart;                 // absolute path of the program
   std::vector<std::string> Environment;  // "VAR=value", one Environment= line each
   std::string LogsDirectory;             // below /var/log, created by systemd; none when empty
+  std::string StateDirectory;            // below /var/lib, created by systemd; none when empty
   std::string Restart = "on-failure";
   std::string WantedBy = "multi-user.target";
 };

@@ -136,8 +136,9 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
        {std::string("Description=This service performs administration functions for Tamrokin."),
         "ExecStart=" + fs::canonical(JUX_ADMIN_EXE).string(),
         std::string("Environment=JUX_ADMIN_LOG_DIR=/var/log/juxAdmin"),
-        std::string("LogsDirectory=juxAdmin"), std::string("Restart=on-failure"),
-        std::string("WantedBy=multi-user.target")})
+        std::string("Environment=JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3"),
+        std::string("LogsDirectory=juxAdmin"), std::string("StateDirectory=juxAdmin"),
+        std::string("Restart=on-failure"), std::string("WantedBy=multi-user.target")})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";
 

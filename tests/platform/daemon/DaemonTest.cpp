@@ -54,6 +54,7 @@ class TFakeService : public TDaemonService {
     Unit.Description = "Ein Dienst zum Testen.";
     Unit.Environment.push_back("FAKE_LOG=/var/log/fake");
     Unit.LogsDirectory = "fake";
+    Unit.StateDirectory = "fake";
   }
   bool ServiceCreate() override { return Record("create", CreateOk); }
   bool ServiceStart() override {
@@ -180,6 +181,7 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
                 "\n"
                 "Environment=FAKE_LOG=/var/log/fake\n"
                 "LogsDirectory=fake\n"
+                "StateDirectory=fake\n"
                 "Restart=on-failure\n"
                 "\n[Install]\n"
                 "WantedBy=multi-user.target\n");
@@ -198,7 +200,10 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
 TEST(DaemonInstall, TheSystemFolderWithoutSystemdIsRefused) {
   const fs::path dir = TestDir();
   TUnitPlace place{dir.string(), true, (dir / "no-systemd").string()};
-  TDaemonUnit unit{"fakeD", "Fake", "", "/usr/bin/fake", {}, "", "on-failure", "multi-user.target"};
+  TDaemonUnit unit;
+  unit.Name = "fakeD";
+  unit.DisplayName = "Fake";
+  unit.ExecStart = "/usr/bin/fake";
   std::ostringstream out, err;
   EXPECT_EQ(InstallUnit(unit, place, out, err), 1);
   EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));
