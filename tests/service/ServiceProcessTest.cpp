@@ -132,12 +132,15 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
   EXPECT_EQ(FProc.exitCode(), 0) << FProc.readAllStandardError().toStdString();
   ASSERT_TRUE(fs::exists(unit));
   const std::string text = testkit::ReadFile(unit);
+  // A user of its own on a read-only system: the log and its own settings go to the folders
+  // systemd makes writable for it.
   for (const std::string& line :
        {std::string("Description=This service performs administration functions for Tamrokin."),
         "ExecStart=" + fs::canonical(JUX_ADMIN_EXE).string(),
         std::string("Environment=JUX_ADMIN_LOG_DIR=/var/log/juxAdmin"),
         std::string("Environment=JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3"),
         std::string("LogsDirectory=juxAdmin"), std::string("StateDirectory=juxAdmin"),
+        std::string("DynamicUser=yes"), std::string("ProtectSystem=strict"),
         std::string("Restart=on-failure"), std::string("WantedBy=multi-user.target")})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";

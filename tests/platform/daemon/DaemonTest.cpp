@@ -21,6 +21,7 @@
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -168,6 +169,10 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
 
   EXPECT_EQ(RunDaemon(service, prog + QStringList{"--install"}, out, err), DaemonExitOK)
       << err.str();
+  std::string sandbox;
+  for (const std::string& line : DaemonSandbox())
+    sandbox += line + "\n";
+  EXPECT_THAT(DaemonSandbox(), Contains("DynamicUser=yes")) << "a user of its own, not root";
   EXPECT_EQ(ReadFile(dir / "fakeD.service"),
             "# Fake Daemon: written by --install, removed by --uninstall.\n"
             "[Unit]\n"
@@ -182,7 +187,8 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
                 "Environment=FAKE_LOG=/var/log/fake\n"
                 "LogsDirectory=fake\n"
                 "StateDirectory=fake\n"
-                "Restart=on-failure\n"
+                "Restart=on-failure\n" +
+                sandbox +
                 "\n[Install]\n"
                 "WantedBy=multi-user.target\n");
   EXPECT_EQ(fs::status(dir / "fakeD.service").permissions(),
