@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xdg-utils
+  systemd  # systemd-analyze, which checks the unit that juxAdmin --install writes
 )
 
 missing=()

@@ -70,9 +70,13 @@ TjuxA::~TjuxA() {
 
 void TjuxA::ServiceInstall(TDaemonUnit& Unit) const {
   Unit.Description = juxADescription;
-  // the unit's log folder; systemd creates it (LogsDirectory) below /var/log
+  // The service runs as a dynamic user on a read-only system: it writes only the folders systemd
+  // creates for it, the log below /var/log and its own settings (SelfRegInit, SelfRegDone) below
+  // /var/lib. The machine's settings stay readable where they are.
   Unit.Environment.push_back("JUX_ADMIN_LOG_DIR=/var/log/juxAdmin");
+  Unit.Environment.push_back("JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3");
   Unit.LogsDirectory = "juxAdmin";
+  Unit.StateDirectory = "juxAdmin";
 }
 
 bool TjuxA::ServiceCreate() {

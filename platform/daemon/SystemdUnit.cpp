@@ -90,6 +90,43 @@ bool DaemonReload(const TUnitPlace& Place, std::ostream& Err) {
 
 }  // namespace
 
+std::vector<std::string> DaemonSandbox() {
+  return {
+      // a user of its own that exists while the service runs; it owns nothing else on the system
+      "DynamicUser=yes",
+      "CapabilityBoundingSet=",
+      "NoNewPrivileges=yes",
+      "UMask=0077",
+      // read-only everywhere but LogsDirectory and StateDirectory; no homes, own /tmp and /dev
+      "ProtectSystem=strict",
+      "ProtectHome=yes",
+      "PrivateTmp=yes",
+      "PrivateDevices=yes",
+      "PrivateMounts=yes",
+      "ProtectKernelTunables=yes",
+      "ProtectKernelModules=yes",
+      "ProtectKernelLogs=yes",
+      "ProtectControlGroups=yes",
+      "ProtectClock=yes",
+      "ProtectHostname=yes",
+      // its own processes in /proc; /proc/self/exe stays readable (the file version)
+      "ProtectProc=invisible",
+      "ProcSubset=pid",
+      // AF_UNIX: the name service resolves the dynamic user through a local socket
+      "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX",
+      "RestrictNamespaces=yes",
+      "LockPersonality=yes",
+      "MemoryDenyWriteExecute=yes",
+      "RestrictRealtime=yes",
+      "RestrictSUIDSGID=yes",
+      "SystemCallArchitectures=native",
+      "SystemCallFilter=@system-service",
+      "SystemCallFilter=~@privileged @resources",
+      // a refused call fails where it is made instead of killing the service
+      "SystemCallErrorNumber=EPERM",
+  };
+}
+
 std::string UnitFileText(const TDaemonUnit& Unit) {
   std::string t;
   t += "# " + OneLine(Unit.DisplayName) + ": written by --install, removed by --uninstall.\n";
@@ -104,7 +141,10 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
   for (const auto& e : Unit.Environment)
     t += "Environment=" + QuoteWord(e, false) + "\n";
   if (!Unit.LogsDirectory.empty()) t += "LogsDirectory=" + OneLine(Unit.LogsDirectory) + "\n";
+  if (!Unit.StateDirectory.empty()) t += "StateDirectory=" + OneLine(Unit.StateDirectory) + "\n";
   t += "Restart=" + Unit.Restart + "\n";
+  for (const auto& line : Unit.Sandbox)
+    t += line + "\n";
   t += "\n[Install]\n";
   t += "WantedBy=" + Unit.WantedBy + "\n";
   return t;

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// The fence systemd puts around a daemon, one "Key=value" line of [Service] each: a user of its
+// own that systemd allots (DynamicUser), a read-only system with the unit's LogsDirectory and
+// StateDirectory the only places it writes, no capabilities, only IP and local sockets, the
+// system calls of an ordinary service. Enough for a daemon that serves a TCP port from 1024 up.
+std::vector<std::string> DaemonSandbox();
+
 // What goes into the unit file <Name>.service.
 struct TDaemonUnit {
   std::string Name;                      // service name: the unit file is Name + ".service"
@@ -14,8 +20,10 @@ struct TDaemonUnit {
   std::string ExecStart;                 // absolute path of the program
   std::vector<std::string> Environment;  // "VAR=value", one Environment= line each
   std::string LogsDirectory;             // below /var/log, created by systemd; none when empty
+  std::string StateDirectory;            // below /var/lib, created by systemd; none when empty
   std::string Restart = "on-failure";
   std::string WantedBy = "multi-user.target";
+  std::vector<std::string> Sandbox = DaemonSandbox();  // written as they are
 };
 
 // The unit file's text.

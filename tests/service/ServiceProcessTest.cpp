@@ -1,18 +1,22 @@
 // The real juxAdmin program as a process: started on a free port with its log in the sandbox it
 // answers a ping; SIGTERM or SIGINT end it with exit code 0; a port in use is a failed start, and
-// the start moves on to another port; --install and --uninstall write and remove its systemd unit.
+// the start moves on to another port; --install and --uninstall write and remove its systemd unit,
+// which systemd's own checks find sound and fenced in.
 
 #include <signal.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
@@ -21,6 +25,8 @@
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -31,7 +37,17 @@ class ServiceProcess : public ::testing::Test {
  protected:
   fs::path LogFile() const { return FService.LogFile(); }
 
+  // juxAdmin with Option (--install, --uninstall) and its unit folder in the sandbox: the exit
+  // code, -1 when it did not end.
+  int RunWithUnitDir(const QString& Option) {
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("JUX_SYSTEMD_UNIT_DIR"), QString::fromStdString(FUnits.string()));
+    FService.Launch({Option}, extra);
+    return FProc.waitForFinished(20000) ? FProc.exitCode() : -1;
+  }
+
   fs::path FDir = testkit::TestDir();
+  fs::path FUnits = FDir / "units";
   testkit::TAdminProcess FService{JUX_ADMIN_EXE, FDir / "log"};
   QProcess& FProc = FService.Process();
 };
@@ -55,6 +71,28 @@ std::optional<TReply> Ask(uint16_t Port, const TRequest& Request, uint8_t& Resul
     const QByteArray b = s.readAll();
     a.Feed(b.constData(), static_cast<std::size_t>(b.size()));
   }
+}
+
+struct TAnalysis {
+  int Code = -1;  // -1: did not end normally
+  std::string Output;
+};
+
+// Program with Arguments; what it printed on either channel.
+TAnalysis Analyze(const QString& Program, const QStringList& Arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Program, Arguments);
+  TAnalysis a;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    a.Output = "did not end within 60 s\n";
+  } else if (p.exitStatus() == QProcess::NormalExit) {
+    a.Code = p.exitCode();
+  }
+  a.Output += p.readAll().toStdString();
+  return a;
 }
 
 }  // namespace
@@ -122,33 +160,61 @@ TEST_F(ServiceProcess, APortInUseIsAFailedStart) {
 }
 
 TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
-  const fs::path units = FDir / "units";
-  QProcessEnvironment extra;
-  extra.insert(QStringLiteral("JUX_SYSTEMD_UNIT_DIR"), QString::fromStdString(units.string()));
-  const fs::path unit = units / "juxA.service";
+  const fs::path unit = FUnits / "juxA.service";
 
-  FService.Launch({QStringLiteral("--install")}, extra);
-  ASSERT_TRUE(FProc.waitForFinished(20000));
-  EXPECT_EQ(FProc.exitCode(), 0) << FProc.readAllStandardError().toStdString();
+  EXPECT_EQ(RunWithUnitDir(QStringLiteral("--install")), 0)
+      << FProc.readAllStandardError().toStdString();
   ASSERT_TRUE(fs::exists(unit));
   const std::string text = testkit::ReadFile(unit);
+  // A user of its own on a read-only system: the log and its own settings go to the folders
+  // systemd makes writable for it.
   for (const std::string& line :
        {std::string("Description=This service performs administration functions for Tamrokin."),
         "ExecStart=" + fs::canonical(JUX_ADMIN_EXE).string(),
         std::string("Environment=JUX_ADMIN_LOG_DIR=/var/log/juxAdmin"),
-        std::string("LogsDirectory=juxAdmin"), std::string("Restart=on-failure"),
-        std::string("WantedBy=multi-user.target")})
+        std::string("Environment=JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3"),
+        std::string("LogsDirectory=juxAdmin"), std::string("StateDirectory=juxAdmin"),
+        std::string("DynamicUser=yes"), std::string("ProtectSystem=strict"),
+        std::string("Restart=on-failure"), std::string("WantedBy=multi-user.target")})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";
 
-  FService.Launch({QStringLiteral("--uninstall")}, extra);
-  ASSERT_TRUE(FProc.waitForFinished(20000));
-  EXPECT_EQ(FProc.exitCode(), 0) << FProc.readAllStandardError().toStdString();
+  EXPECT_EQ(RunWithUnitDir(QStringLiteral("--uninstall")), 0)
+      << FProc.readAllStandardError().toStdString();
   EXPECT_FALSE(fs::exists(unit));
 
-  FService.Launch({QStringLiteral("--uninstall")}, extra);
-  ASSERT_TRUE(FProc.waitForFinished(20000));
-  EXPECT_NE(FProc.exitCode(), 0) << "nothing to uninstall";
+  EXPECT_GT(RunWithUnitDir(QStringLiteral("--uninstall")), 0) << "nothing to uninstall";
+}
+
+// systemd's own checks of the unit that --install writes: verify finds nothing wrong with it, and
+// the security review rates its exposure (0 fenced in, 10 root with nothing sandboxed) at 2.5 or
+// lower.
+TEST_F(ServiceProcess, TheInstalledUnitPassesSystemdsChecks) {
+  const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+  if (analyze.isEmpty())
+    GTEST_SKIP() << "systemd-analyze is missing (package systemd, which scripts/setup.sh installs)";
+  ASSERT_EQ(RunWithUnitDir(QStringLiteral("--install")), 0)
+      << FProc.readAllStandardError().toStdString();
+  const QString unit = QString::fromStdString((FUnits / "juxA.service").string());
+
+  // ExecStart is the juxAdmin just built, so verify finds it executable. What verify says of the
+  // units ours refers to (network.target, ...) is this machine's business: only a message that
+  // names our unit, or a failed exit, counts.
+  const TAnalysis verify =
+      Analyze(analyze, {QStringLiteral("verify"), QStringLiteral("--recursive-errors=no"),
+                        QStringLiteral("--man=no"), unit});
+  EXPECT_EQ(verify.Code, 0) << verify.Output;
+  EXPECT_THAT(verify.Output, Not(HasSubstr("juxA.service")));
+
+  const TAnalysis security =
+      Analyze(analyze, {QStringLiteral("security"), QStringLiteral("--offline=true"), unit});
+  ASSERT_EQ(security.Code, 0) << security.Output;
+  static const std::regex overall(R"(Overall exposure level for juxA\.service: (\d+)\.(\d)\b)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(security.Output, m, overall)) << security.Output;
+  // in tenths: no locale or rounding between the figure and the limit
+  const int tenths = std::stoi(m[1]) * 10 + std::stoi(m[2]);
+  EXPECT_LE(tenths, 25) << security.Output;
 }
 
 TEST_F(ServiceProcess, AnUnknownOptionPrintsTheUsage) {

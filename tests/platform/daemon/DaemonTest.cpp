@@ -21,6 +21,7 @@
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -54,6 +55,7 @@ class TFakeService : public TDaemonService {
     Unit.Description = "Ein Dienst zum Testen.";
     Unit.Environment.push_back("FAKE_LOG=/var/log/fake");
     Unit.LogsDirectory = "fake";
+    Unit.StateDirectory = "fake";
   }
   bool ServiceCreate() override { return Record("create", CreateOk); }
   bool ServiceStart() override {
@@ -167,6 +169,10 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
 
   EXPECT_EQ(RunDaemon(service, prog + QStringList{"--install"}, out, err), DaemonExitOK)
       << err.str();
+  std::string sandbox;
+  for (const std::string& line : DaemonSandbox())
+    sandbox += line + "\n";
+  EXPECT_THAT(DaemonSandbox(), Contains("DynamicUser=yes")) << "a user of its own, not root";
   EXPECT_EQ(ReadFile(dir / "fakeD.service"),
             "# Fake Daemon: written by --install, removed by --uninstall.\n"
             "[Unit]\n"
@@ -180,7 +186,9 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
                 "\n"
                 "Environment=FAKE_LOG=/var/log/fake\n"
                 "LogsDirectory=fake\n"
-                "Restart=on-failure\n"
+                "StateDirectory=fake\n"
+                "Restart=on-failure\n" +
+                sandbox +
                 "\n[Install]\n"
                 "WantedBy=multi-user.target\n");
   EXPECT_EQ(fs::status(dir / "fakeD.service").permissions(),
@@ -198,7 +206,10 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
 TEST(DaemonInstall, TheSystemFolderWithoutSystemdIsRefused) {
   const fs::path dir = TestDir();
   TUnitPlace place{dir.string(), true, (dir / "no-systemd").string()};
-  TDaemonUnit unit{"fakeD", "Fake", "", "/usr/bin/fake", {}, "", "on-failure", "multi-user.target"};
+  TDaemonUnit unit;
+  unit.Name = "fakeD";
+  unit.DisplayName = "Fake";
+  unit.ExecStart = "/usr/bin/fake";
   std::ostringstream out, err;
   EXPECT_EQ(InstallUnit(unit, place, out, err), 1);
   EXPECT_THAT(err.str(), HasSubstr("systemd läuft nicht"));
