@@ -2,17 +2,22 @@
 # own folder, nothing else: so the error sink, the platform layer, the framework, the client and
 # the service, and the programs stay a straight line, and the service cannot reach into the
 # client's socket code. A folder of ours without a rank fails the check: give a new folder its
-# place here.
+# place here. The report stream (views/stream) sits below the service and the client library
+# because all three deliverables export it; the report panel and the rest of views/ sit on top.
 set(JUX_LAYER_RANKS
   "base/sink=10"
   "platform=20"
   "base/core=30"
+  "views/stream=35"
   "base/ui=40"
   "client/protocol=50"
   "client/hostconfig=50"
   "client/socket=60"
   "client/lib=70"
   "service=60"
+  "controls=80"
+  "views=82"
+  "admin=85"
   "apps=90"
   "bench=100"
   "tests=100")
