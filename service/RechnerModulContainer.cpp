@@ -1,43 +1,16 @@
 #include "service/RechnerModulContainer.h"
 
-#include <QString>
-
 #include <algorithm>
 
+#include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
 #include "base/sink/ErrorSink.h"
 #include "client/protocol/RegisterLists.h"
 
-namespace {
-
-bool IsAscii(const std::string& s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-// Workstation names compare without regard to case; the ASCII path avoids building QStrings for
-// the names of a whole network on every scan.
-bool SameName(const std::string& a, const std::string& b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return AsciiLower(x) == AsciiLower(y);
-           });
-  }
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
 bool TRechnerItem::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
-  return FApplHandle == ApplHandle && SameName(FRechnerName, sRechnerName);
+  return FApplHandle == ApplHandle && SameTextNoCase(FRechnerName, sRechnerName);
 }
 
 bool TItemLaufendesModul::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {

@@ -192,6 +192,40 @@ TEST(RechnerModulContainer, Scenarios) {
   }
 }
 
+// Two names are one workstation only when they are case variants of each other; a name that is
+// not valid UTF-8 compares byte for byte. Running entries always go by the exact name, so the
+// log-off of the second name removes only its own entry, and the first workstation too when the
+// two are one.
+TEST(RechnerModulContainer, WorkstationNamesAreOneOnlyWhenTheyAreCaseVariants) {
+  struct Case {
+    std::string first, second;
+    bool one;
+  };
+  const Case cases[] = {
+      {"PC1", "pc1", true},
+      {"PC1", "PC2", false},
+      {"BÜRO", "büro", true},
+      {"B\xfcro", "B\xe4ro", false},  // Latin-1 bytes: both would decode to U+FFFD
+      {"B\xfcro", "B\xdcro", false},  // Latin-1 case variants are still only bytes
+      {"B\xfcro", "b\xfcRO", true},
+      {"Büro\xff", "bÜRO\xff", true},
+      {"Büro\xff", "Büro\xfe", false},
+      {"Büro", "B\xfcro", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);
+    ASSERT_TRUE(reg.CanStartModul(c.first, 1, M, V, true));
+    ASSERT_TRUE(reg.CanStartModul(c.second, 1, M, V, true));
+    EXPECT_EQ(reg.Rechner().size(), c.one ? 1u : 2u);
+    EXPECT_EQ(reg.LaufendeModule().size(), 2u) << "entries go by the exact name";
+    EXPECT_TRUE(reg.MeldeRechnerAb(c.second, 1));
+    const std::string entry = " M[" + c.first + "#1:1/14x1]";
+    EXPECT_EQ(Render(reg), (c.one ? "R[]" : "R[" + c.first + "#1]") + entry);
+  }
+}
+
 TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {
   TFakeClock clock(46000.0);
   TRechnerModulContainer reg(clock);
