@@ -49,6 +49,10 @@ void TRechnerModulContainer::Touch(TDateTime& dtPingZeit,
   PingMono = FClock.Monotonic();
 }
 
+bool TRechnerModulContainer::AcceptsName(std::string_view sRechnerName) const {
+  return sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,
                                                   int64_t ApplHandle) const {
   for (const auto& r : lRechner)
@@ -62,6 +66,7 @@ bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t
 
 bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
   return RunNamed("TRechnerModulContainer.AddRechner", [&] {
+    if (!AcceptsName(sRechnerName)) return false;
     if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {
       Touch(r->dtPingZeit, r->PingMono);
       return true;
@@ -94,6 +99,8 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
   return RunNamed("TRechnerModulContainer.CanStartModul", [&] {
     if (sRechnerName.empty() || !IsValidModulNr(iModul) || !IsValidVersionNr(iVersion))
       return false;
+    // a take-over gives the entry the caller's name, so the name is checked before it
+    if (bDoStartAndRegister && !AcceptsName(sRechnerName)) return false;
 
     if (!bDoStartAndRegister) {
       // keep-alive: never creates an entry
@@ -134,6 +141,7 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
                                                 uint8_t iModul, uint8_t iVersion) {
   return RunNamed("TRechnerModulContainer.DoStartAndRegister", [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
+    if (!AcceptsName(sRechnerName)) return false;
     auto m = std::make_unique<TItemLaufendesModul>();
     m->FRechnerName = sRechnerName;
     m->FApplHandle = ApplHandle;

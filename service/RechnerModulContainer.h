@@ -13,6 +13,7 @@
 #include <memory>
 #include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
@@ -74,6 +75,8 @@ class TRechnerModulContainer {
 
   void clear();
 
+  // The log-ons (AddRechner, CanStartModul with bDoStartAndRegister, DoStartAndRegister) refuse
+  // a name that AcceptsName rejects.
   bool AddRechner(const std::string& sRechnerName, int64_t ApplHandle);
   bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
   bool CanStartModul(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
@@ -120,6 +123,11 @@ class TRechnerModulContainer {
   }
   TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
+  // Whether a name may enter the register: no CR, LF or NUL. A line break inside a name would add
+  // a line of its own to every workstation list (a workstation that never logged on), a NUL cuts
+  // the name short for a C client. "@@" may stay: the list parser takes the name up to the LAST
+  // "@@", and the handle after it never holds one.
+  bool AcceptsName(std::string_view sRechnerName) const;
 
   const TJuxClock& FClock;
   const std::chrono::nanoseconds FTimeOut;

@@ -38,7 +38,7 @@ enum class Op { Rechner, RechnerAb, Start, KeepAlive, ModulAb, Wait, StepWall, C
 
 struct Step {
   Op op;
-  const char* name = "";
+  std::string name;
   int64_t handle = 0;
   uint8_t modul = 0;
   uint8_t version = 0;
@@ -46,20 +46,20 @@ struct Step {
   std::chrono::nanoseconds wait{0};
 };
 
-Step Rechner(const char* n, int64_t h) {
-  return {Op::Rechner, n, h};
+Step Rechner(std::string n, int64_t h, bool r = true) {
+  return {Op::Rechner, std::move(n), h, 0, 0, r};
 }
-Step RechnerAb(const char* n, int64_t h, bool r = true) {
-  return {Op::RechnerAb, n, h, 0, 0, r};
+Step RechnerAb(std::string n, int64_t h, bool r = true) {
+  return {Op::RechnerAb, std::move(n), h, 0, 0, r};
 }
-Step Start(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::Start, n, h, m, v, r};
+Step Start(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::Start, std::move(n), h, m, v, r};
 }
-Step KeepAlive(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::KeepAlive, n, h, m, v, r};
+Step KeepAlive(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::KeepAlive, std::move(n), h, m, v, r};
 }
-Step ModulAb(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::ModulAb, n, h, m, v, r};
+Step ModulAb(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::ModulAb, std::move(n), h, m, v, r};
 }
 Step Wait(std::chrono::nanoseconds d) {
   return {Op::Wait, "", 0, 0, 0, true, d};
@@ -71,13 +71,46 @@ Step Check(bool removed) {
   return {Op::Check, "", 0, 0, 0, removed};
 }
 
+void RunStep(TRechnerModulContainer& reg, TFakeClock& clock, const Step& s) {
+  switch (s.op) {
+    case Op::Rechner:
+      EXPECT_EQ(reg.AddRechner(s.name, s.handle), s.result);
+      break;
+    case Op::RechnerAb:
+      EXPECT_EQ(reg.MeldeRechnerAb(s.name, s.handle), s.result);
+      break;
+    case Op::Start:
+      EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, true), s.result);
+      break;
+    case Op::KeepAlive:
+      EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, false), s.result);
+      break;
+    case Op::ModulAb:
+      EXPECT_EQ(reg.MeldeModulAb(s.name, s.handle, s.modul, s.version), s.result);
+      break;
+    case Op::Wait:
+      clock.Advance(s.wait);
+      break;
+    case Op::StepWall:
+      clock.StepWall(DurationToDays(s.wait));
+      break;
+    case Op::Check:
+      EXPECT_EQ(reg.RemoveTimedOutRechner() > 0, s.result);
+      break;
+  }
+}
+
 struct Scenario {
   const char* title;
   std::vector<Step> steps;
-  const char* expected;
+  std::string expected;
 };
 
 const uint8_t M = cmlGrundriss, V = cmv2024;
+
+// Names that would break the workstation list.
+const std::string kForged = "EVIL\r\nFILESERVER@@4242";
+const std::string kNul = std::string("EVIL\0X", 6);
 
 const Scenario kScenarios[] = {
     {"two log-ons count up, log-offs count down and delete",
@@ -149,6 +182,21 @@ const Scenario kScenarios[] = {
     {"log-off of an unknown workstation changes nothing",
      {Rechner("A", 1), RechnerAb("B", 1, false), RechnerAb("A", 2, false)},
      "R[A#1] M[]"},
+    {"a line break or a NUL: no log-on enters the name",
+     {Rechner(kForged, 1, false), Rechner("A\nB", 1, false), Rechner("A\rB", 1, false),
+      Rechner(kNul, 1, false), Start(kForged, 1, M, V, false), Start("A\nB", 1, M, V, false),
+      Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false)},
+     "R[] M[]"},
+    {"keep-alive and log-off of such a name find nothing",
+     {Start("A", 1, M, V), KeepAlive(kForged, 1, M, V, false), ModulAb(kNul, 1, M, V, false),
+      RechnerAb(kForged, 1, false)},
+     "R[A#1] M[A#1:1/14x1]"},
+    {"a stale entry never changes hands to such a name",
+     {Start("A", 1, M, V), Wait(61s), Start(kForged, 2, M, V, false)},
+     "R[A#1] M[A#1:1/14x1]"},
+    {"\"@@\" is taken",
+     {Rechner("FILESERVER@@4242", 7), Start("@@", 8, M, V)},
+     "R[FILESERVER@@4242#7 @@#8] M[@@#8:1/14x1]"},
 };
 
 }  // namespace
@@ -159,34 +207,8 @@ TEST(RechnerModulContainer, Scenarios) {
     TFakeClock clock;
     TRechnerModulContainer reg(clock);
     for (size_t i = 0; i < sc.steps.size(); ++i) {
-      const Step& s = sc.steps[i];
       SCOPED_TRACE("step " + std::to_string(i + 1));
-      switch (s.op) {
-        case Op::Rechner:
-          EXPECT_EQ(reg.AddRechner(s.name, s.handle), s.result);
-          break;
-        case Op::RechnerAb:
-          EXPECT_EQ(reg.MeldeRechnerAb(s.name, s.handle), s.result);
-          break;
-        case Op::Start:
-          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, true), s.result);
-          break;
-        case Op::KeepAlive:
-          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, false), s.result);
-          break;
-        case Op::ModulAb:
-          EXPECT_EQ(reg.MeldeModulAb(s.name, s.handle, s.modul, s.version), s.result);
-          break;
-        case Op::Wait:
-          clock.Advance(s.wait);
-          break;
-        case Op::StepWall:
-          clock.StepWall(DurationToDays(s.wait));
-          break;
-        case Op::Check:
-          EXPECT_EQ(reg.RemoveTimedOutRechner() > 0, s.result);
-          break;
-      }
+      RunStep(reg, clock, sc.steps[i]);
     }
     EXPECT_EQ(Render(reg), sc.expected);
   }

@@ -16,6 +16,12 @@
 #include "tests/service/ServiceTestUtil.h"
 
 using namespace std::chrono_literals;
+
+// A workstation list entry as a failure message shows it (control characters escaped).
+static void PrintTo(const TRechnerEntry& Entry, std::ostream* Os) {
+  *Os << ::testing::PrintToString(Entry.sRechnerName) << "@@" << Entry.ApplHandle;
+}
+
 using svctest::ServiceTest;
 using svctest::TRawClient;
 using svctest::TReplyFrame;
@@ -310,12 +316,75 @@ TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
 TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
   auto client = Connect();
   EXPECT_EQ(client->Request(TMeldeRechnerRequest{std::string("A\r\nB\0C", 6), 1, true}).iError,
-            seOK);
+            seNotOK);
   EXPECT_EQ(client->Request(TGetDataFromModulRequest{"X\nY", cmv2020}).iError, seNotOK);
   EXPECT_EQ(FLog.Take(),
             (std::vector<std::string>{
-                "[OK ]Workst register - WS: A??B?C       Handle: 1",
+                "[ERR]Workst register - WS: A??B?C       Handle: 1",
                 "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
+}
+
+// A name that would add a line of its own to the workstation list is refused by every log-on,
+// each with its one "ERR" line, and never takes over a stale entry; "@@" in a name is carried. The
+// lists, as a client parses them, show only what logged on.
+TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
+  auto client = Connect();
+  ASSERT_EQ(client->Request(TMeldeRechnerRequest{"PC1", 1, true}).iError, seOK);
+  ASSERT_EQ(client->Request(TMeldeModulAnRequest{"PC2", 2, M, V, true}).iError, seOK);
+  FClock.Advance(61s);  // PC2's entry is stale: a log-on of the same module would take it over
+
+  struct Case {
+    std::string name;
+    const char* column;  // the name as the log line shows it
+    bool taken;
+  };
+  const Case cases[] = {
+      {"EVIL\r\nFILESERVER@@4242", "EVIL??FILESE", false},
+      {"EVIL\nFILESERVER@@4242", "EVIL?FILESER", false},
+      {"EVIL\rFILESERVER@@4242", "EVIL?FILESER", false},
+      {std::string("EVIL\0FILESERVER", 15), "EVIL?FILESER", false},
+      {"FILESERVER@@4242", "FILESERVER@@", true},
+  };
+  std::vector<TRechnerEntry> listed = {{"PC1", 1}, {"PC2", 2}}, dach;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.column);
+    const int64_t handle = 100 + static_cast<int64_t>(i);
+    const TSocketErrorCode result = c.taken ? seOK : seNotOK;
+    const std::string ws = " WS: " + std::string(c.column) + " Handle: " + std::to_string(handle);
+    const std::string tag = c.taken ? "[OK ]" : "[ERR]";
+    FLog.Take();
+    EXPECT_EQ(client->Request(TMeldeRechnerRequest{c.name, handle, true}).iError, result);
+    EXPECT_EQ(client->Request(TMeldeModulAnRequest{c.name, handle, cmlDach, V, true}).iError,
+              result);
+    if (!c.taken) {
+      EXPECT_EQ(client->Request(TMeldeModulAnRequest{c.name, handle, M, V, true}).iError, seNotOK);
+    }
+    std::vector<std::string> lines = {
+        tag + "Workst register -" + ws,
+        tag + "Modul register  -" + ws + " Modul: DACH               Version: 2024"};
+    if (!c.taken)
+      lines.push_back("[ERR]Modul register  -" + ws + " Modul: GRUNDRISS          Version: 2024");
+    EXPECT_EQ(FLog.Take(), lines);
+    if (c.taken) {
+      listed.push_back({c.name, handle});
+      dach.push_back({c.name, handle});
+    }
+  }
+
+  const TRechnerList list = ParseRechnerList(ListeRechner(*client));
+  EXPECT_EQ(list.Entries, listed);
+  EXPECT_EQ(list.SkippedLines, 0u);
+  for (const auto& [modul, entries] :
+       {std::pair{"GRUNDRISS", std::vector<TRechnerEntry>{{"PC2", 2}}}, std::pair{"DACH", dach}}) {
+    SCOPED_TRACE(modul);
+    const TReply reply = client->Request(TGetDataFromModulRequest{modul, V}).Decoded();
+    ASSERT_TRUE(std::holds_alternative<TGetDataFromModulReply>(reply));
+    const TRechnerList users =
+        ParseRechnerList(std::get<TGetDataFromModulReply>(reply).sListeRechner);
+    EXPECT_EQ(users.Entries, entries);
+    EXPECT_EQ(users.SkippedLines, 0u);
+  }
 }
 
 // The service on a clock that fails on demand, started on a free port.
