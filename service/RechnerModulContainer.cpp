@@ -1,6 +1,7 @@
 #include "service/RechnerModulContainer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
@@ -27,8 +28,8 @@ bool TItemLaufendesModul::Equal(uint8_t iModul, uint8_t iVersion) const {
 }
 
 TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock,
-                                               std::chrono::nanoseconds TimeOut)
-    : FClock(Clock), FTimeOut(TimeOut) {}
+                                               std::chrono::nanoseconds TimeOut, TRegisterCaps Caps)
+    : FClock(Clock), FTimeOut(TimeOut), FCaps(Caps) {}
 
 TRechnerModulContainer::~TRechnerModulContainer() = default;
 
@@ -49,8 +50,24 @@ void TRechnerModulContainer::Touch(TDateTime& dtPingZeit,
   PingMono = FClock.Monotonic();
 }
 
+bool TRechnerModulContainer::HasRoom(std::size_t Count, std::size_t Cap, bool& FullReported,
+                                     const char* Where, const char* What) {
+  if (Count < Cap) {
+    FullReported = false;
+    return true;
+  }
+  if (!FullReported) {
+    FullReported = true;
+    ShowMessagePChar((std::string(Where) + ": register full with " + std::to_string(Count) + " " +
+                      What + ", further log-ons are refused")
+                         .c_str());
+  }
+  return false;
+}
+
 bool TRechnerModulContainer::AcceptsName(std::string_view sRechnerName) const {
-  return sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  return sRechnerName.size() <= FCaps.NameBytes &&
+         sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,
@@ -65,12 +82,15 @@ bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t
 }
 
 bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
-  return RunNamed("TRechnerModulContainer.AddRechner", [&] {
+  static constexpr const char* Where = "TRechnerModulContainer.AddRechner";
+  return RunNamed(Where, [&] {
     if (!AcceptsName(sRechnerName)) return false;
     if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {
       Touch(r->dtPingZeit, r->PingMono);
       return true;
     }
+    if (!HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations"))
+      return false;
     auto r = std::make_unique<TRechnerItem>();
     r->FRechnerName = sRechnerName;
     r->FApplHandle = ApplHandle;
@@ -139,9 +159,16 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
 
 bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName, int64_t ApplHandle,
                                                 uint8_t iModul, uint8_t iVersion) {
-  return RunNamed("TRechnerModulContainer.DoStartAndRegister", [&] {
+  static constexpr const char* Where = "TRechnerModulContainer.DoStartAndRegister";
+  return RunNamed(Where, [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
     if (!AcceptsName(sRechnerName)) return false;
+    const bool newRechner = !FindRechner(sRechnerName, ApplHandle);
+    if (!HasRoom(lLaufendeModule.size(), FCaps.LaufendeModule, FModuleFullReported, Where,
+                 "running modules") ||
+        (newRechner &&
+         !HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations")))
+      return false;
     auto m = std::make_unique<TItemLaufendesModul>();
     m->FRechnerName = sRechnerName;
     m->FApplHandle = ApplHandle;
@@ -151,7 +178,7 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
     Touch(m->dtPingZeit, m->PingMono);
     m->dtAnmeldeZeit = m->dtPingZeit;
     lLaufendeModule.push_back(std::move(m));
-    if (!FindRechner(sRechnerName, ApplHandle)) AddRechner(sRechnerName, ApplHandle);
+    if (newRechner) AddRechner(sRechnerName, ApplHandle);
     return true;
   });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -108,9 +109,11 @@ struct Scenario {
 
 const uint8_t M = cmlGrundriss, V = cmv2024;
 
-// Names that would break the workstation list.
+// Names that would break the workstation list, and the longest name taken.
 const std::string kForged = "EVIL\r\nFILESERVER@@4242";
 const std::string kNul = std::string("EVIL\0X", 6);
+const std::string kLongest(RechnerNameMaxBytes, 'N');
+const std::string kTooLong(RechnerNameMaxBytes + 1, 'N');
 
 const Scenario kScenarios[] = {
     {"two log-ons count up, log-offs count down and delete",
@@ -182,21 +185,24 @@ const Scenario kScenarios[] = {
     {"log-off of an unknown workstation changes nothing",
      {Rechner("A", 1), RechnerAb("B", 1, false), RechnerAb("A", 2, false)},
      "R[A#1] M[]"},
-    {"a line break or a NUL: no log-on enters the name",
+    {"a line break, a NUL or more than 255 bytes: no log-on enters the name",
      {Rechner(kForged, 1, false), Rechner("A\nB", 1, false), Rechner("A\rB", 1, false),
-      Rechner(kNul, 1, false), Start(kForged, 1, M, V, false), Start("A\nB", 1, M, V, false),
-      Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false)},
+      Rechner(kNul, 1, false), Rechner(kTooLong, 1, false), Start(kForged, 1, M, V, false),
+      Start("A\nB", 1, M, V, false), Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false),
+      Start(kTooLong, 1, M, V, false)},
      "R[] M[]"},
     {"keep-alive and log-off of such a name find nothing",
      {Start("A", 1, M, V), KeepAlive(kForged, 1, M, V, false), ModulAb(kNul, 1, M, V, false),
-      RechnerAb(kForged, 1, false)},
+      RechnerAb(kTooLong, 1, false)},
      "R[A#1] M[A#1:1/14x1]"},
     {"a stale entry never changes hands to such a name",
-     {Start("A", 1, M, V), Wait(61s), Start(kForged, 2, M, V, false)},
+     {Start("A", 1, M, V), Wait(61s), Start(kForged, 2, M, V, false),
+      Start(kTooLong, 2, M, V, false)},
      "R[A#1] M[A#1:1/14x1]"},
-    {"\"@@\" is taken",
-     {Rechner("FILESERVER@@4242", 7), Start("@@", 8, M, V)},
-     "R[FILESERVER@@4242#7 @@#8] M[@@#8:1/14x1]"},
+    {"255 bytes and \"@@\" are taken",
+     {Rechner(kLongest, 1), Start(kLongest, 1, M, V), Rechner("FILESERVER@@4242", 7),
+      Start("@@", 8, M, V)},
+     "R[" + kLongest + "#1 FILESERVER@@4242#7 @@#8] M[" + kLongest + "#1:1/14x1 @@#8:1/14x1]"},
 };
 
 }  // namespace
@@ -246,6 +252,85 @@ TEST(RechnerModulContainer, WorkstationNamesAreOneOnlyWhenTheyAreCaseVariants) {
     const std::string entry = " M[" + c.first + "#1:1/14x1]";
     EXPECT_EQ(Render(reg), (c.one ? "R[]" : "R[" + c.first + "#1]") + entry);
   }
+}
+
+// With caps of 2 workstations and 3 running entries: a log-on that would go beyond is refused;
+// refreshing, counting up and taking over still work at the cap. The first refusal of a spell
+// says in the log that the register is full.
+TEST(RechnerModulContainer, ALogOnBeyondTheCapsIsRefused) {
+  const std::string rechnerFull =
+      "TRechnerModulContainer.AddRechner: register full with 2 "
+      "workstations, further log-ons are refused";
+  const std::string modulFull =
+      "TRechnerModulContainer.DoStartAndRegister: register full with 3 "
+      "running modules, further log-ons are refused";
+  struct Case {
+    Step step;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {Rechner("A", 1), {}},
+      {Rechner("B", 2), {}},
+      {Rechner("C", 3, false), {rechnerFull}},
+      {Rechner("D", 4, false), {}},  // the same spell
+      {Rechner("a", 1), {}},         // a refresh needs no room
+      {Start("A", 1, M, V), {}},
+      {Start("A", 1, M + 1, V), {}},
+      {Start("B", 2, M, V), {}},
+      {Start("B", 2, M + 2, V, false), {modulFull}},
+      {Start("B", 2, M, V), {}},  // counts up
+      {Start("C", 3, M + 2, V, false), {}},
+      {ModulAb("A", 1, M + 1, V), {}},
+      {Start("C", 3, M + 2, V, false), {}},  // room for the entry, none for the workstation
+      {Wait(61s), {}},
+      {Start("C", 3, M, V), {}},  // takes over B's stale entry
+      {RechnerAb("B", 2), {}},
+      {Rechner("C", 3), {}},
+      {Rechner("D", 4, false), {rechnerFull}},  // a new spell
+  };
+  TFakeClock clock;
+  TRechnerModulContainer reg(clock, RechnerTimeOut, {2, 3});
+  ClearCapturedReports();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    RunStep(reg, clock, cases[i].step);
+    EXPECT_EQ(CapturedTexts(), cases[i].reports);
+    ClearCapturedReports();
+  }
+  EXPECT_EQ(Render(reg), "R[A#1 C#3] M[A#1:1/14x1 C#3:1/14x2]");
+}
+
+// The caps against the real encoder: the replies of a register full of the longest names and
+// handles are exactly as long as reckoned, so they fit (and one line more would not, as the
+// static_asserts beside the caps say).
+TEST(RechnerModulContainer, EveryReplyOfAFullRegisterFitsTheReplyCap) {
+  auto longestLines = [](std::size_t n) {
+    const std::string name(RechnerNameMaxBytes, 'N');
+    std::string lines;
+    lines.reserve(RechnerListMaxBytes(n));
+    for (std::size_t i = 0; i < n; ++i)
+      AppendRechnerListLine(lines, name, INT64_MIN);
+    return lines;
+  };
+  const std::size_t rechner =
+      EncodeReplyPayload(TGetListeRechnerReply{longestLines(RechnerCap)}).size();
+  EXPECT_EQ(rechner, ListeRechnerReplyMaxBytes(RechnerCap));
+  const std::size_t modul =
+      EncodeReplyPayload(TGetDataFromModulReply{0, static_cast<int32_t>(LaufendeModuleCap), 0,
+                                                longestLines(LaufendeModuleCap),
+                                                std::string(8 * LaufendeModuleCap, '\x7f')})
+          .size();
+  EXPECT_EQ(modul, DataFromModulReplyMaxBytes(LaufendeModuleCap));
+  const std::size_t records =
+      EncodeReplyPayload(TGetDataFromRechnerReply{
+                             1, 1, std::string(RunningModulRecordSize * LaufendeModuleCap, '\x7f')})
+          .size();
+  EXPECT_EQ(records, DataFromRechnerReplyMaxBytes(LaufendeModuleCap));
+
+  const TRegisterCaps caps;
+  EXPECT_EQ(caps.Rechner, RechnerCap);
+  EXPECT_EQ(caps.LaufendeModule, LaufendeModuleCap);
+  EXPECT_EQ(caps.NameBytes, RechnerNameMaxBytes);
 }
 
 TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {

@@ -324,9 +324,9 @@ TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
                 "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
 }
 
-// A name that would add a line of its own to the workstation list is refused by every log-on,
-// each with its one "ERR" line, and never takes over a stale entry; "@@" in a name is carried. The
-// lists, as a client parses them, show only what logged on.
+// A name that would add a line of its own to the workstation list, or one longer than 255 bytes,
+// is refused by every log-on, each with its one "ERR" line, and never takes over a stale entry;
+// "@@" in a name is carried. The lists, as a client parses them, show only what logged on.
 TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
   auto client = Connect();
   ASSERT_EQ(client->Request(TMeldeRechnerRequest{"PC1", 1, true}).iError, seOK);
@@ -343,7 +343,9 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
       {"EVIL\nFILESERVER@@4242", "EVIL?FILESER", false},
       {"EVIL\rFILESERVER@@4242", "EVIL?FILESER", false},
       {std::string("EVIL\0FILESERVER", 15), "EVIL?FILESER", false},
+      {std::string(256, 'N'), "NNNNNNNNNNNN", false},
       {"FILESERVER@@4242", "FILESERVER@@", true},
+      {std::string(255, 'L'), "LLLLLLLLLLLL", true},
   };
   std::vector<TRechnerEntry> listed = {{"PC1", 1}, {"PC2", 2}}, dach;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -385,6 +387,50 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
     EXPECT_EQ(users.Entries, entries);
     EXPECT_EQ(users.SkippedLines, 0u);
   }
+}
+
+// A register at its caps refuses a log-on with result 2 and its "ERR" line; the first refusal
+// also says that the register is full.
+TEST_F(ServiceTest, ALogOnBeyondTheCapsIsRefused) {
+  FService->LockRegister()->RMC =
+      std::make_unique<TRechnerModulContainer>(FClock, RechnerTimeOut, TRegisterCaps{1, 1});
+  struct Case {
+    const char* what;
+    TRequest request;
+    TSocketErrorCode result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the first workstation",
+       TMeldeRechnerRequest{"PC1", 1, true},
+       seOK,
+       {"[OK ]Workst register - WS: PC1          Handle: 1"}},
+      {"its first module",
+       TMeldeModulAnRequest{"PC1", 1, cmlDach, V, true},
+       seOK,
+       {"[OK ]Modul register  - WS: PC1          Handle: 1 Modul: DACH               "
+        "Version: 2024"}},
+      {"a second workstation",
+       TMeldeRechnerRequest{"PC2", 2, true},
+       seNotOK,
+       {"TRechnerModulContainer.AddRechner: register full with 1 workstations, further log-ons "
+        "are refused",
+        "[ERR]Workst register - WS: PC2          Handle: 2"}},
+      {"a second module",
+       TMeldeModulAnRequest{"PC1", 1, cmlDach, cmv2025, true},
+       seNotOK,
+       {"TRechnerModulContainer.DoStartAndRegister: register full with 1 running modules, "
+        "further log-ons are refused",
+        "[ERR]Modul register  - WS: PC1          Handle: 1 Modul: DACH               "
+        "Version: 2025"}},
+  };
+  auto client = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(client->Request(c.request).iError, c.result);
+    EXPECT_EQ(FLog.Take(), c.lines);
+  }
+  EXPECT_EQ(ListeRechner(*client), "PC1@@1");
 }
 
 // The service on a clock that fails on demand, started on a free port.
