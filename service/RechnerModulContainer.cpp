@@ -67,7 +67,9 @@ bool TRechnerModulContainer::HasRoom(std::size_t Count, std::size_t Cap, bool& F
 
 bool TRechnerModulContainer::AcceptsName(std::string_view sRechnerName) const {
   return sRechnerName.size() <= FCaps.NameBytes &&
-         sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+         sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
+         sRechnerName.find(RechnerHandleSeparator) == std::string_view::npos &&
+         !sRechnerName.ends_with(RechnerHandleSeparator.front());
 }
 
 TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,

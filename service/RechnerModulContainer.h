@@ -178,10 +178,11 @@ class TRechnerModulContainer {
   }
   TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
-  // Whether a name may enter the register: at most NameBytes and no CR, LF or NUL. A line break
-  // inside a name would add a line of its own to every workstation list (a workstation that never
-  // logged on), a NUL cuts the name short for a C client. "@@" may stay: the list parser takes
-  // the name up to the LAST "@@", and the handle after it never holds one.
+  // Whether a name may enter the register: at most NameBytes, no CR, LF or NUL, and no "@@" in
+  // the name followed by the separator. A line break inside a name would add a line of its own to
+  // every workstation list (a workstation that never logged on), a NUL cuts the name short for a
+  // C client. The administration program splits a list line at its FIRST "@@", so a name holding
+  // "@@", or ending in "@", would come apart in the wrong place there.
   bool AcceptsName(std::string_view sRechnerName) const;
   // Whether a list of Count items may take one more. The first refusal of a spell of fullness
   // is reported under Where, so that the log says why the log-ons that follow fail.

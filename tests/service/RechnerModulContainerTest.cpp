@@ -185,11 +185,13 @@ const Scenario kScenarios[] = {
     {"log-off of an unknown workstation changes nothing",
      {Rechner("A", 1), RechnerAb("B", 1, false), RechnerAb("A", 2, false)},
      "R[A#1] M[]"},
-    {"a line break, a NUL or more than 255 bytes: no log-on enters the name",
+    {"a line break, a NUL, \"@@\", a final \"@\" or more than 255 bytes: no log-on enters the "
+     "name",
      {Rechner(kForged, 1, false), Rechner("A\nB", 1, false), Rechner("A\rB", 1, false),
-      Rechner(kNul, 1, false), Rechner(kTooLong, 1, false), Start(kForged, 1, M, V, false),
-      Start("A\nB", 1, M, V, false), Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false),
-      Start(kTooLong, 1, M, V, false)},
+      Rechner(kNul, 1, false), Rechner(kTooLong, 1, false), Rechner("FILESERVER@@4242", 1, false),
+      Rechner("PC@", 1, false), Start(kForged, 1, M, V, false), Start("A\nB", 1, M, V, false),
+      Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false), Start(kTooLong, 1, M, V, false),
+      Start("@@", 1, M, V, false), Start("@", 1, M, V, false)},
      "R[] M[]"},
     {"keep-alive and log-off of such a name find nothing",
      {Start("A", 1, M, V), KeepAlive(kForged, 1, M, V, false), ModulAb(kNul, 1, M, V, false),
@@ -199,10 +201,9 @@ const Scenario kScenarios[] = {
      {Start("A", 1, M, V), Wait(61s), Start(kForged, 2, M, V, false),
       Start(kTooLong, 2, M, V, false)},
      "R[A#1] M[A#1:1/14x1]"},
-    {"255 bytes and \"@@\" are taken",
-     {Rechner(kLongest, 1), Start(kLongest, 1, M, V), Rechner("FILESERVER@@4242", 7),
-      Start("@@", 8, M, V)},
-     "R[" + kLongest + "#1 FILESERVER@@4242#7 @@#8] M[" + kLongest + "#1:1/14x1 @@#8:1/14x1]"},
+    {"255 bytes and a single \"@\" that is not the last byte are taken",
+     {Rechner(kLongest, 1), Start(kLongest, 1, M, V), Rechner("user@PC", 7), Start("@PC", 8, M, V)},
+     "R[" + kLongest + "#1 user@PC#7 @PC#8] M[" + kLongest + "#1:1/14x1 @PC#8:1/14x1]"},
 };
 
 }  // namespace

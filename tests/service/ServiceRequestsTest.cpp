@@ -324,9 +324,10 @@ TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
                 "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
 }
 
-// A name that would add a line of its own to the workstation list, or one longer than 255 bytes,
-// is refused by every log-on, each with its one "ERR" line, and never takes over a stale entry;
-// "@@" in a name is carried. The lists, as a client parses them, show only what logged on.
+// A name that would add a line of its own to the workstation list, one that would split at the
+// wrong "@@", or one longer than 255 bytes, is refused by every log-on, each with its one "ERR"
+// line, and never takes over a stale entry: the list stays byte for byte as it was. The lists,
+// as a client parses them, show only what logged on.
 TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
   auto client = Connect();
   ASSERT_EQ(client->Request(TMeldeRechnerRequest{"PC1", 1, true}).iError, seOK);
@@ -344,7 +345,9 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
       {"EVIL\rFILESERVER@@4242", "EVIL?FILESER", false},
       {std::string("EVIL\0FILESERVER", 15), "EVIL?FILESER", false},
       {std::string(256, 'N'), "NNNNNNNNNNNN", false},
-      {"FILESERVER@@4242", "FILESERVER@@", true},
+      {"FILESERVER@@4242", "FILESERVER@@", false},
+      {"PC@", "PC@         ", false},
+      {"user@PC", "user@PC     ", true},
       {std::string(255, 'L'), "LLLLLLLLLLLL", true},
   };
   std::vector<TRechnerEntry> listed = {{"PC1", 1}, {"PC2", 2}}, dach;
@@ -356,6 +359,7 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
     const std::string ws = " WS: " + std::string(c.column) + " Handle: " + std::to_string(handle);
     const std::string tag = c.taken ? "[OK ]" : "[ERR]";
     FLog.Take();
+    const std::string before = ListeRechner(*client);
     EXPECT_EQ(client->Request(TMeldeRechnerRequest{c.name, handle, true}).iError, result);
     EXPECT_EQ(client->Request(TMeldeModulAnRequest{c.name, handle, cmlDach, V, true}).iError,
               result);
@@ -368,7 +372,9 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
     if (!c.taken)
       lines.push_back("[ERR]Modul register  -" + ws + " Modul: GRUNDRISS          Version: 2024");
     EXPECT_EQ(FLog.Take(), lines);
-    if (c.taken) {
+    if (!c.taken) {
+      EXPECT_EQ(ListeRechner(*client), before);
+    } else {
       listed.push_back({c.name, handle});
       dach.push_back({c.name, handle});
     }
