@@ -395,6 +395,57 @@ TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
   }
 }
 
+// Over the wire: two names are one workstation only when they are case variants; names that are
+// not valid UTF-8 compare byte for byte. The log-off of the second name leaves the first, when the
+// two differ, with its running entry and its details; running entries go by the exact name.
+TEST_F(ServiceTest, WorkstationNamesMergeOnlyAsCaseVariants) {
+  struct Case {
+    std::string first, second;
+    bool one;
+  };
+  const Case cases[] = {
+      {"B\xfcro", "B\xe4ro", false},  // Latin-1: a lossy decoding makes both U+FFFD
+      {"B\xfcro", "B\xdcro", false},  // Latin-1 case variants are only bytes here
+      {"Büro", "B\xfcro", false},    {"BÜRO", "büro", true}, {"B\xfcro", "b\xfcRO", true},
+  };
+  auto client = Connect();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(::testing::PrintToString(c.first) + " / " + ::testing::PrintToString(c.second));
+    const auto h = static_cast<int64_t>(i + 1);
+    const auto entriesOf = [&](const std::string& list) {
+      std::vector<TRechnerEntry> mine;
+      for (const TRechnerEntry& e : ParseRechnerList(list).Entries)
+        if (e.ApplHandle == h) mine.push_back(e);
+      return mine;
+    };
+    const auto users = [&](const char* modul) {
+      const TReply reply = client->Request(TGetDataFromModulRequest{modul, V}).Decoded();
+      const auto* data = std::get_if<TGetDataFromModulReply>(&reply);
+      return data ? entriesOf(data->sListeRechner) : std::vector<TRechnerEntry>{};
+    };
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{c.first, h, M, V, true}).iError, seOK);
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{c.second, h, cmlDach, V, true}).iError, seOK);
+    std::vector<TRechnerEntry> both = {{c.first, h}};
+    if (!c.one) both.push_back({c.second, h});
+    EXPECT_EQ(entriesOf(ListeRechner(*client)), both);
+
+    EXPECT_EQ(client->Request(TMeldeRechnerRequest{c.second, h, false}).iError, seOK);
+    const std::vector<TRechnerEntry> left = {{c.first, h}};
+    EXPECT_EQ(entriesOf(ListeRechner(*client)), c.one ? std::vector<TRechnerEntry>{} : left);
+    EXPECT_EQ(users("GRUNDRISS"), left);
+    EXPECT_EQ(users("DACH"), std::vector<TRechnerEntry>{});
+    const TReplyFrame detail = client->Request(TGetDataFromRechnerRequest{c.first, h});
+    EXPECT_EQ(detail.iError, c.one ? seNotOK : seOK);
+    if (!c.one) {
+      const TReply reply = detail.Decoded();
+      const auto* data = std::get_if<TGetDataFromRechnerReply>(&reply);
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(data->sListeModule.size(), RunningModulRecordSize) << "its one running entry";
+    }
+  }
+}
+
 // A register at its caps refuses a log-on with result 2 and its "ERR" line; the first refusal
 // also says that the register is full.
 TEST_F(ServiceTest, ALogOnBeyondTheCapsIsRefused) {
