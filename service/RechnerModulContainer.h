@@ -24,8 +24,8 @@
 // One minute: an entry whose last sign of life is older than this is stale.
 inline constexpr std::chrono::nanoseconds RechnerTimeOut = std::chrono::minutes(1);
 
-// The longest workstation name the register takes, in bytes. The client library logs on with the
-// host name and cuts the names of its module keep-alives at 255 bytes.
+// The longest workstation name the register takes, in bytes: a computer name is far shorter, and
+// bytes, not characters, are what a list reply has to carry.
 inline constexpr std::size_t RechnerNameMaxBytes = 255;
 
 // --- caps: every list reply must fit ReplySizeCap, however full the register is ---
