@@ -1,43 +1,17 @@
 #include "service/RechnerModulContainer.h"
 
-#include <QString>
-
 #include <algorithm>
+#include <string>
 
+#include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
 #include "base/sink/ErrorSink.h"
 #include "client/protocol/RegisterLists.h"
 
-namespace {
-
-bool IsAscii(const std::string& s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-// Workstation names compare without regard to case; the ASCII path avoids building QStrings for
-// the names of a whole network on every scan.
-bool SameName(const std::string& a, const std::string& b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return AsciiLower(x) == AsciiLower(y);
-           });
-  }
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
 bool TRechnerItem::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
-  return FApplHandle == ApplHandle && SameName(FRechnerName, sRechnerName);
+  return FApplHandle == ApplHandle && SameTextNoCase(FRechnerName, sRechnerName);
 }
 
 bool TItemLaufendesModul::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
@@ -54,8 +28,8 @@ bool TItemLaufendesModul::Equal(uint8_t iModul, uint8_t iVersion) const {
 }
 
 TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock,
-                                               std::chrono::nanoseconds TimeOut)
-    : FClock(Clock), FTimeOut(TimeOut) {}
+                                               std::chrono::nanoseconds TimeOut, TRegisterCaps Caps)
+    : FClock(Clock), FTimeOut(TimeOut), FCaps(Caps) {}
 
 TRechnerModulContainer::~TRechnerModulContainer() = default;
 
@@ -76,6 +50,28 @@ void TRechnerModulContainer::Touch(TDateTime& dtPingZeit,
   PingMono = FClock.Monotonic();
 }
 
+bool TRechnerModulContainer::HasRoom(std::size_t Count, std::size_t Cap, bool& FullReported,
+                                     const char* Where, const char* What) {
+  if (Count < Cap) {
+    FullReported = false;
+    return true;
+  }
+  if (!FullReported) {
+    FullReported = true;
+    ShowMessagePChar((std::string(Where) + ": register full with " + std::to_string(Count) + " " +
+                      What + ", further log-ons are refused")
+                         .c_str());
+  }
+  return false;
+}
+
+bool TRechnerModulContainer::AcceptsName(std::string_view sRechnerName) const {
+  return sRechnerName.size() <= FCaps.NameBytes &&
+         sRechnerName.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
+         sRechnerName.find(RechnerHandleSeparator) == std::string_view::npos &&
+         !sRechnerName.ends_with(RechnerHandleSeparator.front());
+}
+
 TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,
                                                   int64_t ApplHandle) const {
   for (const auto& r : lRechner)
@@ -88,11 +84,15 @@ bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t
 }
 
 bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t ApplHandle) {
-  return RunNamed("TRechnerModulContainer.AddRechner", [&] {
+  static constexpr const char* Where = "TRechnerModulContainer.AddRechner";
+  return RunNamed(Where, [&] {
+    if (!AcceptsName(sRechnerName)) return false;
     if (TRechnerItem* r = FindRechner(sRechnerName, ApplHandle)) {
       Touch(r->dtPingZeit, r->PingMono);
       return true;
     }
+    if (!HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations"))
+      return false;
     auto r = std::make_unique<TRechnerItem>();
     r->FRechnerName = sRechnerName;
     r->FApplHandle = ApplHandle;
@@ -121,6 +121,8 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
   return RunNamed("TRechnerModulContainer.CanStartModul", [&] {
     if (sRechnerName.empty() || !IsValidModulNr(iModul) || !IsValidVersionNr(iVersion))
       return false;
+    // a take-over gives the entry the caller's name, so the name is checked before it
+    if (bDoStartAndRegister && !AcceptsName(sRechnerName)) return false;
 
     if (!bDoStartAndRegister) {
       // keep-alive: never creates an entry
@@ -159,8 +161,16 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
 
 bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName, int64_t ApplHandle,
                                                 uint8_t iModul, uint8_t iVersion) {
-  return RunNamed("TRechnerModulContainer.DoStartAndRegister", [&] {
+  static constexpr const char* Where = "TRechnerModulContainer.DoStartAndRegister";
+  return RunNamed(Where, [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
+    if (!AcceptsName(sRechnerName)) return false;
+    const bool newRechner = !FindRechner(sRechnerName, ApplHandle);
+    if (!HasRoom(lLaufendeModule.size(), FCaps.LaufendeModule, FModuleFullReported, Where,
+                 "running modules") ||
+        (newRechner &&
+         !HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations")))
+      return false;
     auto m = std::make_unique<TItemLaufendesModul>();
     m->FRechnerName = sRechnerName;
     m->FApplHandle = ApplHandle;
@@ -170,7 +180,7 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
     Touch(m->dtPingZeit, m->PingMono);
     m->dtAnmeldeZeit = m->dtPingZeit;
     lLaufendeModule.push_back(std::move(m));
-    if (!FindRechner(sRechnerName, ApplHandle)) AddRechner(sRechnerName, ApplHandle);
+    if (newRechner) AddRechner(sRechnerName, ApplHandle);
     return true;
   });
 }

@@ -9,16 +9,71 @@
 // then gives false (0, empty); inside a guard of the service it leaves the catching to that guard.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
+#include "client/protocol/RegisterLists.h"
+#include "client/protocol/SocketDataObjGlob.h"
 
 // One minute: an entry whose last sign of life is older than this is stale.
 inline constexpr std::chrono::nanoseconds RechnerTimeOut = std::chrono::minutes(1);
+
+// The longest workstation name the register takes, in bytes: a computer name is far shorter, and
+// bytes, not characters, are what a list reply has to carry.
+inline constexpr std::size_t RechnerNameMaxBytes = 255;
+
+// --- caps: every list reply must fit ReplySizeCap, however full the register is ---
+// Worst workstation line: name 255 + "@@" 2 + handle "-9223372036854775808" 20 = 277 bytes.
+inline constexpr std::size_t RechnerHandleMaxChars = 20;
+inline constexpr std::size_t RechnerListLineMaxBytes =
+    RechnerNameMaxBytes + RechnerHandleSeparator.size() + RechnerHandleMaxChars;
+
+// Lines with the CR LF between them: 277n + 2(n - 1).
+constexpr std::size_t RechnerListMaxBytes(std::size_t n) {
+  return n == 0 ? 0 : n * RechnerListLineMaxBytes + (n - 1) * RechnerLineBreak.size();
+}
+// The workstation list reply: int32 L1 + the list of all n workstations = 279n + 2.
+constexpr std::size_t ListeRechnerReplyMaxBytes(std::size_t n) {
+  return 4 + RechnerListMaxBytes(n);
+}
+// A module's data reply: 24 bytes of fixed fields + the list of its m entries + an 8-byte log-on
+// time each = 287m + 22.
+constexpr std::size_t DataFromModulReplyMaxBytes(std::size_t m) {
+  return 24 + RechnerListMaxBytes(m) + 8 * m;
+}
+// A workstation's data reply: 20 bytes + an 18-byte record for each of its k entries.
+constexpr std::size_t DataFromRechnerReplyMaxBytes(std::size_t k) {
+  return 20 + k * RunningModulRecordSize;
+}
+
+// The most that every reply can carry: (16,777,216 - 2) / 279 = 60,133 workstations and
+// (16,777,216 - 22) / 287 = 58,457 running entries (one module or one workstation may have them
+// all; 20 + 18 * 58,457 bytes is far below the cap).
+inline constexpr auto ReplyMaxBytes = static_cast<std::size_t>(ReplySizeCap);
+inline constexpr std::size_t RechnerCap =
+    (ReplyMaxBytes - 2) / (RechnerListLineMaxBytes + RechnerLineBreak.size());
+inline constexpr std::size_t LaufendeModuleCap =
+    (ReplyMaxBytes - 22) / (RechnerListLineMaxBytes + RechnerLineBreak.size() + 8);
+static_assert(ListeRechnerReplyMaxBytes(RechnerCap) <= ReplyMaxBytes);
+static_assert(ListeRechnerReplyMaxBytes(RechnerCap + 1) > ReplyMaxBytes);
+static_assert(DataFromModulReplyMaxBytes(LaufendeModuleCap) <= ReplyMaxBytes);
+static_assert(DataFromModulReplyMaxBytes(LaufendeModuleCap + 1) > ReplyMaxBytes);
+static_assert(DataFromRechnerReplyMaxBytes(LaufendeModuleCap) <= ReplyMaxBytes);
+
+// How much the register holds at most: workstations, running entries, bytes of a name. Only
+// these defaults keep every reply within its cap; tests lower them, or raise them to see a reply
+// that does not fit.
+struct TRegisterCaps {
+  std::size_t Rechner = RechnerCap;
+  std::size_t LaufendeModule = LaufendeModuleCap;
+  std::size_t NameBytes = RechnerNameMaxBytes;
+};
 
 class TRechnerItem {
  public:
@@ -67,13 +122,16 @@ class TRechnerModulContainer {
   // TimeOut: after how long without a sign of life an entry is stale (one minute; tests and
   // sites may shorten it).
   explicit TRechnerModulContainer(const TJuxClock& Clock = SystemClock(),
-                                  std::chrono::nanoseconds TimeOut = RechnerTimeOut);
+                                  std::chrono::nanoseconds TimeOut = RechnerTimeOut,
+                                  TRegisterCaps Caps = {});
   virtual ~TRechnerModulContainer();
   TRechnerModulContainer(const TRechnerModulContainer&) = delete;
   TRechnerModulContainer& operator=(const TRechnerModulContainer&) = delete;
 
   void clear();
 
+  // The log-ons (AddRechner, CanStartModul with bDoStartAndRegister, DoStartAndRegister) refuse
+  // a name that AcceptsName rejects, and a new workstation or entry beyond the caps.
   bool AddRechner(const std::string& sRechnerName, int64_t ApplHandle);
   bool MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle);
   bool CanStartModul(const std::string& sRechnerName, int64_t ApplHandle, uint8_t iModul,
@@ -120,9 +178,22 @@ class TRechnerModulContainer {
   }
   TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
+  // Whether a name may enter the register: at most NameBytes, no CR, LF or NUL, and no "@@" in
+  // the name followed by the separator. A line break inside a name would add a line of its own to
+  // every workstation list (a workstation that never logged on), a NUL cuts the name short for a
+  // C client. The administration program splits a list line at its FIRST "@@", so a name holding
+  // "@@", or ending in "@", would come apart in the wrong place there.
+  bool AcceptsName(std::string_view sRechnerName) const;
+  // Whether a list of Count items may take one more. The first refusal of a spell of fullness
+  // is reported under Where, so that the log says why the log-ons that follow fail.
+  static bool HasRoom(std::size_t Count, std::size_t Cap, bool& FullReported, const char* Where,
+                      const char* What);
 
   const TJuxClock& FClock;
   const std::chrono::nanoseconds FTimeOut;
+  const TRegisterCaps FCaps;
+  bool FRechnerFullReported = false;
+  bool FModuleFullReported = false;
   std::vector<std::unique_ptr<TRechnerItem>> lRechner;
   std::vector<std::unique_ptr<TItemLaufendesModul>> lLaufendeModule;
 };

@@ -1,5 +1,6 @@
 #include "base/core/TBStrings.h"
 
+#include <QChar>
 #include <QString>
 
 #include <strings.h>
@@ -23,6 +24,53 @@ TPCharRing& Ring() {
 }
 
 const char kEmpty[] = "";
+
+unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// What a byte that belongs to no valid UTF-8 sequence compares as: above every code point, so it
+// equals only the same byte.
+constexpr char32_t kRawByte = 0x110000;
+
+// The unit at S[I], folded, and I moved past it. A unit is a well-formed UTF-8 sequence (no
+// overlong forms, no surrogates, nothing above U+10FFFF) or else one byte on its own.
+char32_t NextFoldedUnit(std::string_view S, std::size_t& I) {
+  const auto lead = static_cast<unsigned char>(S[I]);
+  if (lead < 0x80) {
+    ++I;
+    return AsciiLower(lead);
+  }
+  std::size_t len = 0;
+  char32_t cp = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0Fu;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07u;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  }
+  bool ok = len != 0 && S.size() - I >= len;
+  for (std::size_t k = 1; ok && k < len; ++k) {
+    const auto b = static_cast<unsigned char>(S[I + k]);
+    ok = b >= (k == 1 ? lo : 0x80) && b <= (k == 1 ? hi : 0xBF);
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (!ok) {
+    ++I;
+    return kRawByte + lead;
+  }
+  I += len;
+  return QChar::toCaseFolded(cp);
+}
 
 }  // namespace
 
@@ -162,4 +210,20 @@ std::string Utf8Left(const std::string& S, size_t MaxChars) {
     }
   }
   return S;
+}
+
+bool SameTextNoCase(std::string_view A, std::string_view B) {
+  std::size_t i = 0, j = 0;
+  while (i < A.size() && j < B.size()) {
+    const auto a = static_cast<unsigned char>(A[i]);
+    const auto b = static_cast<unsigned char>(B[j]);
+    if ((a | b) < 0x80) {
+      if (a != b && AsciiLower(a) != AsciiLower(b)) return false;
+      ++i;
+      ++j;
+    } else if (NextFoldedUnit(A, i) != NextFoldedUnit(B, j)) {
+      return false;
+    }
+  }
+  return i == A.size() && j == B.size();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class QString;
 
@@ -55,3 +56,9 @@ std::string ExtWithoutDot(const std::string& Ext);
 
 // Cuts S to at most MaxChars characters without splitting a UTF-8 sequence.
 std::string Utf8Left(const std::string& S, size_t MaxChars);
+
+// Whether two 8-bit texts are equal without regard to case. Valid UTF-8 compares character by
+// character under Unicode's simple case folding; a byte that belongs to no valid UTF-8 sequence
+// compares as itself, so texts that are not case variants of each other never come out equal
+// (nothing is decoded into U+FFFD). ASCII is compared without decoding.
+bool SameTextNoCase(std::string_view A, std::string_view B);

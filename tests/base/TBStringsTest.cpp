@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/core/TBStrings.h"
 
@@ -131,4 +133,49 @@ TEST(Utf8Left, NeverSplitsASequence) {
   EXPECT_EQ(Utf8Left("äöü", 2), "äö");
   EXPECT_EQ(Utf8Left("kurz", 12), "kurz");
   EXPECT_EQ(Utf8Left("abc", 0), "");
+}
+
+// Case variants are equal, any other pair of byte strings is not: invalid UTF-8 never decays
+// into a replacement character that two different names would share.
+TEST(SameTextNoCase, OnlyCaseVariantsAreEqual) {
+  struct Case {
+    std::string a, b;
+    bool same;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"PC-01", "pc-01", true, "ASCII"},
+      {"PC-01", "PC-02", false, "ASCII, other text"},
+      {"PC", "PC1", false, "a prefix"},
+      {"", "", true, "empty"},
+      {"", "a", false, "empty and not"},
+      {"BÜRO", "büro", true, "umlaut"},
+      {"Straße", "STRASSE", false, "simple folding: ß stays one letter"},
+      {"\u1E9E", "ß", true, "capital sharp s, 3 bytes against 2"},
+      {"\u212A", "k", true, "Kelvin sign against ASCII"},
+      {"\u03A3", "\u03C2", true, "Greek sigma and final sigma"},
+      {"\U00010400", "\U00010428", true, "four-byte sequence"},
+      {"B\xfcro", "B\xe4ro", false, "two invalid bytes"},
+      {"B\xfcro", "b\xfcro", true, "ASCII case around an invalid byte"},
+      {"B\xfcro", "B\xdcro", false, "invalid bytes are not folded as Latin-1"},
+      {"B\xfcro", "B\xef\xbf\xbdro", false, "an invalid byte is not U+FFFD"},
+      {"Büro\xff", "BÜRO\xff", true, "valid and invalid mixed"},
+      {"Büro\xff", "BÜRO\xfe", false, "valid and invalid mixed, other byte"},
+      {"\xc1\x81", "a", false, "overlong form of A"},
+      {"\xe0\x81\x81", "a", false, "overlong form of A in three bytes"},
+      {"\xf0\x80\x81\x81", "a", false, "overlong form of A in four bytes"},
+      {"\xc1\x81", "\xc1\x81", true, "overlong form, same bytes"},
+      {"\xc3", "\xc3\xa4", false, "truncated sequence"},
+      {"\xe2\x84Z", "\xe2\x84z", true, "truncated sequence before ASCII"},
+      {"\xed\xa0\x80", "\xed\xa0\x81", false, "surrogates"},
+      {"\xf4\x90\x80\x80", "\xf4\x90\x80\x81", false, "above U+10FFFF"},
+      {"\xf4\x90\x82\x80", "\x80", false, "above U+10FFFF, against a lone byte"},
+  };
+  for (const Case& c : cases) {
+    // copies exactly as long as the texts, with no terminator: a read past the end is one
+    const std::vector<char> a(c.a.begin(), c.a.end()), b(c.b.begin(), c.b.end());
+    const std::string_view va(a.data(), a.size()), vb(b.data(), b.size());
+    EXPECT_EQ(SameTextNoCase(va, vb), c.same) << c.why;
+    EXPECT_EQ(SameTextNoCase(vb, va), c.same) << c.why << ", the other way round";
+  }
 }

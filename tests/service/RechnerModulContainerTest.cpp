@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -38,7 +39,7 @@ enum class Op { Rechner, RechnerAb, Start, KeepAlive, ModulAb, Wait, StepWall, C
 
 struct Step {
   Op op;
-  const char* name = "";
+  std::string name;
   int64_t handle = 0;
   uint8_t modul = 0;
   uint8_t version = 0;
@@ -46,20 +47,20 @@ struct Step {
   std::chrono::nanoseconds wait{0};
 };
 
-Step Rechner(const char* n, int64_t h) {
-  return {Op::Rechner, n, h};
+Step Rechner(std::string n, int64_t h, bool r = true) {
+  return {Op::Rechner, std::move(n), h, 0, 0, r};
 }
-Step RechnerAb(const char* n, int64_t h, bool r = true) {
-  return {Op::RechnerAb, n, h, 0, 0, r};
+Step RechnerAb(std::string n, int64_t h, bool r = true) {
+  return {Op::RechnerAb, std::move(n), h, 0, 0, r};
 }
-Step Start(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::Start, n, h, m, v, r};
+Step Start(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::Start, std::move(n), h, m, v, r};
 }
-Step KeepAlive(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::KeepAlive, n, h, m, v, r};
+Step KeepAlive(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::KeepAlive, std::move(n), h, m, v, r};
 }
-Step ModulAb(const char* n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
-  return {Op::ModulAb, n, h, m, v, r};
+Step ModulAb(std::string n, int64_t h, uint8_t m, uint8_t v, bool r = true) {
+  return {Op::ModulAb, std::move(n), h, m, v, r};
 }
 Step Wait(std::chrono::nanoseconds d) {
   return {Op::Wait, "", 0, 0, 0, true, d};
@@ -71,13 +72,48 @@ Step Check(bool removed) {
   return {Op::Check, "", 0, 0, 0, removed};
 }
 
+void RunStep(TRechnerModulContainer& reg, TFakeClock& clock, const Step& s) {
+  switch (s.op) {
+    case Op::Rechner:
+      EXPECT_EQ(reg.AddRechner(s.name, s.handle), s.result);
+      break;
+    case Op::RechnerAb:
+      EXPECT_EQ(reg.MeldeRechnerAb(s.name, s.handle), s.result);
+      break;
+    case Op::Start:
+      EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, true), s.result);
+      break;
+    case Op::KeepAlive:
+      EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, false), s.result);
+      break;
+    case Op::ModulAb:
+      EXPECT_EQ(reg.MeldeModulAb(s.name, s.handle, s.modul, s.version), s.result);
+      break;
+    case Op::Wait:
+      clock.Advance(s.wait);
+      break;
+    case Op::StepWall:
+      clock.StepWall(DurationToDays(s.wait));
+      break;
+    case Op::Check:
+      EXPECT_EQ(reg.RemoveTimedOutRechner() > 0, s.result);
+      break;
+  }
+}
+
 struct Scenario {
   const char* title;
   std::vector<Step> steps;
-  const char* expected;
+  std::string expected;
 };
 
 const uint8_t M = cmlGrundriss, V = cmv2024;
+
+// Names that would break the workstation list, and the longest name taken.
+const std::string kForged = "EVIL\r\nFILESERVER@@4242";
+const std::string kNul = std::string("EVIL\0X", 6);
+const std::string kLongest(RechnerNameMaxBytes, 'N');
+const std::string kTooLong(RechnerNameMaxBytes + 1, 'N');
 
 const Scenario kScenarios[] = {
     {"two log-ons count up, log-offs count down and delete",
@@ -149,6 +185,25 @@ const Scenario kScenarios[] = {
     {"log-off of an unknown workstation changes nothing",
      {Rechner("A", 1), RechnerAb("B", 1, false), RechnerAb("A", 2, false)},
      "R[A#1] M[]"},
+    {"a line break, a NUL, \"@@\", a final \"@\" or more than 255 bytes: no log-on enters the "
+     "name",
+     {Rechner(kForged, 1, false), Rechner("A\nB", 1, false), Rechner("A\rB", 1, false),
+      Rechner(kNul, 1, false), Rechner(kTooLong, 1, false), Rechner("FILESERVER@@4242", 1, false),
+      Rechner("PC@", 1, false), Start(kForged, 1, M, V, false), Start("A\nB", 1, M, V, false),
+      Start("A\rB", 1, M, V, false), Start(kNul, 1, M, V, false), Start(kTooLong, 1, M, V, false),
+      Start("@@", 1, M, V, false), Start("@", 1, M, V, false)},
+     "R[] M[]"},
+    {"keep-alive and log-off of such a name find nothing",
+     {Start("A", 1, M, V), KeepAlive(kForged, 1, M, V, false), ModulAb(kNul, 1, M, V, false),
+      RechnerAb(kTooLong, 1, false)},
+     "R[A#1] M[A#1:1/14x1]"},
+    {"a stale entry never changes hands to such a name",
+     {Start("A", 1, M, V), Wait(61s), Start(kForged, 2, M, V, false),
+      Start(kTooLong, 2, M, V, false)},
+     "R[A#1] M[A#1:1/14x1]"},
+    {"255 bytes and a single \"@\" that is not the last byte are taken",
+     {Rechner(kLongest, 1), Start(kLongest, 1, M, V), Rechner("user@PC", 7), Start("@PC", 8, M, V)},
+     "R[" + kLongest + "#1 user@PC#7 @PC#8] M[" + kLongest + "#1:1/14x1 @PC#8:1/14x1]"},
 };
 
 }  // namespace
@@ -159,37 +214,124 @@ TEST(RechnerModulContainer, Scenarios) {
     TFakeClock clock;
     TRechnerModulContainer reg(clock);
     for (size_t i = 0; i < sc.steps.size(); ++i) {
-      const Step& s = sc.steps[i];
       SCOPED_TRACE("step " + std::to_string(i + 1));
-      switch (s.op) {
-        case Op::Rechner:
-          EXPECT_EQ(reg.AddRechner(s.name, s.handle), s.result);
-          break;
-        case Op::RechnerAb:
-          EXPECT_EQ(reg.MeldeRechnerAb(s.name, s.handle), s.result);
-          break;
-        case Op::Start:
-          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, true), s.result);
-          break;
-        case Op::KeepAlive:
-          EXPECT_EQ(reg.CanStartModul(s.name, s.handle, s.modul, s.version, false), s.result);
-          break;
-        case Op::ModulAb:
-          EXPECT_EQ(reg.MeldeModulAb(s.name, s.handle, s.modul, s.version), s.result);
-          break;
-        case Op::Wait:
-          clock.Advance(s.wait);
-          break;
-        case Op::StepWall:
-          clock.StepWall(DurationToDays(s.wait));
-          break;
-        case Op::Check:
-          EXPECT_EQ(reg.RemoveTimedOutRechner() > 0, s.result);
-          break;
-      }
+      RunStep(reg, clock, sc.steps[i]);
     }
     EXPECT_EQ(Render(reg), sc.expected);
   }
+}
+
+// Two names are one workstation only when they are case variants of each other; a name that is
+// not valid UTF-8 compares byte for byte. Running entries always go by the exact name, so the
+// log-off of the second name removes only its own entry, and the first workstation too when the
+// two are one.
+TEST(RechnerModulContainer, WorkstationNamesAreOneOnlyWhenTheyAreCaseVariants) {
+  struct Case {
+    std::string first, second;
+    bool one;
+  };
+  const Case cases[] = {
+      {"PC1", "pc1", true},
+      {"PC1", "PC2", false},
+      {"BÜRO", "büro", true},
+      {"B\xfcro", "B\xe4ro", false},  // Latin-1 bytes: both would decode to U+FFFD
+      {"B\xfcro", "B\xdcro", false},  // Latin-1 case variants are still only bytes
+      {"B\xfcro", "b\xfcRO", true},
+      {"Büro\xff", "bÜRO\xff", true},
+      {"Büro\xff", "Büro\xfe", false},
+      {"Büro", "B\xfcro", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);
+    ASSERT_TRUE(reg.CanStartModul(c.first, 1, M, V, true));
+    ASSERT_TRUE(reg.CanStartModul(c.second, 1, M, V, true));
+    EXPECT_EQ(reg.Rechner().size(), c.one ? 1u : 2u);
+    EXPECT_EQ(reg.LaufendeModule().size(), 2u) << "entries go by the exact name";
+    EXPECT_TRUE(reg.MeldeRechnerAb(c.second, 1));
+    const std::string entry = " M[" + c.first + "#1:1/14x1]";
+    EXPECT_EQ(Render(reg), (c.one ? "R[]" : "R[" + c.first + "#1]") + entry);
+  }
+}
+
+// With caps of 2 workstations and 3 running entries: a log-on that would go beyond is refused;
+// refreshing, counting up and taking over still work at the cap. The first refusal of a spell
+// says in the log that the register is full.
+TEST(RechnerModulContainer, ALogOnBeyondTheCapsIsRefused) {
+  const std::string rechnerFull =
+      "TRechnerModulContainer.AddRechner: register full with 2 "
+      "workstations, further log-ons are refused";
+  const std::string modulFull =
+      "TRechnerModulContainer.DoStartAndRegister: register full with 3 "
+      "running modules, further log-ons are refused";
+  struct Case {
+    Step step;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {Rechner("A", 1), {}},
+      {Rechner("B", 2), {}},
+      {Rechner("C", 3, false), {rechnerFull}},
+      {Rechner("D", 4, false), {}},  // the same spell
+      {Rechner("a", 1), {}},         // a refresh needs no room
+      {Start("A", 1, M, V), {}},
+      {Start("A", 1, M + 1, V), {}},
+      {Start("B", 2, M, V), {}},
+      {Start("B", 2, M + 2, V, false), {modulFull}},
+      {Start("B", 2, M, V), {}},  // counts up
+      {Start("C", 3, M + 2, V, false), {}},
+      {ModulAb("A", 1, M + 1, V), {}},
+      {Start("C", 3, M + 2, V, false), {}},  // room for the entry, none for the workstation
+      {Wait(61s), {}},
+      {Start("C", 3, M, V), {}},  // takes over B's stale entry
+      {RechnerAb("B", 2), {}},
+      {Rechner("C", 3), {}},
+      {Rechner("D", 4, false), {rechnerFull}},  // a new spell
+  };
+  TFakeClock clock;
+  TRechnerModulContainer reg(clock, RechnerTimeOut, {2, 3});
+  ClearCapturedReports();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    RunStep(reg, clock, cases[i].step);
+    EXPECT_EQ(CapturedTexts(), cases[i].reports);
+    ClearCapturedReports();
+  }
+  EXPECT_EQ(Render(reg), "R[A#1 C#3] M[A#1:1/14x1 C#3:1/14x2]");
+}
+
+// The caps against the real encoder: the replies of a register full of the longest names and
+// handles are exactly as long as reckoned, so they fit (and one line more would not, as the
+// static_asserts beside the caps say).
+TEST(RechnerModulContainer, EveryReplyOfAFullRegisterFitsTheReplyCap) {
+  auto longestLines = [](std::size_t n) {
+    const std::string name(RechnerNameMaxBytes, 'N');
+    std::string lines;
+    lines.reserve(RechnerListMaxBytes(n));
+    for (std::size_t i = 0; i < n; ++i)
+      AppendRechnerListLine(lines, name, INT64_MIN);
+    return lines;
+  };
+  const std::size_t rechner =
+      EncodeReplyPayload(TGetListeRechnerReply{longestLines(RechnerCap)}).size();
+  EXPECT_EQ(rechner, ListeRechnerReplyMaxBytes(RechnerCap));
+  const std::size_t modul =
+      EncodeReplyPayload(TGetDataFromModulReply{0, static_cast<int32_t>(LaufendeModuleCap), 0,
+                                                longestLines(LaufendeModuleCap),
+                                                std::string(8 * LaufendeModuleCap, '\x7f')})
+          .size();
+  EXPECT_EQ(modul, DataFromModulReplyMaxBytes(LaufendeModuleCap));
+  const std::size_t records =
+      EncodeReplyPayload(TGetDataFromRechnerReply{
+                             1, 1, std::string(RunningModulRecordSize * LaufendeModuleCap, '\x7f')})
+          .size();
+  EXPECT_EQ(records, DataFromRechnerReplyMaxBytes(LaufendeModuleCap));
+
+  const TRegisterCaps caps;
+  EXPECT_EQ(caps.Rechner, RechnerCap);
+  EXPECT_EQ(caps.LaufendeModule, LaufendeModuleCap);
+  EXPECT_EQ(caps.NameBytes, RechnerNameMaxBytes);
 }
 
 TEST(RechnerModulContainer, TimesOfLogOnTakeOverAndPing) {

@@ -16,6 +16,12 @@
 #include "tests/service/ServiceTestUtil.h"
 
 using namespace std::chrono_literals;
+
+// A workstation list entry as a failure message shows it (control characters escaped).
+static void PrintTo(const TRechnerEntry& Entry, std::ostream* Os) {
+  *Os << ::testing::PrintToString(Entry.sRechnerName) << "@@" << Entry.ApplHandle;
+}
+
 using svctest::ServiceTest;
 using svctest::TRawClient;
 using svctest::TReplyFrame;
@@ -310,12 +316,178 @@ TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
 TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
   auto client = Connect();
   EXPECT_EQ(client->Request(TMeldeRechnerRequest{std::string("A\r\nB\0C", 6), 1, true}).iError,
-            seOK);
+            seNotOK);
   EXPECT_EQ(client->Request(TGetDataFromModulRequest{"X\nY", cmv2020}).iError, seNotOK);
   EXPECT_EQ(FLog.Take(),
             (std::vector<std::string>{
-                "[OK ]Workst register - WS: A??B?C       Handle: 1",
+                "[ERR]Workst register - WS: A??B?C       Handle: 1",
                 "[ERR]Modul data      - Modul: X?Y                Version: 2020 Used: 0"}));
+}
+
+// A name that would add a line of its own to the workstation list, one that would split at the
+// wrong "@@", or one longer than 255 bytes, is refused by every log-on, each with its one "ERR"
+// line, and never takes over a stale entry: the list stays byte for byte as it was. The lists,
+// as a client parses them, show only what logged on.
+TEST_F(ServiceTest, NamesThatWouldForgeListEntriesAreRefused) {
+  auto client = Connect();
+  ASSERT_EQ(client->Request(TMeldeRechnerRequest{"PC1", 1, true}).iError, seOK);
+  ASSERT_EQ(client->Request(TMeldeModulAnRequest{"PC2", 2, M, V, true}).iError, seOK);
+  FClock.Advance(61s);  // PC2's entry is stale: a log-on of the same module would take it over
+
+  struct Case {
+    std::string name;
+    const char* column;  // the name as the log line shows it
+    bool taken;
+  };
+  const Case cases[] = {
+      {"EVIL\r\nFILESERVER@@4242", "EVIL??FILESE", false},
+      {"EVIL\nFILESERVER@@4242", "EVIL?FILESER", false},
+      {"EVIL\rFILESERVER@@4242", "EVIL?FILESER", false},
+      {std::string("EVIL\0FILESERVER", 15), "EVIL?FILESER", false},
+      {std::string(256, 'N'), "NNNNNNNNNNNN", false},
+      {"FILESERVER@@4242", "FILESERVER@@", false},
+      {"PC@", "PC@         ", false},
+      {"user@PC", "user@PC     ", true},
+      {std::string(255, 'L'), "LLLLLLLLLLLL", true},
+  };
+  std::vector<TRechnerEntry> listed = {{"PC1", 1}, {"PC2", 2}}, dach;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.column);
+    const int64_t handle = 100 + static_cast<int64_t>(i);
+    const TSocketErrorCode result = c.taken ? seOK : seNotOK;
+    const std::string ws = " WS: " + std::string(c.column) + " Handle: " + std::to_string(handle);
+    const std::string tag = c.taken ? "[OK ]" : "[ERR]";
+    FLog.Take();
+    const std::string before = ListeRechner(*client);
+    EXPECT_EQ(client->Request(TMeldeRechnerRequest{c.name, handle, true}).iError, result);
+    EXPECT_EQ(client->Request(TMeldeModulAnRequest{c.name, handle, cmlDach, V, true}).iError,
+              result);
+    if (!c.taken) {
+      EXPECT_EQ(client->Request(TMeldeModulAnRequest{c.name, handle, M, V, true}).iError, seNotOK);
+    }
+    std::vector<std::string> lines = {
+        tag + "Workst register -" + ws,
+        tag + "Modul register  -" + ws + " Modul: DACH               Version: 2024"};
+    if (!c.taken)
+      lines.push_back("[ERR]Modul register  -" + ws + " Modul: GRUNDRISS          Version: 2024");
+    EXPECT_EQ(FLog.Take(), lines);
+    if (!c.taken) {
+      EXPECT_EQ(ListeRechner(*client), before);
+    } else {
+      listed.push_back({c.name, handle});
+      dach.push_back({c.name, handle});
+    }
+  }
+
+  const TRechnerList list = ParseRechnerList(ListeRechner(*client));
+  EXPECT_EQ(list.Entries, listed);
+  EXPECT_EQ(list.SkippedLines, 0u);
+  for (const auto& [modul, entries] :
+       {std::pair{"GRUNDRISS", std::vector<TRechnerEntry>{{"PC2", 2}}}, std::pair{"DACH", dach}}) {
+    SCOPED_TRACE(modul);
+    const TReply reply = client->Request(TGetDataFromModulRequest{modul, V}).Decoded();
+    ASSERT_TRUE(std::holds_alternative<TGetDataFromModulReply>(reply));
+    const TRechnerList users =
+        ParseRechnerList(std::get<TGetDataFromModulReply>(reply).sListeRechner);
+    EXPECT_EQ(users.Entries, entries);
+    EXPECT_EQ(users.SkippedLines, 0u);
+  }
+}
+
+// Over the wire: two names are one workstation only when they are case variants; names that are
+// not valid UTF-8 compare byte for byte. The log-off of the second name leaves the first, when the
+// two differ, with its running entry and its details; running entries go by the exact name.
+TEST_F(ServiceTest, WorkstationNamesMergeOnlyAsCaseVariants) {
+  struct Case {
+    std::string first, second;
+    bool one;
+  };
+  const Case cases[] = {
+      {"B\xfcro", "B\xe4ro", false},  // Latin-1: a lossy decoding makes both U+FFFD
+      {"B\xfcro", "B\xdcro", false},  // Latin-1 case variants are only bytes here
+      {"Büro", "B\xfcro", false},    {"BÜRO", "büro", true}, {"B\xfcro", "b\xfcRO", true},
+  };
+  auto client = Connect();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(::testing::PrintToString(c.first) + " / " + ::testing::PrintToString(c.second));
+    const auto h = static_cast<int64_t>(i + 1);
+    const auto entriesOf = [&](const std::string& list) {
+      std::vector<TRechnerEntry> mine;
+      for (const TRechnerEntry& e : ParseRechnerList(list).Entries)
+        if (e.ApplHandle == h) mine.push_back(e);
+      return mine;
+    };
+    const auto users = [&](const char* modul) {
+      const TReply reply = client->Request(TGetDataFromModulRequest{modul, V}).Decoded();
+      const auto* data = std::get_if<TGetDataFromModulReply>(&reply);
+      return data ? entriesOf(data->sListeRechner) : std::vector<TRechnerEntry>{};
+    };
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{c.first, h, M, V, true}).iError, seOK);
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{c.second, h, cmlDach, V, true}).iError, seOK);
+    std::vector<TRechnerEntry> both = {{c.first, h}};
+    if (!c.one) both.push_back({c.second, h});
+    EXPECT_EQ(entriesOf(ListeRechner(*client)), both);
+
+    EXPECT_EQ(client->Request(TMeldeRechnerRequest{c.second, h, false}).iError, seOK);
+    const std::vector<TRechnerEntry> left = {{c.first, h}};
+    EXPECT_EQ(entriesOf(ListeRechner(*client)), c.one ? std::vector<TRechnerEntry>{} : left);
+    EXPECT_EQ(users("GRUNDRISS"), left);
+    EXPECT_EQ(users("DACH"), std::vector<TRechnerEntry>{});
+    const TReplyFrame detail = client->Request(TGetDataFromRechnerRequest{c.first, h});
+    EXPECT_EQ(detail.iError, c.one ? seNotOK : seOK);
+    if (!c.one) {
+      const TReply reply = detail.Decoded();
+      const auto* data = std::get_if<TGetDataFromRechnerReply>(&reply);
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(data->sListeModule.size(), RunningModulRecordSize) << "its one running entry";
+    }
+  }
+}
+
+// A register at its caps refuses a log-on with result 2 and its "ERR" line; the first refusal
+// also says that the register is full.
+TEST_F(ServiceTest, ALogOnBeyondTheCapsIsRefused) {
+  FService->LockRegister()->RMC =
+      std::make_unique<TRechnerModulContainer>(FClock, RechnerTimeOut, TRegisterCaps{1, 1});
+  struct Case {
+    const char* what;
+    TRequest request;
+    TSocketErrorCode result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the first workstation",
+       TMeldeRechnerRequest{"PC1", 1, true},
+       seOK,
+       {"[OK ]Workst register - WS: PC1          Handle: 1"}},
+      {"its first module",
+       TMeldeModulAnRequest{"PC1", 1, cmlDach, V, true},
+       seOK,
+       {"[OK ]Modul register  - WS: PC1          Handle: 1 Modul: DACH               "
+        "Version: 2024"}},
+      {"a second workstation",
+       TMeldeRechnerRequest{"PC2", 2, true},
+       seNotOK,
+       {"TRechnerModulContainer.AddRechner: register full with 1 workstations, further log-ons "
+        "are refused",
+        "[ERR]Workst register - WS: PC2          Handle: 2"}},
+      {"a second module",
+       TMeldeModulAnRequest{"PC1", 1, cmlDach, cmv2025, true},
+       seNotOK,
+       {"TRechnerModulContainer.DoStartAndRegister: register full with 1 running modules, "
+        "further log-ons are refused",
+        "[ERR]Modul register  - WS: PC1          Handle: 1 Modul: DACH               "
+        "Version: 2025"}},
+  };
+  auto client = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(client->Request(c.request).iError, c.result);
+    EXPECT_EQ(FLog.Take(), c.lines);
+  }
+  EXPECT_EQ(ListeRechner(*client), "PC1@@1");
 }
 
 // The service on a clock that fails on demand, started on a free port.

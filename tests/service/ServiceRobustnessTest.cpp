@@ -21,6 +21,7 @@
 
 #include "base/core/juxDBGlob.h"
 #include "client/protocol/RegisterLists.h"
+#include "service/RechnerModulContainer.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"
 
@@ -444,9 +445,12 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
   EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
 }
 
-// A failure after the handler (here: a reply too large to build) is the dispatcher's: reported
-// under its name, not under the routines the request passed before, and nothing is sent.
+// A failure after the handler (here: a reply too large to build, from a register whose caps are
+// raised beyond what its replies can carry) is the dispatcher's: reported under its name, not
+// under the routines the request passed before, and nothing is sent.
 TEST_F(ServiceTest, AReplyThatCannotBeBuiltIsReportedUnderTheDispatchersName) {
+  FService->LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(
+      FClock, RechnerTimeOut, TRegisterCaps{RechnerCap, LaufendeModuleCap, RequestSizeCap});
   auto client = Connect();
   const std::string name(static_cast<std::size_t>(RequestSizeCap) - 13, 'N');
   const int64_t count = ReplySizeCap / RequestSizeCap + 2;  // their list is above the reply cap
