@@ -1,17 +1,17 @@
-// Load generator for the service: N concurrent closed-loop clients on loopback, with frames
-// fragmented and pipelined. Every reply is checked against a model of what the register must
-// answer for that client. Reports requests per second, p50/p99 latency and the server's memory.
+// Load generator for the service: N concurrent closed-loop clients, with frames fragmented and
+// pipelined. Every reply is checked against a model of what the register must answer for that
+// client. Reports requests per second, p50/p99 latency and the server's memory.
 //
 // Mixes: "round" logs a workstation and a module on and off, pings, keeps alive and reads lists;
 // "ping" logs the workstation on once and then only pings. The same client can speak RESP PING
 // to a Redis server, as a reference measured in the same run.
 //
 //   juxLoadGen --service build/bin/juxAdmin --clients 500 --seconds 10
-//   juxLoadGen --service build/bin/juxAdmin --mix ping --log-full --redis-server redis-server
+//   juxLoadGen --service build/bin/juxAdmin --mix ping --log-full --redis 127.0.0.1:6379
 //   juxLoadGen --port 8585 --pid 1234 --clients 50
 //
-// Besides the human lines, each run prints one line of key=value fields starting with "target=".
-// Exit code 0 only when every request got its expected reply.
+// The human lines go to stderr; stdout gets one line of key=value fields per target, starting
+// with "target=". Exit code 0 only when every request got its expected reply.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -49,6 +49,7 @@
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/RegisterLists.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "service/ServiceLog.h"
 
 extern char** environ;
 
@@ -58,25 +59,22 @@ using Clock = std::chrono::steady_clock;
 
 enum class TMix { Round, Ping };
 enum class TTarget { Jux, Redis };
-// The state of the service's log through the measured time. Small: below the limit; full: above
-// it at every logged request; limit: left to the service at its limit, where it trims about one
-// entry in eleven; unknown: a running service's.
-enum class TLog { Small, Full, Limit, Unknown };
+// The state of the service's log through the measured time. Small: below the size limit, where
+// it only grows; full: pre-filled just above the limit and left to the service, which then trims
+// about once per eleven entries for good (the state a long-running service is in); unknown: a
+// running service's.
+enum class TLog { Small, Full, Unknown };
 
-// The service's log limit and how many lines one trim drops; the pre-filled log is built on them.
-constexpr uint64_t kLogLimit = 1000000;
-constexpr uint64_t kTrimLines = 11;
 // No line the service writes for one of our requests is longer; bounds a small log's room.
 constexpr uint64_t kMaxLogLineBytes = 128;
 // Logged requests one client can have in flight when its run is told to end (a round's batch).
 constexpr uint64_t kLoggedInFlight = 4;
-constexpr const char* kLogFileName = "juxAdminReport.txt";
 
 struct TOptions {
   std::string Service;
   int Port = 0;
   pid_t Pid = 0;
-  std::string Redis;        // [127.0.0.1:]PORT of a running Redis
+  std::string Redis;        // [HOST:]PORT of a running Redis, HOST an IPv4 address
   std::string RedisServer;  // redis-server to start on a free loopback port
   int Clients = 50;
   int Threads = 0;  // 0: chosen from the client count and the cores
@@ -85,7 +83,6 @@ struct TOptions {
   unsigned Seed = 1;
   TMix Mix = TMix::Round;
   TLog Log = TLog::Small;
-  uint64_t LogHeadroom = 10000;
 };
 
 // What one client expects of one request.
@@ -124,6 +121,7 @@ struct TStats {
   uint64_t Requests = 0;
   uint64_t Logged = 0;
   uint64_t Errors = 0;
+  uint64_t Lost = 0;  // requests sent and never answered
   std::vector<double> LatencyUs;
   std::vector<std::string> FirstErrors;
   bool VersionKnown = false;
@@ -137,6 +135,7 @@ struct TStats {
     Requests += o.Requests;
     Logged += o.Logged;
     Errors += o.Errors;
+    Lost += o.Lost;
     LatencyUs.insert(LatencyUs.end(), o.LatencyUs.begin(), o.LatencyUs.end());
     for (auto& e : o.FirstErrors)
       if (FirstErrors.size() < 20) FirstErrors.push_back(std::move(e));
@@ -266,13 +265,18 @@ std::vector<TExpect> PingBatch(TClient& c, size_t step, TStats& s) {
 constexpr std::string_view kRespPing = "*1\r\n$4\r\nPING\r\n";
 constexpr std::string_view kRespPong = "+PONG\r\n";
 
-int Connect(int port) {
+struct TEndpoint {
+  in_addr Address{htonl(INADDR_LOOPBACK)};
+  int Port = 0;
+};
+
+int Connect(const TEndpoint& to) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(to.Port));
+  a.sin_addr = to.Address;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
@@ -326,7 +330,7 @@ std::optional<double> ProcCpuSeconds(pid_t pid) {
 struct TRunConfig {
   TTarget Target = TTarget::Jux;
   TMix Mix = TMix::Round;
-  int Port = 0;
+  TEndpoint Server;
   pid_t ServerPid = 0;  // 0: unknown
   double FragmentShare = 0.3;
   Clock::time_point StopAt;
@@ -366,7 +370,7 @@ class TWorker {
       TClient& c = FClients[k];
       // the service's accept queue is short: a burst of connects would lose SYNs and wait 1 s
       if (k % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      c.Fd = Connect(FConfig.Port);
+      c.Fd = Connect(FConfig.Server);
       if (c.Fd < 0) {
         std::fprintf(stderr, "connection %d failed: %s\n", c.Index, std::strerror(errno));
         return false;
@@ -406,7 +410,7 @@ class TWorker {
         lastProgress = Clock::now();
       } else if (Clock::now() - lastProgress > std::chrono::seconds(10)) {
         for (auto& c : FClients)
-          if (!c.Done && !c.Pending.empty()) Stats.Fail(c.Name, "no reply within 10 s");
+          if (!c.Done && !c.Pending.empty()) Abandon(c, "no reply within 10 s");
         break;
       }
     }
@@ -427,6 +431,14 @@ class TWorker {
     c.Chunks.clear();
     ::epoll_ctl(FEpoll, EPOLL_CTL_DEL, c.Fd, nullptr);
     ++FDone;
+  }
+
+  // Ends a client whose connection failed; what it still waits for is lost.
+  void Abandon(TClient& c, const std::string& why) {
+    Stats.Fail(c.Name, why);
+    Stats.Lost += c.Pending.size();
+    c.Pending.clear();
+    Finish(c);
   }
 
   // The next batch of a client whose last one is answered, or its end.
@@ -488,8 +500,7 @@ class TWorker {
           ::send(c.Fd, chunk.data() + c.ChunkOffset, chunk.size() - c.ChunkOffset, MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        Stats.Fail(c.Name, std::string("send failed: ") + std::strerror(errno));
-        return Finish(c);
+        return Abandon(c, std::string("send failed: ") + std::strerror(errno));
       }
       c.ChunkOffset += static_cast<size_t>(n);
     }
@@ -522,9 +533,8 @@ class TWorker {
       }
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       if (got < 0 && errno == EINTR) continue;
-      Stats.Fail(c.Name, got == 0 ? "connection closed by the server"
-                                  : std::string("receive failed: ") + std::strerror(errno));
-      Finish(c);
+      Abandon(c, got == 0 ? "connection closed by the server"
+                          : std::string("receive failed: ") + std::strerror(errno));
       return false;
     }
   }
@@ -638,7 +648,7 @@ TRunResult RunClients(TRunConfig& config, const TOptions& opt, int threads, doub
   return out;
 }
 
-// Well-formed log entries as the service writes them: CR LF, date-time, " - ", text.
+// Log entries as the service writes them: CR LF, date-time, " - ", text.
 std::string LogStamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -648,25 +658,21 @@ std::string LogStamp() {
   return stamp;
 }
 
-struct TLogFill {
+struct TLogCount {
   uint64_t Bytes = 0;
   uint64_t LineBreaks = 0;
+  uint64_t OwnLines = 0;  // the service's lines that answer no request: start, port, stop
 };
 
-// A log above the limit: ordinary entries just past it, and in front of them short entries for
-// Headroom trims, so that many logged requests each find the log above the limit.
-TLogFill PrefillLog(const std::string& file, uint64_t headroom) {
+// A log just above the limit, of ping lines as the service writes them, so that its first entry
+// already trims.
+TLogCount PrefillLog(const std::string& file) {
   const std::string stamp = LogStamp();
   std::string text;
-  TLogFill fill;
-  // the service's own start lines trim too
-  const uint64_t shortEntries = (headroom + 4) * kTrimLines;
-  for (uint64_t i = 0; i < shortEntries; ++i)
-    text += "\r\n" + stamp + " - f";
-  fill.LineBreaks = shortEntries;
-  const size_t shortBytes = text.size();
-  for (uint64_t i = 0; text.size() - shortBytes <= kLogLimit; ++i) {
-    text += "\r\n" + stamp + " - [OK ] Ping WS: LG-prefill   Handle: " + std::to_string(i);
+  TLogCount fill;
+  for (uint64_t i = 0; text.size() <= static_cast<uint64_t>(ServiceLogSizeLimit); ++i) {
+    text +=
+        "\r\n" + stamp + " - [OK ]Ping            - WS: LG-prefill   Handle: " + std::to_string(i);
     ++fill.LineBreaks;
   }
   std::ofstream(file, std::ios::binary)
@@ -675,24 +681,16 @@ TLogFill PrefillLog(const std::string& file, uint64_t headroom) {
   return fill;
 }
 
-struct TLogEnd {
-  uint64_t Bytes = 0;
-  uint64_t LineBreaks = 0;
-  uint64_t OwnLines = 0;  // the service's lines that answer no request: start, port, stop
-};
-
-TLogEnd ReadLogEnd(const std::string& file) {
+TLogCount ReadLogEnd(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TLogEnd end;
+  TLogCount end;
   end.Bytes = all.size();
+  constexpr size_t kStampBytes = 22;  // "dd.mm.yyyy hh:mm:ss - "
   for (size_t at = all.find("\r\n"); at != std::string::npos; at = all.find("\r\n", at + 2)) {
     ++end.LineBreaks;
-    const size_t text = at + 2 + 22;  // after "dd.mm.yyyy hh:mm:ss - "
-    if (text >= all.size()) continue;
-    const std::string_view rest = std::string_view(all).substr(text, 30);
-    if (rest[0] != '[' && !(rest[0] == 'f' && (rest.size() == 1 || rest[1] == '\r')))
-      ++end.OwnLines;
+    const size_t text = at + 2 + kStampBytes;
+    if (text < all.size() && all[text] != '[') ++end.OwnLines;
   }
   return end;
 }
@@ -700,12 +698,12 @@ TLogEnd ReadLogEnd(const std::string& file) {
 struct TServer {
   pid_t Pid = 0;
   bool Spawned = false;
-  int Port = 0;
+  TEndpoint At;
 };
 
-bool WaitListening(int port, pid_t pid) {
+bool WaitListening(const TEndpoint& at, pid_t pid) {
   for (int i = 0; i < 200; ++i) {  // up to 10 s
-    int fd = Connect(port);
+    int fd = Connect(at);
     if (fd >= 0) {
       ::close(fd);
       return true;
@@ -735,9 +733,11 @@ std::optional<TServer> Spawn(const std::string& program, std::vector<std::string
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // our stdout carries only the result lines
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   TServer s;
-  s.Port = port;
+  s.At.Port = port;
   int rc = posix_spawnp(&s.Pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
@@ -745,7 +745,7 @@ std::optional<TServer> Spawn(const std::string& program, std::vector<std::string
     return std::nullopt;
   }
   s.Spawned = true;
-  if (!WaitListening(port, s.Pid)) {
+  if (!WaitListening(s.At, s.Pid)) {
     std::fprintf(stderr, "%s did not start listening on port %d\n", program.c_str(), port);
     ::kill(s.Pid, SIGKILL);
     ::waitpid(s.Pid, nullptr, 0);
@@ -787,7 +787,7 @@ std::string Kb(const std::string& procValue) {
   return n == 0 ? "?" : procValue.substr(0, n);
 }
 
-// Prints the human lines and the key=value line; returns the rate.
+// Prints the human lines to stderr and the key=value line to stdout; returns the rate.
 double Print(TReport& r, const TOptions& opt, int threads, const std::string& mix,
              const std::string& log) {
   auto& s = r.Run.Stats;
@@ -796,25 +796,32 @@ double Print(TReport& r, const TOptions& opt, int threads, const std::string& mi
   const double p50 = Percentile(s.LatencyUs, 0.50), p99 = Percentile(s.LatencyUs, 0.99);
   const double genCore = r.Run.Elapsed > 0 ? r.Run.GeneratorCpu / r.Run.Elapsed : 0;
   const double srvCore = r.Run.Elapsed > 0 ? r.Run.ServerCpu / r.Run.Elapsed : 0;
-  std::printf(
-      "%s, mix %s, log %s, clients %d on %d threads, %.1f s: %llu requests, %.0f req/s, "
-      "latency p50 %.0f us, p99 %.0f us\n",
-      r.Target.c_str(), mix.c_str(), log.c_str(), opt.Clients, threads, r.Run.Elapsed,
-      static_cast<unsigned long long>(s.Requests), rps, p50, p99);
-  std::printf("server memory: VmRSS %s, VmHWM %s; CPU: server %.2f cores, generator %.2f\n",
-              r.Rss.c_str(), r.Hwm.c_str(), srvCore, genCore);
-  std::printf("errors: %llu\n", static_cast<unsigned long long>(s.Errors));
+  const auto errors = static_cast<unsigned long long>(s.Errors);
+  const auto lost = static_cast<unsigned long long>(s.Lost);
+  std::fprintf(stderr,
+               "%s, mix %s, log %s, clients %d on %d threads, %.1f s: %llu requests, %.0f req/s, "
+               "latency p50 %.0f us, p99 %.0f us\n",
+               r.Target.c_str(), mix.c_str(), log.c_str(), opt.Clients, threads, r.Run.Elapsed,
+               static_cast<unsigned long long>(s.Requests), rps, p50, p99);
+  std::fprintf(stderr,
+               "server memory: VmRSS %s, VmHWM %s; CPU: server %.2f cores, generator %.2f\n",
+               r.Rss.c_str(), r.Hwm.c_str(), srvCore, genCore);
+  std::fprintf(stderr, "errors: %llu, lost: %llu\n", errors, lost);
   for (const auto& e : s.FirstErrors)
-    std::printf("  %s\n", e.c_str());
+    std::fprintf(stderr, "  %s\n", e.c_str());
   std::printf(
       "target=%s mix=%s log=%s clients=%d threads=%d seconds=%.2f requests=%llu rps=%.0f "
-      "p50_us=%.0f p99_us=%.0f rss_kb=%s hwm_kb=%s srv_cpu=%.2f gen_cpu=%.2f errors=%llu%s\n",
+      "p50_us=%.0f p99_us=%.0f errors=%llu lost=%llu rss_kb=%s hwm_kb=%s srv_cpu=%.2f "
+      "gen_cpu=%.2f%s\n",
       r.Target.c_str(), mix.c_str(), log.c_str(), opt.Clients, threads, r.Run.Elapsed,
-      static_cast<unsigned long long>(s.Requests), rps, p50, p99, Kb(r.Rss).c_str(),
-      Kb(r.Hwm).c_str(), srvCore, genCore, static_cast<unsigned long long>(s.Errors),
-      r.LogFields.c_str());
+      static_cast<unsigned long long>(s.Requests), rps, p50, p99, errors, lost, Kb(r.Rss).c_str(),
+      Kb(r.Hwm).c_str(), srvCore, genCore, r.LogFields.c_str());
   std::fflush(stdout);
   return rps;
+}
+
+bool AllAnswered(const TStats& s) {
+  return s.Errors == 0 && s.Lost == 0 && s.Requests > 0;
 }
 
 void ReadMemory(TReport& r) {
@@ -829,8 +836,6 @@ const char* LogName(TLog log) {
       return "small";
     case TLog::Full:
       return "full";
-    case TLog::Limit:
-      return "limit";
     case TLog::Unknown:
       break;
   }
@@ -841,7 +846,7 @@ std::optional<TReport> RunRunningService(const TOptions& opt, int threads) {
   TRunConfig config;
   config.Target = TTarget::Jux;
   config.Mix = opt.Mix;
-  config.Port = opt.Port;
+  config.Server.Port = opt.Port;
   config.ServerPid = opt.Pid;
   config.FragmentShare = opt.FragmentShare;
   TReport report{"juxAdmin", RunClients(config, opt, threads, opt.Seconds), opt.Pid, "?", "?", ""};
@@ -850,43 +855,39 @@ std::optional<TReport> RunRunningService(const TOptions& opt, int threads) {
   return report;
 }
 
-// Logged requests one service's log takes before it leaves the state asked for; 0: no end.
-uint64_t LogRoom(const TOptions& opt) {
+// Logged requests a small log takes before it could reach the limit, less what may still be in
+// flight when the clients are told to stop; 0 when the clients are too many for it.
+uint64_t SmallLogRoom(const TOptions& opt) {
   const uint64_t inFlight = static_cast<uint64_t>(opt.Clients) * kLoggedInFlight;
-  uint64_t room = 0;
-  if (opt.Log == TLog::Small)
-    room = kLogLimit / kMaxLogLineBytes - 4;  // the service's own start lines
-  else if (opt.Log == TLog::Full)
-    room = opt.LogHeadroom;
-  else
-    return 0;
+  const uint64_t room = static_cast<uint64_t>(ServiceLogSizeLimit) / kMaxLogLineBytes -
+                        4;  // the service's own start lines
   return room > 2 * inFlight ? room - inFlight : 0;
 }
 
 // Cycles of: a fresh log in the state asked for, the service started on it, the clients run until
-// the time is up or the log would leave that state, the service stopped and its log read.
+// the time is up or a small log would reach the limit, the service stopped and its log read.
 std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
-  const uint64_t room = LogRoom(opt);
-  if (opt.Log != TLog::Limit && room == 0) {
-    std::fprintf(stderr, "%d clients are too many for the room of the log; %s\n", opt.Clients,
-                 opt.Log == TLog::Small ? "use fewer" : "raise --log-headroom");
+  const uint64_t room = opt.Log == TLog::Small ? SmallLogRoom(opt) : 0;
+  if (opt.Log == TLog::Small && room == 0) {
+    std::fprintf(stderr, "%d clients are too many to keep the log small; use --log-full\n",
+                 opt.Clients);
     return std::nullopt;
   }
   const std::string logDir =
       (std::filesystem::temp_directory_path() / ("juxLoadGen-" + std::to_string(::getpid())))
           .string();
-  const std::string logFile = logDir + "/" + kLogFileName;
+  const std::string logFile = logDir + "/" + ServiceLogFileBaseName;
   TReport report{"juxAdmin", {}, 0, "?", "?", ""};
   report.Run.Connected = true;
   uint64_t cycles = 0, startBytes = 0, endBytes = 0, hwmKb = 0;
   double trims = 0;
-  while (report.Run.Elapsed < opt.Seconds && report.Run.Stats.Errors == 0) {
+  while (report.Run.Elapsed < opt.Seconds && report.Run.Stats.Errors == 0 &&
+         report.Run.Stats.Lost == 0) {
     std::error_code ec;
     std::filesystem::remove_all(logDir, ec);
     std::filesystem::create_directories(logDir);
-    std::optional<TLogFill> fill;
-    if (opt.Log != TLog::Small)
-      fill = PrefillLog(logFile, opt.Log == TLog::Full ? opt.LogHeadroom : 0);
+    std::optional<TLogCount> fill;
+    if (opt.Log == TLog::Full) fill = PrefillLog(logFile);
     const int port = FreePort();
     auto server = Spawn(opt.Service, {},
                         {"JUX_ADMIN_PORT=" + std::to_string(port), "JUX_ADMIN_LOG_DIR=" + logDir},
@@ -896,7 +897,7 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
     TRunConfig config;
     config.Target = TTarget::Jux;
     config.Mix = opt.Mix;
-    config.Port = server->Port;
+    config.Server = server->At;
     config.ServerPid = server->Pid;
     config.FragmentShare = opt.FragmentShare;
     config.Logged = &logged;
@@ -908,11 +909,11 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
     Stop(*server);
     if (!run.Connected) return std::nullopt;
     // every trim drops eleven line breaks and every entry adds one
-    const TLogEnd end = ReadLogEnd(logFile);
+    const TLogCount end = ReadLogEnd(logFile);
     const uint64_t before = fill ? fill->LineBreaks : 0;
     trims += std::max(0.0, static_cast<double>(before + run.Stats.Logged + end.OwnLines) -
                                static_cast<double>(end.LineBreaks)) /
-             static_cast<double>(kTrimLines);
+             ServiceLogTrimLines;
     startBytes = std::max(startBytes, fill ? fill->Bytes : 0);
     endBytes = std::max(endBytes, end.Bytes);
     hwmKb = std::max<uint64_t>(hwmKb, std::strtoull(Kb(cycle.Hwm).c_str(), nullptr, 10));
@@ -936,6 +937,23 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
                 static_cast<unsigned long long>(endBytes));
   report.LogFields = buf;
   return report;
+}
+
+// [HOST:]PORT with HOST an IPv4 address or "localhost" (the default).
+std::optional<TEndpoint> ParseEndpoint(const std::string& spec) {
+  TEndpoint at;
+  const auto colon = spec.rfind(':');
+  const std::string port = colon == std::string::npos ? spec : spec.substr(colon + 1);
+  if (colon != std::string::npos) {
+    const std::string host = spec.substr(0, colon);
+    if (host != "localhost" && ::inet_pton(AF_INET, host.c_str(), &at.Address) != 1)
+      return std::nullopt;
+  }
+  char* rest = nullptr;
+  const long n = std::strtol(port.c_str(), &rest, 10);
+  if (port.empty() || *rest || n <= 0 || n > 65535) return std::nullopt;
+  at.Port = static_cast<int>(n);
+  return at;
 }
 
 bool ParseArgs(int argc, char** argv, TOptions& o) {
@@ -964,18 +982,6 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
       o.Seed = static_cast<unsigned>(std::atoi(next()));
     else if (a == "--log-full")
       o.Log = TLog::Full;
-    else if (a == "--log") {
-      std::string l = next();
-      if (l == "small")
-        o.Log = TLog::Small;
-      else if (l == "full")
-        o.Log = TLog::Full;
-      else if (l == "limit")
-        o.Log = TLog::Limit;
-      else
-        return false;
-    } else if (a == "--log-headroom")
-      o.LogHeadroom = std::strtoull(next(), nullptr, 10);
     else if (a == "--mix") {
       std::string m = next();
       if (m != "ping" && m != "round") return false;
@@ -988,19 +994,6 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
   return (jux || redis) && o.Clients > 0 && o.Seconds > 0 && o.Threads >= 0;
 }
 
-// [127.0.0.1:]PORT; the generator talks to loopback only.
-int RedisPort(const std::string& spec) {
-  auto colon = spec.rfind(':');
-  if (colon != std::string::npos) {
-    std::string host = spec.substr(0, colon);
-    in_addr addr{};
-    if (host != "localhost" &&
-        (::inet_pton(AF_INET, host.c_str(), &addr) != 1 || (ntohl(addr.s_addr) >> 24) != 127))
-      return -1;
-  }
-  return std::atoi(spec.c_str() + (colon == std::string::npos ? 0 : colon + 1));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1008,27 +1001,29 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, opt)) {
     std::fprintf(
         stderr,
-        "usage: juxLoadGen [--service PATH | --port P [--pid PID]]\n"
-        "                  [--redis [127.0.0.1:]PORT | --redis-server PATH]\n"
-        "                  [--mix round|ping] [--log small|full|limit | --log-full]\n"
-        "                  [--log-headroom N] [--clients N] [--threads N] [--seconds S]\n"
+        "usage: juxLoadGen [--service PATH [--log-full] | --port P [--pid PID]]\n"
+        "                  [--redis [HOST:]PORT | --redis-server PATH]\n"
+        "                  [--mix round|ping] [--clients N] [--threads N] [--seconds S]\n"
         "                  [--fragment SHARE] [--seed N]\n"
-        "At least one target; Redis is always sent PING. The log of a service the generator\n"
-        "starts is held in one state for the measured seconds, restarting the service with a\n"
-        "fresh log when it would leave it: small stays below the 1,000,000-byte limit; full\n"
-        "(--log-full) is pre-filled above it with room for N (--log-headroom, default 10000)\n"
-        "trims, so every logged request trims; limit is pre-filled just above it and left to\n"
-        "the service.\n");
+        "At least one target; Redis is always sent PING. A service the generator starts gets a\n"
+        "fresh log: kept below the 1,000,000-byte limit by restarting the service with a new\n"
+        "one before it could reach it, or with --log-full pre-filled just above the limit, so\n"
+        "that the service trims it throughout.\n");
     return 2;
   }
-  if (opt.Log != TLog::Small && opt.Service.empty()) {
+  if (opt.Log == TLog::Full && opt.Service.empty()) {
     std::fprintf(stderr,
-                 "--log-full and --log need --service: only the log of a service the generator "
-                 "starts itself can be filled before it starts\n");
+                 "--log-full needs --service: only the log of a service the generator starts "
+                 "itself can be filled before it starts\n");
     return 2;
   }
   if (!opt.Redis.empty() && !opt.RedisServer.empty()) {
     std::fprintf(stderr, "--redis and --redis-server exclude each other\n");
+    return 2;
+  }
+  std::optional<TEndpoint> redisAt;
+  if (!opt.Redis.empty() && !(redisAt = ParseEndpoint(opt.Redis))) {
+    std::fprintf(stderr, "--redis takes [HOST:]PORT, HOST an IPv4 address\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -1043,17 +1038,13 @@ int main(int argc, char** argv) {
     if (!report) return 2;
     juxRps =
         Print(*report, opt, threads, mix, LogName(opt.Service.empty() ? TLog::Unknown : opt.Log));
-    allOk &= report->Run.Stats.Errors == 0 && report->Run.Stats.Requests > 0;
+    allOk &= AllAnswered(report->Run.Stats);
   }
 
   if (!opt.Redis.empty() || !opt.RedisServer.empty()) {
     TServer server;
-    if (!opt.Redis.empty()) {
-      server.Port = RedisPort(opt.Redis);
-      if (server.Port <= 0) {
-        std::fprintf(stderr, "--redis takes [127.0.0.1:]PORT on loopback\n");
-        return 2;
-      }
+    if (redisAt) {
+      server.At = *redisAt;
     } else {
       const int port = FreePort();
       auto s = Spawn(opt.RedisServer,
@@ -1065,7 +1056,7 @@ int main(int argc, char** argv) {
     }
     TRunConfig config;
     config.Target = TTarget::Redis;
-    config.Port = server.Port;
+    config.Server = server.At;
     config.ServerPid = server.Pid;
     config.FragmentShare = opt.FragmentShare;
     TReport report{"redis", RunClients(config, opt, threads, opt.Seconds), server.Pid, "?", "?",
@@ -1074,10 +1065,10 @@ int main(int argc, char** argv) {
     Stop(server);
     if (!report.Run.Connected) return 2;
     redisRps = Print(report, opt, threads, "ping", "-");
-    allOk &= report.Run.Stats.Errors == 0 && report.Run.Stats.Requests > 0;
+    allOk &= AllAnswered(report.Run.Stats);
   }
 
   if (juxRps && redisRps && *redisRps > 0)
-    std::printf("juxAdmin/redis: %.2f of the PING rate\n", *juxRps / *redisRps);
+    std::fprintf(stderr, "juxAdmin/redis: %.2f of the PING rate\n", *juxRps / *redisRps);
   return allOk ? 0 : 1;
 }
