@@ -902,7 +902,7 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
     config.FragmentShare = opt.FragmentShare;
     config.Logged = &logged;
     config.LoggedLimit = room;
-    config.EndAnywhere = room != 0;
+    config.EndAnywhere = true;
     TRunResult run = RunClients(config, opt, threads, opt.Seconds - report.Run.Elapsed);
     TReport cycle{"juxAdmin", {}, server->Pid, "?", "?", ""};
     ReadMemory(cycle);
