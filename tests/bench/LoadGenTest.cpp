@@ -142,6 +142,14 @@ class TStandIn {
   std::vector<std::thread> FConnections;
 };
 
+// A run against a stand-in: wrong replies counted as errors, missing ones as lost, and the exit
+// code fails the run for either.
+void ExpectCounted(const TResult& r, bool Errors, bool Lost) {
+  EXPECT_EQ(r.Count("errors") > 0, Errors) << r.Stderr;
+  EXPECT_EQ(r.Count("lost") > 0, Lost) << r.Stderr;
+  EXPECT_EQ(r.ExitCode, Errors || Lost ? 1 : 0) << r.Stderr;
+}
+
 QStringList Args(std::initializer_list<std::string> List) {
   QStringList out;
   for (const auto& s : List)
@@ -245,12 +253,10 @@ TEST_P(LoadGenAgainstStandIn, CountsWrongAndMissingRepliesApart) {
                                      "--seconds", "0.3", "--mix", "ping"}));
   ASSERT_EQ(r.Lines.size(), 1u) << r.Stderr;
   EXPECT_EQ(r.Field("log"), "?");
-  EXPECT_EQ(r.Count("errors") > 0, c.Errors) << r.Stderr;
-  EXPECT_EQ(r.Count("lost") > 0, c.Lost) << r.Stderr;
+  ExpectCounted(r, c.Errors, c.Lost);
   if (c.Lost) {
     EXPECT_EQ(r.Count("lost"), 3u) << "one log-on per client unanswered";
   }
-  EXPECT_EQ(r.ExitCode, c.Errors || c.Lost ? 1 : 0) << r.Stderr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,10 +303,8 @@ TEST_P(LoadGenAgainstRedis, PingsAndChecksThePong) {
   ASSERT_EQ(r.Lines.size(), 1u) << r.Stderr;
   EXPECT_EQ(r.Field("target"), "redis");
   EXPECT_EQ(r.Field("mix"), "ping");
-  EXPECT_EQ(r.Count("errors") > 0, c.Errors) << r.Stderr;
-  EXPECT_EQ(r.Count("lost") > 0, c.Lost) << r.Stderr;
+  ExpectCounted(r, c.Errors, c.Lost);
   EXPECT_EQ(r.Count("requests") > 0, !c.Errors) << r.Stderr;
-  EXPECT_EQ(r.ExitCode, c.Errors || c.Lost ? 1 : 0) << r.Stderr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, LoadGenAgainstRedis,
