@@ -108,7 +108,8 @@ bool TjuxA::ServiceCreate() {
     LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
     FServer = std::make_unique<TSocketServerJUX>(
         *this, FOptions.Port, FOptions.ListenAddress,
-        TSocketServerLimits{FOptions.ReplyBudget, FOptions.MaxConnectionsPerAddress});
+        TSocketServerLimits{FOptions.ReplyCapPerConnection, FOptions.ReplyBudget,
+                            FOptions.MaxConnectionsPerAddress});
     // the version file is read here, not under the register lock of the first ping
     uint32_t version[4];
     GetServiceVersion(version[0], version[1], version[2], version[3]);

@@ -35,7 +35,8 @@ inline constexpr const char* juxADisplayName = "juxAdmin";
 inline constexpr const char* juxADescription =
     "This service performs administration functions for Tamrokin.";
 inline constexpr std::chrono::milliseconds juxATimeOutInterval{60000};
-// Replies waiting to be sent, on all connections together.
+// Replies waiting to be sent: on one connection, and on all connections together.
+inline constexpr int64_t juxAReplyCapPerConnection = 64LL * 1024 * 1024;
 inline constexpr int64_t juxAReplyBudget = 256LL * 1024 * 1024;
 // Connections from one address: a terminal server may have hundreds of sessions behind one.
 inline constexpr int juxAMaxConnectionsPerAddress = 1000;
@@ -47,7 +48,9 @@ struct TjuxAOptions {
   std::chrono::milliseconds StaleAfter{60000};
   // Address to listen on; empty: every address.
   std::string ListenAddress;
-  // Bytes of replies waiting on all connections together before the biggest holders are closed.
+  // Bytes of replies waiting on one connection before it is closed, and on all connections
+  // together before the biggest holders are closed.
+  int64_t ReplyCapPerConnection = juxAReplyCapPerConnection;
   int64_t ReplyBudget = juxAReplyBudget;
   int MaxConnectionsPerAddress = juxAMaxConnectionsPerAddress;
 };

@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kReadWhere = "TSocketServerJUX.ServerSocket1ClientRead";
 constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConnect";
-constexpr qint64 kMaxUnreadReplyBytes = 64 * 1024 * 1024;
 // A peer silent for a minute is probed every 10 s and dropped after 6 probes go unanswered: a
 // workstation that vanished (power cut, cable) frees its connection after two minutes.
 constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
@@ -312,8 +311,7 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     int& open = FConnectionsPerAddress[peer];
     if (open >= FLimits.MaxConnectionsPerAddress) {
       ShowMessagePChar((std::string(kConnectWhere) + ": " + std::to_string(open) +
-                        " connections from " + peer +
-                        " open already, connection closed")
+                        " connections from " + peer + " open already, connection closed")
                            .c_str());
       socket->abort();
       socket->deleteLater();
@@ -366,7 +364,7 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection, co
   Socket.write(reinterpret_cast<const char*>(Reply.data()), static_cast<qint64>(Reply.size()));
   CountPending(Socket, Connection);
   // a client that sends requests but never reads the replies does not get to fill memory
-  if (Socket.bytesToWrite() > kMaxUnreadReplyBytes) {
+  if (Socket.bytesToWrite() > FLimits.ReplyCapPerConnection) {
     ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
                       " bytes of replies not read by the client, connection closed")
                          .c_str());

@@ -27,6 +27,8 @@ class QTcpSocket;
 class TjuxA;
 
 struct TSocketServerLimits {
+  // Bytes of replies waiting to be sent on one connection; above it the connection is closed.
+  int64_t ReplyCapPerConnection;
   // Bytes of replies waiting to be sent on all connections together; above it the connections
   // holding most are closed until the total is back within it.
   int64_t ReplyBudget;

@@ -67,7 +67,6 @@ class TPlainClient {
   TPlainClient(const TPlainClient&) = delete;
   TPlainClient& operator=(const TPlainClient&) = delete;
 
-  
   void Send(const TBytes& Bytes) {
     std::size_t sent = 0;
     testkit::WaitFor([&] {
@@ -176,8 +175,8 @@ TEST_F(ServiceTest, AcceptedSocketsProbeASilentPeerWithinMinutes) {
   ASSERT_GT(interval, 0);
   ASSERT_GT(count, 0);
   // the system's defaults would take more than two hours
-  EXPECT_LE(idle + interval * count, 300) << idle << " s idle, " << count << " probes every "
-                                          << interval << " s";
+  EXPECT_LE(idle + interval * count, 300)
+      << idle << " s idle, " << count << " probes every " << interval << " s";
   // and unacknowledged replies are not retried for a quarter of an hour either
   EXPECT_GT(userTimeoutMs, 0);
   EXPECT_LE(userTimeoutMs, 300000);
