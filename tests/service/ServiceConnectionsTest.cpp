@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <string>
@@ -322,6 +323,10 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
   const int lists[] = {25, 20, 15, 10, 5};
   std::vector<std::unique_ptr<TPlainClient>> clients;
   std::vector<std::string> lines;
+  // what the connections hold before each reply is written: the total after the one before
+  int64_t mostHeld = 0;
+  FService->SocketServer()->SetBeforeReplyWrite(
+      [&] { mostHeld = std::max(mostHeld, FService->SocketServer()->PendingReplyBytes()); });
   for (std::size_t i = 0; i < std::size(lists); ++i) {
     const std::string name = "BUDGET" + std::to_string(i);
     // a tiny receive buffer: the client's system takes almost nothing off the service
@@ -335,7 +340,10 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
       return !lines.empty() && lines.back() == PingLine(name);
     })) << name;
   }
+  FService->SocketServer()->SetBeforeReplyWrite({});
   EXPECT_LE(FService->SocketServer()->PendingReplyBytes(), 32 * kListBytes);
+  EXPECT_LE(mostHeld, 32 * kListBytes) << "never more than the budget between two replies";
+  EXPECT_GT(mostHeld, 16 * kListBytes) << "the budget was put to use";
 
   const std::string prefix = "TSocketServerJUX.ServerSocket1ClientRead: ";
   const std::string suffix =
