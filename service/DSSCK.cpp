@@ -12,6 +12,7 @@
 #include "base/core/cadinterface.h"
 #include "base/sink/ErrorSink.h"
 #include "client/hostconfig/HostConfig.h"
+#include "platform/system/OpenFileLimit.h"
 #include "platform/system/ProgramPath.h"
 #include "service/RechnerModulContainer.h"
 #include "service/ServiceLog.h"
@@ -58,6 +59,16 @@ TjuxAOptions juxAOptionsFromEnvironment() {
     else
       options.ListenAddress = address;
   }
+  if (const char* max = std::getenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS"); max && *max) {
+    int32_t n = 0;
+    if (TryStrToInt(max, n) && n >= 1 && n <= 100000)
+      options.MaxConnectionsPerAddress = n;
+    else
+      ShowMessagePChar(
+          (std::string("juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"") +
+           max + "\" ungültig, es gilt " + std::to_string(juxAMaxConnectionsPerAddress))
+              .c_str());
+  }
   return options;
 }
 
@@ -77,10 +88,15 @@ void TjuxA::ServiceInstall(TDaemonUnit& Unit) const {
   Unit.Environment.push_back("JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3");
   Unit.LogsDirectory = "juxAdmin";
   Unit.StateDirectory = "juxAdmin";
+  Unit.LimitNOFILE = "65536";  // one descriptor per client connection
 }
 
 bool TjuxA::ServiceCreate() {
   return Guarded("TjuxA.ServiceCreate", [&] {
+    // every client connection is a descriptor; without room for them the service stays up but
+    // turns clients away
+    if (const std::string failed = RaiseOpenFileLimit(); !failed.empty())
+      ShowMessagePChar(("TjuxA.ServiceCreate: " + failed).c_str());
     // the timer runs from creation on, started or not
     FTimerTimeOut = std::make_unique<QTimer>();
     FTimerTimeOut->setInterval(FOptions.TimerInterval);
@@ -90,7 +106,13 @@ bool TjuxA::ServiceCreate() {
     SelfRegInit("juxAdmin");
     FSelfRegInitDone = true;
     LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
-    FServer = std::make_unique<TSocketServerJUX>(*this, FOptions.Port, FOptions.ListenAddress);
+    FServer = std::make_unique<TSocketServerJUX>(
+        *this, FOptions.Port, FOptions.ListenAddress,
+        TSocketServerLimits{FOptions.ReplyCapPerConnection, FOptions.ReplyBudget,
+                            FOptions.MaxConnectionsPerAddress});
+    // the version file is read here, not under the register lock of the first ping
+    uint32_t version[4];
+    GetServiceVersion(version[0], version[1], version[2], version[3]);
     return clear();
   });
 }

@@ -4,8 +4,8 @@
 //
 // Threads (see platform/daemon/Daemon.h): ServiceCreate, the timer and ServiceDestroy run in the
 // main thread; ServiceStart, the dispatcher and ServiceStop in the service thread. The register
-// is reached only through its lock (LockRegister), which the dispatcher holds for each read
-// event, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
+// is reached only through its lock (LockRegister), which the dispatcher holds for each handler
+// call, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
 // so a request never overlaps the time-out check. The handlers run inside the caller's access.
 //
 // Failures: the handlers and the register only name themselves (TReportScope); the one guard is
@@ -35,6 +35,11 @@ inline constexpr const char* juxADisplayName = "juxAdmin";
 inline constexpr const char* juxADescription =
     "This service performs administration functions for Tamrokin.";
 inline constexpr std::chrono::milliseconds juxATimeOutInterval{60000};
+// Replies waiting to be sent: on one connection, and on all connections together.
+inline constexpr int64_t juxAReplyCapPerConnection = 64LL * 1024 * 1024;
+inline constexpr int64_t juxAReplyBudget = 256LL * 1024 * 1024;
+// Connections from one address: a terminal server may have hundreds of sessions behind one.
+inline constexpr int juxAMaxConnectionsPerAddress = 1000;
 
 struct TjuxAOptions {
   std::optional<uint16_t> Port;  // none: GetSocketPort()
@@ -43,11 +48,17 @@ struct TjuxAOptions {
   std::chrono::milliseconds StaleAfter{60000};
   // Address to listen on; empty: every address.
   std::string ListenAddress;
+  // Bytes of replies waiting on one connection before it is closed, and on all connections
+  // together before the biggest holders are closed.
+  int64_t ReplyCapPerConnection = juxAReplyCapPerConnection;
+  int64_t ReplyBudget = juxAReplyBudget;
+  int MaxConnectionsPerAddress = juxAMaxConnectionsPerAddress;
 };
 
 // The options a site sets in the service's environment: JUX_ADMIN_STALE_MS (stale after, in
-// milliseconds, 1 to 86,400,000) and JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address). A value
-// that does not fit is reported and the default kept.
+// milliseconds, 1 to 86,400,000), JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address) and
+// JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS (1 to 100,000). A value that does not fit is reported and
+// the default kept.
 TjuxAOptions juxAOptionsFromEnvironment();
 
 // What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
@@ -76,7 +87,7 @@ class TjuxA : public TDaemonService {
   std::string DisplayName() const override { return juxADisplayName; }
   void ServiceInstall(TDaemonUnit& Unit) const override;
   // Timer (running from here on), settings "juxAdmin", register, socket server (logs the port
-  // line), clear.
+  // line), clear. Also raises the open-descriptor limit as far as allowed (a failure is logged).
   bool ServiceCreate() override;
   // Starts the socket server in the calling thread and logs "Dienst gestartet."; false, without
   // that line, when the socket cannot listen.

@@ -1,14 +1,19 @@
 #include "service/SocketServerJUX.h"
 
+#include <QEvent>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
@@ -17,13 +22,17 @@
 #include "client/hostconfig/HostConfig.h"
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "platform/system/TcpSockets.h"
 #include "service/DSSCK.h"
 #include "service/ServiceLog.h"
 
 namespace {
 
 constexpr const char* kReadWhere = "TSocketServerJUX.ServerSocket1ClientRead";
-constexpr qint64 kMaxUnreadReplyBytes = 64 * 1024 * 1024;
+constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConnect";
+// A peer silent for a minute is probed every 10 s and dropped after 6 probes go unanswered: a
+// workstation that vanished (power cut, cable) frees its connection after two minutes.
+constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
 
 // --- log lines: "[" + result text + 18-character tag + the rest ---
 
@@ -97,13 +106,14 @@ auto Guarded(const char* Where, F&& Body) {
 // answered, with the guard's result 2 and empty payload, and logged.
 struct TDispatch {
   TjuxA& S;
-  const TjuxARegisterAccess& Register;
 
   template <class TRequestPayload, class TReplyPayload>
   THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (TjuxA::*Handler)(
                                         const TjuxARegisterAccess&, const TRequestPayload&),
                                     const TRequestPayload& Request) const {
-    return Guarded(kReadWhere, [&] { return (S.*Handler)(Register, Request); });
+    // The register lock covers the handler alone: the access ends with the call, and on a failure
+    // before the guard reports it, so no log write waits under the lock.
+    return Guarded(kReadWhere, [&] { return (S.*Handler)(S.LockRegister(), Request); });
   }
 
   TAnswer operator()(const TPingRequest& r) const {
@@ -159,42 +169,70 @@ struct TDispatch {
   }
 };
 
-// Answers one request frame: handler, log line, reply.
-void AnswerFrame(TjuxA& Service, const TjuxARegisterAccess& Register, QTcpSocket& Socket,
-                 const TFrameView& Frame) {
+// Answers one request frame: handler, log line; gives the reply frame to send, none when the
+// frame is not answered.
+std::optional<TBytes> AnswerFrame(TjuxA& Service, const TFrameView& Frame) {
   // id 0, reserved ids and ids above 14: consumed whole, neither answered nor logged
-  if (!IsKeptMessageID(Frame.iID)) return;
-  Guarded(kReadWhere, [&] {
+  if (!IsKeptMessageID(Frame.iID)) return std::nullopt;
+  return Guarded(kReadWhere, [&]() -> std::optional<TBytes> {
     TDecodeResult<TRequest> request = ParseRequestPayload(Frame.iID, Frame.Payload);
     if (!request) {
       ShowMessagePChar((std::string(kReadWhere) + ": " + request.Error).c_str());
-      return;
+      return std::nullopt;
     }
-    const TAnswer answer = std::visit(TDispatch{Service, Register}, *request.Value);
-    const TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
+    const TAnswer answer = std::visit(TDispatch{Service}, *request.Value);
+    TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
     if (!answer.Line.empty()) ReportToFile(answer.Line.c_str());
-    if (Socket.state() != QAbstractSocket::ConnectedState) return;
-    Socket.write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
-    // a client that sends requests but never reads the replies does not get to fill memory
-    if (Socket.bytesToWrite() > kMaxUnreadReplyBytes) {
-      ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
-                        " bytes of replies not read by the client, connection closed")
-                           .c_str());
-      Socket.abort();
-    }
+    return reply;
   });
+}
+
+// The peer address as the connections are counted by it: an IPv4 peer of a dual-stack socket
+// counts as its IPv4 address.
+std::string PeerKey(const QTcpSocket& Socket) {
+  const QHostAddress peer = Socket.peerAddress();
+  bool v4 = false;
+  const quint32 ip4 = peer.toIPv4Address(&v4);
+  return (v4 ? QHostAddress(ip4) : peer).toString().toStdString();
 }
 
 }  // namespace
 
-// Per connection: the bytes of frames not yet complete.
+// Per connection: the bytes of frames not yet complete, the peer address it counts for and the
+// bytes of replies it held at the last look.
 struct TSocketServerJUX::TConnection {
   TFrameAssembler Assembler{TFrameKind::Request};
+  std::string Peer;
+  int64_t Pending = 0;
+};
+
+// Qt closes a socket as soon as it reads the end of the stream, and the replies it has not sent
+// yet are lost with it. So each read notification is looked at first: when the client has ended
+// its sending while replies still wait, whatever it sent is answered and the socket handed to
+// disconnectFromHost, which stops reading and closes once the replies are out. Without waiting
+// replies Qt's own close loses nothing.
+class TSocketServerJUX::TEndOfStreamWatch : public QObject {
+ public:
+  TEndOfStreamWatch(TSocketServerJUX& Server, QTcpSocket& Socket)
+      : QObject(&Socket), FServer(Server), FSocket(Socket) {}
+
+  bool eventFilter(QObject* /*Notifier*/, QEvent* Event) override {
+    if (Event->type() != QEvent::SockAct || FSocket.bytesToWrite() == 0 ||
+        !PeerEndedSending(FSocket.socketDescriptor()))
+      return false;
+    if (FSocket.bytesAvailable() > 0) FServer.ServerSocket1ClientRead(&FSocket);
+    if (FSocket.state() == QAbstractSocket::ConnectedState) FSocket.disconnectFromHost();
+    return true;
+  }
+
+ private:
+  TSocketServerJUX& FServer;
+  QTcpSocket& FSocket;
 };
 
 TSocketServerJUX::TSocketServerJUX(TjuxA& Service1, std::optional<uint16_t> Port,
-                                   std::string ListenAddress)
-    : FObjMain(Service1), FPort(0), FListenAddress(std::move(ListenAddress)) {
+                                   std::string ListenAddress, TSocketServerLimits Limits)
+    : FObjMain(Service1), FPort(0), FListenAddress(std::move(ListenAddress)), FLimits(Limits) {
   Guarded("TSocketServerJUX.create", [&] {
     FPort = Port ? *Port : static_cast<uint16_t>(GetSocketPort());
     ReportToFile(("Port:  " + std::to_string(FPort)).c_str());
@@ -247,23 +285,58 @@ uint16_t TSocketServerJUX::ServerPort() const {
 }
 
 void TSocketServerJUX::CloseConnections() {
-  auto clients = std::move(FClients);
-  FClients.clear();
-  for (auto& [socket, connection] : clients) {
-    socket->disconnect();  // no callbacks from a connection being torn down
-    socket->abort();
-    delete socket;
+  while (!FClients.empty())
+    DropConnection(FClients.begin()->first, true);
+}
+
+void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
+  const auto it = FClients.find(Socket);
+  if (it == FClients.end()) return;
+  const std::shared_ptr<TConnection> connection = it->second;
+  FClients.erase(it);
+  FPendingReplyBytes -= connection->Pending;
+  if (const auto open = FConnectionsPerAddress.find(connection->Peer);
+      open != FConnectionsPerAddress.end() && --open->second <= 0)
+    FConnectionsPerAddress.erase(open);
+  if (Abort) {
+    Socket->disconnect();  // no callbacks from a connection being torn down
+    Socket->abort();
   }
+  Socket->deleteLater();
 }
 
 void TSocketServerJUX::ServerSocket1ClientConnect() {
   while (QTcpSocket* socket = FSocket->nextPendingConnection()) {
+    std::string peer = PeerKey(*socket);
+    int& open = FConnectionsPerAddress[peer];
+    if (open >= FLimits.MaxConnectionsPerAddress) {
+      ShowMessagePChar((std::string(kConnectWhere) + ": " + std::to_string(open) +
+                        " connections from " + peer + " open already, connection closed")
+                           .c_str());
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    ++open;
     // replies go out at once, not held back until the previous one is acknowledged
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    FClients.emplace(socket, std::make_shared<TConnection>());
+    // A vanished client is noticed within minutes instead of hours; should the system refuse the
+    // times, its own keep-alive times still apply.
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    SetTcpKeepAliveTimes(socket->socketDescriptor(), kKeepAlive);
+    auto connection = std::make_shared<TConnection>();
+    connection->Peer = std::move(peer);
+    FClients.emplace(socket, std::move(connection));
+    auto* watch = new TEndOfStreamWatch(*this, *socket);  // owned by the socket
+    for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>())
+      if (notifier->type() == QSocketNotifier::Read) notifier->installEventFilter(watch);
     QPointer<QTcpSocket> guard(socket);
     QObject::connect(socket, &QTcpSocket::readyRead, FSocket,
                      [this, guard] { ServerSocket1ClientRead(guard.data()); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, FSocket, [this, guard] {
+      const auto it = guard ? FClients.find(guard.data()) : FClients.end();
+      if (it != FClients.end()) CountPending(*guard, *it->second);
+    });
     QObject::connect(socket, &QTcpSocket::disconnected, FSocket,
                      [this, guard] { ServerSocket1ClientDisconnect(guard.data()); });
     // Client errors are not connected: swallowed, the socket handles the broken connection.
@@ -276,14 +349,54 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
 
 void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
   // A closed connection logs nobody off; its entries time out as usual.
-  if (!Socket) return;
-  if (FClients.erase(Socket) > 0) Socket->deleteLater();
+  if (Socket) DropConnection(Socket, false);
 }
 
-// readyRead is not raised again while this runs, so every complete frame is handled here.
+void TSocketServerJUX::CountPending(QTcpSocket& Socket, TConnection& Connection) {
+  const int64_t now = Socket.bytesToWrite();
+  FPendingReplyBytes += now - Connection.Pending;
+  Connection.Pending = now;
+}
+
+bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection, const TBytes& Reply) {
+  if (Socket.state() != QAbstractSocket::ConnectedState) return false;
+  if (FBeforeReplyWrite) FBeforeReplyWrite();
+  Socket.write(reinterpret_cast<const char*>(Reply.data()), static_cast<qint64>(Reply.size()));
+  CountPending(Socket, Connection);
+  // a client that sends requests but never reads the replies does not get to fill memory
+  if (Socket.bytesToWrite() > FLimits.ReplyCapPerConnection) {
+    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
+                      " bytes of replies not read by the client, connection closed")
+                         .c_str());
+    DropConnection(&Socket, true);
+    return false;
+  }
+  // nor do many such clients together
+  KeepWithinBudget();
+  return Socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TSocketServerJUX::KeepWithinBudget() {
+  if (FPendingReplyBytes <= FLimits.ReplyBudget) return;
+  std::vector<std::pair<int64_t, QTcpSocket*>> holders;
+  for (const auto& [socket, connection] : FClients)
+    if (connection->Pending > 0) holders.emplace_back(connection->Pending, socket);
+  std::sort(holders.begin(), holders.end(), std::greater<>());
+  for (const auto& [bytes, socket] : holders) {
+    if (FPendingReplyBytes <= FLimits.ReplyBudget) break;
+    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(bytes) +
+                      " bytes of replies not read by the client, connection closed (replies "
+                      "waiting on all connections above " +
+                      std::to_string(FLimits.ReplyBudget) + " bytes)")
+                         .c_str());
+    DropConnection(socket, true);
+  }
+}
+
+// readyRead is not raised again while this runs, so every complete frame is handled here. The
+// register lock is taken for each handler call alone (TDispatch), not for reading, logging or
+// writing; replies go out in the order of the requests.
 void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
-  // the register stays locked from the first read to the last reply of this event
-  const TjuxARegisterAccess reg = FObjMain.LockRegister();
   Guarded(kReadWhere, [&] {
     auto it = Socket ? FClients.find(Socket) : FClients.end();
     if (it == FClients.end()) return;
@@ -293,8 +406,11 @@ void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
     const QByteArray bytes = Socket->readAll();
     if (assembler.Failed()) return;  // closing: the rest of the stream is not looked at
     assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    while (auto frame = assembler.Next())
-      AnswerFrame(FObjMain, reg, *Socket, *frame);
+    while (auto frame = assembler.Next()) {
+      const std::optional<TBytes> reply = AnswerFrame(FObjMain, *frame);
+      // a connection closed for holding too much gets nothing more done for it
+      if (reply && !SendReply(*Socket, *connection, *reply)) return;
+    }
     if (assembler.Failed()) {
       ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
       Socket->disconnectFromHost();  // replies already written still go out first

@@ -142,6 +142,7 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
     t += "Environment=" + QuoteWord(e, false) + "\n";
   if (!Unit.LogsDirectory.empty()) t += "LogsDirectory=" + OneLine(Unit.LogsDirectory) + "\n";
   if (!Unit.StateDirectory.empty()) t += "StateDirectory=" + OneLine(Unit.StateDirectory) + "\n";
+  if (!Unit.LimitNOFILE.empty()) t += "LimitNOFILE=" + OneLine(Unit.LimitNOFILE) + "\n";
   t += "Restart=" + Unit.Restart + "\n";
   for (const auto& line : Unit.Sandbox)
     t += line + "\n";

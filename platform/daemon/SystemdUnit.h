@@ -21,6 +21,7 @@ struct TDaemonUnit {
   std::vector<std::string> Environment;  // "VAR=value", one Environment= line each
   std::string LogsDirectory;             // below /var/log, created by systemd; none when empty
   std::string StateDirectory;            // below /var/lib, created by systemd; none when empty
+  std::string LimitNOFILE;               // open-descriptor limit; systemd's default when empty
   std::string Restart = "on-failure";
   std::string WantedBy = "multi-user.target";
   std::vector<std::string> Sandbox = DaemonSandbox();  // written as they are

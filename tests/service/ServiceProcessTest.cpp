@@ -1,9 +1,11 @@
 // The real juxAdmin program as a process: started on a free port with its log in the sandbox it
-// answers a ping; SIGTERM or SIGINT end it with exit code 0; a port in use is a failed start, and
-// the start moves on to another port; --install and --uninstall write and remove its systemd unit,
-// which systemd's own checks find sound and fenced in.
+// answers a ping and raises its descriptor limit; SIGTERM or SIGINT end it with exit code 0; a
+// port in use is a failed start, and the start moves on to another port; --install and
+// --uninstall write and remove its systemd unit, which systemd's own checks find sound and fenced
+// in.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -122,6 +124,29 @@ TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermAndSigint) {
   }
 }
 
+// Started with a low soft limit of open descriptors, juxAdmin raises it to the hard one: each
+// client connection takes one.
+TEST_F(ServiceProcess, RaisesItsOpenDescriptorLimitToTheHardOne) {
+  rlimit ours{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ours), 0);
+  ASSERT_GT(ours.rlim_max, 256u) << "a hard limit this low leaves nothing to test";
+  rlimit low = ours;
+  low.rlim_cur = 256;  // what juxAdmin inherits
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const bool started = FService.StartOnFreePort();
+  ::setrlimit(RLIMIT_NOFILE, &ours);
+  ASSERT_TRUE(started) << FService.Why();
+
+  const std::string limits =
+      testkit::ReadFile("/proc/" + std::to_string(FProc.processId()) + "/limits");
+  static const std::regex openFiles(R"(Max open files +(\d+) +(\d+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(limits, m, openFiles)) << limits;
+  EXPECT_EQ(m[1].str(), std::to_string(ours.rlim_max)) << "soft limit";
+  EXPECT_EQ(m[2].str(), std::to_string(ours.rlim_max)) << "hard limit";
+  EXPECT_EQ(FService.Stop(), 0);
+}
+
 // Another program may take the free port before juxAdmin binds it: juxAdmin's failed start tells
 // so, and the start is tried again on another port.
 TEST_F(ServiceProcess, ATakenPortIsLeftForAnother) {
@@ -174,8 +199,9 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
         std::string("Environment=JUX_ADMIN_LOG_DIR=/var/log/juxAdmin"),
         std::string("Environment=JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3"),
         std::string("LogsDirectory=juxAdmin"), std::string("StateDirectory=juxAdmin"),
-        std::string("DynamicUser=yes"), std::string("ProtectSystem=strict"),
-        std::string("Restart=on-failure"), std::string("WantedBy=multi-user.target")})
+        std::string("LimitNOFILE=65536"), std::string("DynamicUser=yes"),
+        std::string("ProtectSystem=strict"), std::string("Restart=on-failure"),
+        std::string("WantedBy=multi-user.target")})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";
 

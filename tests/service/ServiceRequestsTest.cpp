@@ -653,46 +653,69 @@ TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
 
 TEST(ServiceOptions, FromTheEnvironment) {
   struct Case {
-    const char* stale;    // nullptr: unset
-    const char* address;  // nullptr: unset
+    const char* stale;       // nullptr: unset
+    const char* address;     // nullptr: unset
+    const char* perAddress;  // nullptr: unset
     int64_t staleMs;
     const char* listen;
+    int maxPerAddress;
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {nullptr, nullptr, 60000, "", {}},
-      {"1500", "127.0.0.1", 1500, "127.0.0.1", {}},
+      {nullptr, nullptr, nullptr, 60000, "", 1000, {}},
+      {"1500", "127.0.0.1", "1", 1500, "127.0.0.1", 1, {}},
+      {nullptr, nullptr, "100000", 60000, "", 100000, {}},
       {"0",
        "::1",
+       "100001",
        60000,
        "::1",
-       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000"}},
+       1000,
+       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"100001\" ungültig, es "
+        "gilt 1000"}},
       {"zwei",
        "nirgendwo",
+       "0",
        60000,
        "",
+       1000,
        {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"zwei\" ungültig, es gilt 60000",
         "juxAOptionsFromEnvironment: JUX_ADMIN_LISTEN_ADDRESS \"nirgendwo\" ungültig, es gelten "
-        "alle Adressen"}},
+        "alle Adressen",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"0\" ungültig, es gilt "
+        "1000"}},
+      {nullptr,
+       nullptr,
+       "viele",
+       60000,
+       "",
+       1000,
+       {"juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"viele\" ungültig, es "
+        "gilt 1000"}},
+  };
+  const auto setOrUnset = [](const char* Name, const char* Value) {
+    if (Value)
+      ::setenv(Name, Value, 1);
+    else
+      ::unsetenv(Name);
   };
   for (const Case& c : cases) {
     svctest::TLogReader log;
     log.Mark();
-    if (c.stale)
-      ::setenv("JUX_ADMIN_STALE_MS", c.stale, 1);
-    else
-      ::unsetenv("JUX_ADMIN_STALE_MS");
-    if (c.address)
-      ::setenv("JUX_ADMIN_LISTEN_ADDRESS", c.address, 1);
-    else
-      ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");
+    setOrUnset("JUX_ADMIN_STALE_MS", c.stale);
+    setOrUnset("JUX_ADMIN_LISTEN_ADDRESS", c.address);
+    setOrUnset("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS", c.perAddress);
     TjuxAOptions options = juxAOptionsFromEnvironment();
     EXPECT_EQ(options.StaleAfter.count(), c.staleMs) << (c.stale ? c.stale : "(unset)");
     EXPECT_EQ(options.ListenAddress, c.listen);
+    EXPECT_EQ(options.MaxConnectionsPerAddress, c.maxPerAddress)
+        << (c.perAddress ? c.perAddress : "(unset)");
     EXPECT_EQ(log.Take(), c.reports);
   }
   ::unsetenv("JUX_ADMIN_STALE_MS");
   ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");
+  ::unsetenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS");
 }
 
 TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {

@@ -56,6 +56,7 @@ class TFakeService : public TDaemonService {
     Unit.Environment.push_back("FAKE_LOG=/var/log/fake");
     Unit.LogsDirectory = "fake";
     Unit.StateDirectory = "fake";
+    Unit.LimitNOFILE = "4096";
   }
   bool ServiceCreate() override { return Record("create", CreateOk); }
   bool ServiceStart() override {
@@ -187,6 +188,7 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
                 "Environment=FAKE_LOG=/var/log/fake\n"
                 "LogsDirectory=fake\n"
                 "StateDirectory=fake\n"
+                "LimitNOFILE=4096\n"
                 "Restart=on-failure\n" +
                 sandbox +
                 "\n[Install]\n"

@@ -1,0 +1,29 @@
+#include "platform/system/TcpSockets.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+bool SetInt(int Fd, int Level, int Name, int Value) {
+  return ::setsockopt(Fd, Level, Name, &Value, sizeof Value) == 0;
+}
+
+}  // namespace
+
+bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times) {
+  const int fd = static_cast<int>(Descriptor);
+  const int giveUpMs = (Times.IdleSeconds + Times.IntervalSeconds * Times.Count) * 1000;
+  // all four are tried, so one refusal does not keep the others from taking effect
+  const bool idle = SetInt(fd, IPPROTO_TCP, TCP_KEEPIDLE, Times.IdleSeconds);
+  const bool interval = SetInt(fd, IPPROTO_TCP, TCP_KEEPINTVL, Times.IntervalSeconds);
+  const bool count = SetInt(fd, IPPROTO_TCP, TCP_KEEPCNT, Times.Count);
+  const bool user = SetInt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, giveUpMs);
+  return idle && interval && count && user;
+}
+
+bool PeerEndedSending(intptr_t Descriptor) {
+  char byte = 0;
+  return ::recv(static_cast<int>(Descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the service needs of its connected TCP sockets beyond what Qt offers.
+
+#include <cstdint>
+
+// How soon a silent peer is probed and given up.
+struct TKeepAliveTimes {
+  int IdleSeconds;      // silence before the first probe
+  int IntervalSeconds;  // between probes
+  int Count;            // unanswered probes before the connection is dropped
+};
+
+// Sets the keep-alive times of the connected socket Descriptor (keep-alive itself is switched on
+// by its owner), and lets unacknowledged data wait no longer than the probes would take, so a peer
+// that vanished is noticed within that time whether or not replies were on their way. False when
+// the system refused one of them.
+bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times);
+
+// Whether the peer has ended its sending (half-closed or closed) and nothing it sent is left
+// unread on the socket. Looks without taking anything.
+bool PeerEndedSending(intptr_t Descriptor);

@@ -1,0 +1,378 @@
+// The service's connections under load and attack: replies held for clients that do not read
+// are kept within one budget, connections from one address are capped, accepted sockets probe a
+// silent peer, a client that half-closes still gets its replies, and the register lock is not
+// held while replies are written.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/RechnerModulContainer.h"
+#include "service/SocketServerJUX.h"
+#include "tests/service/ServiceTestUtil.h"
+
+using namespace std::chrono_literals;
+using svctest::ServiceTest;
+using svctest::TRawClient;
+
+namespace {
+
+// The port of a socket's own end (Peer: of the other end); 0 when it has none. IPv4 or IPv6: the
+// service listens on both.
+uint16_t PortOf(int Fd, bool Peer = false) {
+  sockaddr_storage a{};
+  socklen_t n = sizeof a;
+  auto* any = reinterpret_cast<sockaddr*>(&a);
+  if ((Peer ? ::getpeername(Fd, any, &n) : ::getsockname(Fd, any, &n)) != 0) return 0;
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+  return 0;
+}
+
+// A client on a plain socket, for what Qt cannot do: bind to another loopback address, keep its
+// receive buffer small, half-close. Its socket does not block; reading happens in Poll, which
+// the waits below call while the service (in this thread) runs.
+class TPlainClient {
+ public:
+  TPlainClient(uint16_t Port, const char* From = "127.0.0.1", int ReceiveBuffer = 0) {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ReceiveBuffer > 0)
+      ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof ReceiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, From, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(Port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // on loopback the kernel completes the connection before the service accepts it
+    FConnected = ::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                 ::connect(FFd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+    EXPECT_TRUE(FConnected) << "cannot connect from " << From << " to port " << Port;
+    ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
+  }
+  ~TPlainClient() { ::close(FFd); }
+  TPlainClient(const TPlainClient&) = delete;
+  TPlainClient& operator=(const TPlainClient&) = delete;
+
+  void Send(const TBytes& Bytes) {
+    std::size_t sent = 0;
+    testkit::WaitFor([&] {
+      const ssize_t n = ::send(FFd, Bytes.data() + sent, Bytes.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      return sent == Bytes.size() || (n < 0 && errno != EAGAIN);
+    });
+    EXPECT_EQ(sent, Bytes.size());
+  }
+  void SendRequests(const std::vector<TRequest>& Requests) {
+    TBytes all;
+    for (const TRequest& r : Requests) {
+      const TBytes frame = BuildRequestFrame(RequestIDFromToken(FNextToken++), r);
+      all.insert(all.end(), frame.begin(), frame.end());
+    }
+    Send(all);
+  }
+  void EndSending() { ::shutdown(FFd, SHUT_WR); }
+
+  // Reads what has arrived; true once the service has ended the connection.
+  bool Poll() {
+    uint8_t buf[65536];
+    for (;;) {
+      const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+      if (n > 0) {
+        FAssembler.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)));
+        while (auto f = FAssembler.Next()) {
+          Tokens.push_back(TokenOfRequestID(f->RequestID));
+          Results.push_back(f->iError);
+        }
+        continue;
+      }
+      if (n == 0 || errno != EAGAIN) FEnded = true;  // end of stream or reset
+      return FEnded;
+    }
+  }
+  bool WaitReplies(std::size_t Count) {
+    return testkit::WaitFor([&] { return Poll() || Tokens.size() >= Count; }) &&
+           Tokens.size() >= Count;
+  }
+  bool WaitEnded() {
+    return testkit::WaitFor([&] { return Poll(); });
+  }
+  bool Connected() const { return FConnected; }
+
+  std::vector<uint32_t> Tokens;  // of the replies, in order of arrival
+  std::vector<uint8_t> Results;
+
+ private:
+  int FFd = -1;
+  bool FConnected = false;
+  bool FEnded = false;
+  uint32_t FNextToken = 1;
+  TFrameAssembler FAssembler{TFrameKind::Reply};
+};
+
+// The service's end of the connection whose client end has the local port ClientPort (the
+// service runs in this process, so its sockets are ours to look at); -1 when there is none.
+int ServiceSideSocket(uint16_t ServicePort, uint16_t ClientPort) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (const dirent* e = ::readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    if (e->d_name[0] != '.' && PortOf(fd, true) == ClientPort && PortOf(fd) == ServicePort)
+      found = fd;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+int IntOption(int Fd, int Level, int Name) {
+  int value = -1;
+  socklen_t n = sizeof value;
+  return ::getsockopt(Fd, Level, Name, &value, &n) == 0 ? value : -1;
+}
+
+// The register filled directly with Count workstations of one long name, so that the list reply
+// is about Count * 215 bytes.
+void FillRegister(TjuxA& Service, int Count) {
+  const std::string name(200, 'L');
+  const auto reg = Service.LockRegister();
+  for (int h = 1; h <= Count; ++h)
+    reg->RMC->AddRechner(name, h);
+}
+
+std::size_t ListReplyBytes(TjuxA& Service) {
+  std::string list;
+  Service.GetListeRechner(list);
+  return ReplyHeaderSize + 4 + list.size();
+}
+
+}  // namespace
+
+TEST_F(ServiceTest, AcceptedSocketsProbeASilentPeerWithinMinutes) {
+  auto client = Connect();
+  ASSERT_EQ(client->Request(TGetListeRechnerRequest{}).iError, seOK);  // accepted by now
+  const int fd = ServiceSideSocket(FPort, client->Socket().localPort());
+  ASSERT_GE(fd, 0) << "the service's end of the connection";
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+  const int idle = IntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE);
+  const int interval = IntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL);
+  const int count = IntOption(fd, IPPROTO_TCP, TCP_KEEPCNT);
+  const int userTimeoutMs = IntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
+  ASSERT_GT(idle, 0);
+  ASSERT_GT(interval, 0);
+  ASSERT_GT(count, 0);
+  // the system's defaults would take more than two hours
+  EXPECT_LE(idle + interval * count, 300)
+      << idle << " s idle, " << count << " probes every " << interval << " s";
+  // and unacknowledged replies are not retried for a quarter of an hour either
+  EXPECT_GT(userTimeoutMs, 0);
+  EXPECT_LE(userTimeoutMs, 300000);
+}
+
+TEST_F(ServiceTest, AClientThatHalfClosesGetsTheRepliesToEverythingItSent) {
+  FillRegister(*FService, 10000);
+  ASSERT_GT(ListReplyBytes(*FService), 2000000u);
+  const TBytes incomplete = BuildRequestFrame(RequestIDFromToken(999), TPingRequest{"HALB", 1});
+  const struct {
+    const char* what;
+    std::vector<TRequest> requests;
+    TBytes tail;  // sent behind them: never answered
+  } cases[] = {
+      {"one request", {TPingRequest{"HALB", 1}}, {}},
+      {"several requests and an incomplete one",
+       {TMeldeRechnerRequest{"HALB", 1, true}, TPingRequest{"HALB", 1},
+        TGetDataFromRechnerRequest{"HALB", 1}, TMeldeRechnerRequest{"HALB", 1, false}},
+       TBytes(incomplete.begin(), incomplete.begin() + 20)},
+      {"a reply larger than the socket buffers", {TGetListeRechnerRequest{}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPlainClient client(FPort, "127.0.0.1", 8192);
+    client.SendRequests(c.requests);
+    if (!c.tail.empty()) client.Send(c.tail);
+    client.EndSending();
+    EXPECT_TRUE(client.WaitEnded()) << "the service closes the connection";
+    std::vector<uint32_t> expected;
+    for (uint32_t t = 1; t <= c.requests.size(); ++t)
+      expected.push_back(t);
+    EXPECT_EQ(client.Tokens, expected) << "each request answered, in order";
+    for (uint8_t result : client.Results)
+      EXPECT_EQ(result, seOK);
+  }
+  EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
+}
+
+namespace {
+
+// The service with a cap of three connections per address.
+class ServiceCapTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.MaxConnectionsPerAddress = 3;
+    StartService(options);
+  }
+
+  std::size_t Connections() { return FService->SocketServer()->ConnectionCount(); }
+  bool Answered(TPlainClient& Client) {
+    const std::size_t before = Client.Tokens.size();
+    Client.SendRequests({TGetListeRechnerRequest{}});
+    return Client.WaitReplies(before + 1);
+  }
+};
+
+}  // namespace
+
+TEST_F(ServiceCapTest, OneConnectionMoreFromAnAddressIsClosedAtOnce) {
+  const std::string refused =
+      "TSocketServerJUX.ServerSocket1ClientConnect: 3 connections from 127.0.0.1 open already, "
+      "connection closed";
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<TPlainClient>(FPort));
+    EXPECT_TRUE(Answered(*clients.back())) << "connection " << i + 1;
+  }
+  TPlainClient over(FPort);
+  ASSERT_TRUE(over.Connected());
+  EXPECT_TRUE(over.WaitEnded()) << "the fourth is closed";
+  EXPECT_TRUE(over.Tokens.empty());
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>{refused});
+
+  for (auto& c : clients)
+    EXPECT_TRUE(Answered(*c)) << "the three go on";
+  TPlainClient elsewhere(FPort, "127.0.0.2");
+  EXPECT_TRUE(Answered(elsewhere)) << "another address has a count of its own";
+
+  clients.pop_back();  // one of the three goes
+  ASSERT_TRUE(testkit::WaitFor([&] { return Connections() == 3; }));
+  TPlainClient again(FPort);
+  EXPECT_TRUE(Answered(again)) << "room again for one from 127.0.0.1";
+  TPlainClient over2(FPort);
+  EXPECT_TRUE(over2.WaitEnded()) << "and no more";
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>{refused});
+}
+
+// A handler-free check that needs the register lock, the time-out check, is run in another
+// thread at the moment the dispatcher writes a reply: it finishes while the dispatcher waits
+// there only if the dispatcher does not hold the lock.
+TEST_F(ServiceTest, TheRegisterIsNotLockedWhileAReplyIsWritten) {
+  std::vector<bool> checked;
+  std::vector<std::thread> checks;
+  FService->SocketServer()->SetBeforeReplyWrite([&] {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    checks.emplace_back([this, done] {
+      FService->CheckTimerOutForRechnerPingTime();
+      done->set_value();
+    });
+    checked.push_back(finished.wait_for(10s) == std::future_status::ready);
+  });
+  auto client = Connect();
+  const TRequest requests[] = {TMeldeRechnerRequest{"SCHREIB", 1, true}, TPingRequest{"SCHREIB", 1},
+                               TGetListeRechnerRequest{}};
+  for (const TRequest& r : requests)
+    EXPECT_EQ(client->Request(r).iError, seOK);
+  FService->SocketServer()->SetBeforeReplyWrite({});
+  for (std::thread& t : checks)  // under a held lock they finish once the dispatcher is done
+    t.join();
+  EXPECT_EQ(checked, std::vector<bool>(std::size(requests), true));
+}
+
+namespace {
+
+// The service with a small reply budget: 32 list replies of about 1 MB each.
+class ServiceBudgetTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.ReplyBudget = 32 * kListBytes;
+    StartService(options);
+    FillRegister(*FService, kWorkstations);
+    ASSERT_NEAR(static_cast<double>(ListReplyBytes(*FService)), kListBytes, kListBytes * 0.05);
+  }
+
+  static constexpr int kWorkstations = 4880;
+  static constexpr int64_t kListBytes = 1 << 20;
+};
+
+std::string PingLine(const std::string& Name) {
+  return "[OK ]Ping            - WS: " + Name + std::string(12 - Name.size(), ' ') + " Handle: 1";
+}
+
+}  // namespace
+
+// Clients that ask for lists and read nothing, the biggest first. The system's socket buffers take
+// up to 4 MB of each client's replies; the rest waits in the service. Whenever the total goes over
+// the budget, the connection holding most is closed: that is always an earlier client, never the
+// one whose replies went over, so the two biggest go and the three smaller ones keep everything.
+TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldTooMuch) {
+  const int lists[] = {25, 20, 15, 10, 5};
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  std::vector<std::string> lines;
+  // what the connections hold before each reply is written: the total after the one before
+  int64_t mostHeld = 0;
+  FService->SocketServer()->SetBeforeReplyWrite(
+      [&] { mostHeld = std::max(mostHeld, FService->SocketServer()->PendingReplyBytes()); });
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    const std::string name = "BUDGET" + std::to_string(i);
+    // a tiny receive buffer: the client's system takes almost nothing off the service
+    clients.push_back(std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096));
+    std::vector<TRequest> requests(static_cast<std::size_t>(lists[i]), TGetListeRechnerRequest{});
+    requests.push_back(TPingRequest{name, 1});  // its log line: all replies are written
+    clients.back()->SendRequests(requests);
+    ASSERT_TRUE(testkit::WaitFor([&] {
+      for (std::string& l : FLog.Take())
+        lines.push_back(std::move(l));
+      return !lines.empty() && lines.back() == PingLine(name);
+    })) << name;
+  }
+  FService->SocketServer()->SetBeforeReplyWrite({});
+  EXPECT_LE(FService->SocketServer()->PendingReplyBytes(), 32 * kListBytes);
+  EXPECT_LE(mostHeld, 32 * kListBytes) << "never more than the budget between two replies";
+  EXPECT_GT(mostHeld, 16 * kListBytes) << "the budget was put to use";
+
+  const std::string prefix = "TSocketServerJUX.ServerSocket1ClientRead: ";
+  const std::string suffix =
+      " bytes of replies not read by the client, connection closed (replies waiting on all "
+      "connections above " +
+      std::to_string(32 * kListBytes) + " bytes)";
+  std::vector<int64_t> closed;  // what each closed connection held, in the order of the lines
+  for (const std::string& l : lines) {
+    if (l.rfind("[OK ]Ping", 0) == 0) continue;
+    ASSERT_EQ(l.rfind(prefix, 0), 0u) << l;
+    ASSERT_GT(l.size(), prefix.size() + suffix.size()) << l;
+    ASSERT_EQ(l.substr(l.size() - suffix.size()), suffix) << l;
+    closed.push_back(std::stoll(l.substr(prefix.size(), l.size() - prefix.size() - suffix.size())));
+  }
+  ASSERT_EQ(closed.size(), 2u);
+  EXPECT_GT(closed[0], closed[1]);
+  EXPECT_GT(closed[1], 15 * kListBytes) << "each held more than any client left";
+
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    SCOPED_TRACE("client " + std::to_string(i));
+    TPlainClient& c = *clients[i];
+    if (i < 2) {
+      EXPECT_TRUE(c.WaitEnded()) << "closed";
+      continue;
+    }
+    const auto all = static_cast<std::size_t>(lists[i]) + 1;
+    EXPECT_TRUE(c.WaitReplies(all)) << "still there, with every reply";
+    EXPECT_EQ(c.Tokens.size(), all);
+  }
+  auto reader = Connect();
+  EXPECT_EQ(reader->Request(TGetListeRechnerRequest{}).iError, seOK) << "others are served";
+}
