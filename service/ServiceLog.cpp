@@ -108,15 +108,14 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
       FQueue.Bytes.resize(queued);  // no half entry stays behind
       throw;
     }
-    if (FQueue.Ends.size() == 1)
-      FQueuedSince = mono;
-    else
-      due = mono - FQueuedSince >= ServiceLogBatchAge;
+    if (FQueue.Ends.size() == 1) FQueuedSince = mono;
     if (FMode == TServiceLogFlush::Posted) {
       if (!QCoreApplication::instance())
         now = true;
       else if (!FFlushPending)
         post = FFlushPending = true;
+      else
+        due = mono - FQueuedSince >= ServiceLogBatchAge;
     }
   } catch (...) {
     FStopped = true;
@@ -206,6 +205,11 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
     from = to;
   }
 
+  // Entry by entry, a file that cannot be opened for writing stops the log before any trim.
+  if (start != FStart && !AppendToFile(Name, {})) {
+    WriteFailed();
+    return;
+  }
   TFileStamp after;
   if (start == FStart) {
     if (!AppendToFile(Name, Batch.Bytes, 0644, &after)) {

@@ -39,22 +39,40 @@ std::string FolderOf(const std::string& Path) {
   return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-// The folders of SetFolderReadOnly; the flag spares everyone else the lock.
-std::atomic<bool> gAnyReadOnlyFolder{false};
+// The folders of SetFolderReadOnly and files of SetFileReadOnly; the flag spares everyone else
+// the lock.
+std::atomic<bool> gAnyReadOnly{false};
 std::mutex gReadOnlyMutex;
 std::set<std::string> gReadOnlyFolders;
+std::set<std::string> gReadOnlyFiles;
 
-std::string NormalFolder(const std::string& Dir) {
-  std::string s = std::filesystem::path(Dir.empty() ? "." : Dir).lexically_normal().string();
+std::string NormalPath(const std::string& Path) {
+  std::string s = std::filesystem::path(Path.empty() ? "." : Path).lexically_normal().string();
   while (s.size() > 1 && s.back() == '/')
     s.pop_back();
   return s;
 }
 
 bool CreatingRefusedIn(const std::string& Folder) {
-  if (!gAnyReadOnlyFolder.load(std::memory_order_acquire)) return false;
+  if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(gReadOnlyMutex);
-  return gReadOnlyFolders.count(NormalFolder(Folder)) > 0;
+  return gReadOnlyFolders.count(NormalPath(Folder)) > 0;
+}
+
+bool WritingRefused(const std::string& File) {
+  if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(gReadOnlyMutex);
+  return gReadOnlyFiles.count(NormalPath(File)) > 0;
+}
+
+void SetReadOnly(std::set<std::string>& Paths, const std::string& Path, bool ReadOnly) {
+  std::lock_guard lock(gReadOnlyMutex);
+  if (ReadOnly)
+    Paths.insert(NormalPath(Path));
+  else
+    Paths.erase(NormalPath(Path));
+  gAnyReadOnly.store(!gReadOnlyFolders.empty() || !gReadOnlyFiles.empty(),
+                     std::memory_order_release);
 }
 
 TFileStamp StampOf(const struct stat& St) {
@@ -193,6 +211,7 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFil
 
 bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
                         TFileStamp* After) noexcept {
+  if (WritingRefused(Path)) return false;
   const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -205,6 +224,7 @@ bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
 
 bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode,
                   TFileStamp* After) noexcept {
+  if (WritingRefused(Path)) return false;
   const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
   const int fd =
       ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
@@ -248,10 +268,9 @@ bool CanCreateFileIn(const std::string& Dir) noexcept {
 }
 
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly) {
-  std::lock_guard lock(gReadOnlyMutex);
-  if (ReadOnly)
-    gReadOnlyFolders.insert(NormalFolder(Dir));
-  else
-    gReadOnlyFolders.erase(NormalFolder(Dir));
-  gAnyReadOnlyFolder.store(!gReadOnlyFolders.empty(), std::memory_order_release);
+  SetReadOnly(gReadOnlyFolders, Dir, ReadOnly);
+}
+
+void SetFileReadOnly(const std::string& File, bool ReadOnly) {
+  SetReadOnly(gReadOnlyFiles, File, ReadOnly);
 }

@@ -56,3 +56,6 @@ bool CanCreateFileIn(const std::string& Dir) noexcept;
 // Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
 // probe above), as in a folder without write permission, which does not stop root.
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
+// Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
+// write permission; it can still be replaced, as the folder decides that.
+void SetFileReadOnly(const std::string& File, bool ReadOnly);

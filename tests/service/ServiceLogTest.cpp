@@ -236,6 +236,31 @@ TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
   EXPECT_TRUE(log.Stopped());
 }
 
+TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"below the limit", "\r\nalt"},
+      {"above the limit, where a replacement would still be possible",
+       MakeLogOfSize(20, 1000001, nullptr)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File(), c.before);
+    SetFileReadOnly(File().string(), true);
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    log.Write("eins");
+    log.Flush();
+    SetFileReadOnly(File().string(), false);
+    log.Write("zwei");
+    log.Flush();
+    EXPECT_TRUE(log.Stopped());
+    EXPECT_TRUE(SameBytes(ReadFile(File()), c.before));
+  }
+}
+
 TEST_F(ServiceLogTest, AFailedHandOverStopsLoggingButWhatCameBeforeIsWritten) {
   TFailingClock clock;
   clock.SetNow(clock_.Now());
@@ -464,6 +489,18 @@ TEST_F(ServiceLogTest, EntriesWaitingTheBatchAgeAreWrittenByTheNextHandOver) {
   clock_.Advance(std::chrono::milliseconds(1));
   log.Write("drei");
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei", "drei"}));
+}
+
+TEST_F(ServiceLogTest, AnExplicitLogWritesOnlyWhenFlushed) {
+  TScopedApplication app;
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  log.Write("eins");
+  clock_.Advance(ServiceLogBatchAge * 2);
+  log.Write("zwei");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(fs::exists(File()));
+  log.Flush();
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
 }
 
 namespace {
