@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -64,6 +65,7 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
     FWriteFailed = true;
     FStopped = true;
   }
+  const std::string& Stamp(TDateTime Now);
   bool LoadIfChanged();
   bool Replace(int64_t Start, int64_t BatchAt, const std::string& Batch, TFileStamp& After);
 
@@ -77,6 +79,10 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   TBatch FQueue;
   std::chrono::nanoseconds FQueuedSince{};
   bool FFlushPending = false;
+  // The last stamp's text, the second it shows and the formats it was made with.
+  bool FStampKept = false;
+  int64_t FStampSecond = 0;
+  std::string FStampText, FStampDateFormat, FStampTimeFormat;
 
   // File side: held while a batch is taken and written, so batches reach the file in order.
   std::mutex FFileMutex;
@@ -100,7 +106,7 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     try {
       // stamped under the lock, so the stamps run in the file's order
       FQueue.Bytes += "\r\n";
-      FQueue.Bytes += DateTimeToStr(FClock.Now());
+      FQueue.Bytes += Stamp(FClock.Now());
       FQueue.Bytes += " - ";
       FQueue.Bytes += Text ? Text : "";
       FQueue.Ends.push_back(FQueue.Bytes.size());
@@ -127,6 +133,31 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     Post();
   else if (due)
     TryFlush();  // the application thread is busy; a flush already running takes these next
+}
+
+// Formatting a date-time costs microseconds, so the entries of one second share its text, as
+// long as the formats show no fraction of a second and stay as they are.
+const std::string& TServiceLog::TWriter::Stamp(TDateTime Now) {
+  const TFormatSettings& fs = FormatSettings();
+  const bool keepable = std::isfinite(Now) && fs.ShortDateFormat.find('z') == std::string::npos &&
+                        fs.LongTimeFormat.find('z') == std::string::npos;
+  // the second the text shows: milliseconds rounded, as the text rounds them
+  const double day = keepable ? std::floor(Now) : 0;
+  const int64_t second =
+      keepable ? static_cast<int64_t>(day) * 86400 + std::llround((Now - day) * MSecsPerDay) / 1000
+               : 0;
+  if (keepable && FStampKept && second == FStampSecond && fs.ShortDateFormat == FStampDateFormat &&
+      fs.LongTimeFormat == FStampTimeFormat)
+    return FStampText;
+  FStampKept = false;
+  FStampText = DateTimeToStr(Now, fs);
+  if (keepable) {
+    FStampSecond = second;
+    FStampDateFormat = fs.ShortDateFormat;
+    FStampTimeFormat = fs.LongTimeFormat;
+    FStampKept = true;
+  }
+  return FStampText;
 }
 
 void TServiceLog::TWriter::Post() noexcept {

@@ -261,6 +261,45 @@ TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {
   }
 }
 
+namespace {
+TFormatSettings DottedTimeSettings() {
+  TFormatSettings fs = GermanFormatSettings();
+  fs.LongTimeFormat = "HH.mm.ss";
+  return fs;
+}
+}  // namespace
+
+TEST_F(ServiceLogTest, EveryEntryShowsItsOwnSecondInTheFormatsOfTheMoment) {
+  const auto at = [](int Day, int H, int M, int S, double Ms) {
+    return QDateTimeToDateTime(QDateTime(QDate(2026, 12, Day), QTime(H, M, S))) + Ms / MSecsPerDay;
+  };
+  struct Case {
+    TDateTime now;
+    TFormatSettingsProvider formats;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {at(12, 20, 5, 53, 0), &GermanFormatSettings, "12.12.2026 20:05:53"},
+      {at(12, 20, 5, 53, 400), &GermanFormatSettings, "12.12.2026 20:05:53"},
+      {at(12, 20, 5, 53, 999.6), &GermanFormatSettings, "12.12.2026 20:05:54"},  // rounded
+      {at(12, 20, 5, 54, 0.4), &GermanFormatSettings, "12.12.2026 20:05:54"},
+      {at(12, 20, 5, 54, 1), &DottedTimeSettings, "12.12.2026 20.05.54"},
+      {at(12, 23, 59, 59, 999.6), &DottedTimeSettings, "13.12.2026 00.00.00"},
+      {at(13, 0, 0, 0, 100), &GermanFormatSettings, "13.12.2026 00:00:00"},
+      {at(13, 0, 0, 1, 0), &GermanFormatSettings, "13.12.2026 00:00:01"},
+  };
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  std::string expected;
+  for (const Case& c : cases) {
+    clock_.SetNow(c.now);
+    SetFormatSettingsProvider(c.formats);
+    log.Write("x");
+    expected += std::string("\r\n") + c.stamp + " - x";
+  }
+  log.Flush();
+  EXPECT_EQ(ReadFile(File()), expected);
+}
+
 TEST_F(ServiceLogTest, AFailedHandOverStopsLoggingButWhatCameBeforeIsWritten) {
   TFailingClock clock;
   clock.SetNow(clock_.Now());
