@@ -150,6 +150,8 @@ void TjuxA::ServiceDestroy() {
     FSelfRegInitDone = false;
     SelfRegDone();
   }
+  // the event loop that writes the log's batches may already have ended
+  FlushServiceLog();
 }
 
 THandlerReply<TPingReply> TjuxA::GotPing(const TjuxARegisterAccess& Register,

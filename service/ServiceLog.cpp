@@ -1,7 +1,15 @@
 #include "service/ServiceLog.h"
 
-#include <cstdio>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/cadinterface.h"
@@ -10,52 +18,288 @@
 
 namespace {
 
-// Offset of the first byte after the first Count lines of Text; lines end at CR LF, LF or a lone
-// CR, and a last line without a line break counts as a line.
-size_t AfterLines(const std::string& Text, int Count) {
-  size_t pos = 0;
-  for (int i = 0; i < Count && pos < Text.size(); ++i) {
-    size_t eol = Text.find_first_of("\r\n", pos);
-    if (eol == std::string::npos) return Text.size();
-    pos = eol + ((Text[eol] == '\r' && eol + 1 < Text.size() && Text[eol + 1] == '\n') ? 2 : 1);
+constexpr size_t kKeptBuffer = 1 << 20;
+
+// Adds the positions just behind each line break of Bytes, which start at position At: CR LF, LF
+// or a lone CR end a line. A CR at the end stays a lone CR, as what follows it in the file is
+// always the next entry's CR LF.
+void AddLineEnds(std::string_view Bytes, int64_t At, std::deque<int64_t>& Ends) {
+  for (size_t i = Bytes.find_first_of("\r\n"); i != std::string_view::npos;
+       i = Bytes.find_first_of("\r\n", i)) {
+    i += (Bytes[i] == '\r' && i + 1 < Bytes.size() && Bytes[i + 1] == '\n') ? 2 : 1;
+    Ends.push_back(At + static_cast<int64_t>(i));
   }
-  return pos;
 }
 
 }  // namespace
 
-TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock)
-    : FFileName(std::move(FileName)), FClock(Clock) {}
+class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
+ public:
+  TWriter(std::string FileName, const TJuxClock& Clock, TServiceLogFlush Mode)
+      : Name(std::move(FileName)), FClock(Clock), FMode(Mode) {}
 
-bool TServiceLog::Stopped() const {
-  std::lock_guard lock(FMutex);
-  return FStopped;
+  void HandOver(const char* Text) noexcept;
+  void Flush() noexcept {
+    std::lock_guard lock(FFileMutex);
+    FlushLocked();
+  }
+  bool Stopped() const { return FStopped.load(); }
+
+  const std::string Name;
+
+ private:
+  // Entries as they go into the file, one after the other; Ends: behind each one.
+  struct TBatch {
+    std::string Bytes;
+    std::vector<size_t> Ends;
+  };
+
+  void Post() noexcept;
+  void TryFlush() noexcept {
+    std::unique_lock lock(FFileMutex, std::try_to_lock);
+    if (lock.owns_lock()) FlushLocked();
+  }
+  void FlushLocked() noexcept;
+  void Write(const TBatch& Batch);
+  void WriteFailed() {
+    FWriteFailed = true;
+    FStopped = true;
+  }
+  const std::string& Stamp(TDateTime Now);
+  bool LoadIfChanged();
+  bool Replace(int64_t Start, int64_t BatchAt, const std::string& Batch, TFileStamp& After);
+
+  const TJuxClock& FClock;
+  const TServiceLogFlush FMode;
+  // No more hand-overs; what came before is still written, unless a write failed.
+  std::atomic<bool> FStopped{false};
+
+  // Hand-over side; the inner lock.
+  std::mutex FQueueMutex;
+  TBatch FQueue;
+  std::chrono::nanoseconds FQueuedSince{};
+  bool FFlushPending = false;
+  // The last stamp's text, the second it shows and the formats it was made with.
+  bool FStampKept = false;
+  int64_t FStampSecond = 0;
+  std::string FStampText, FStampDateFormat, FStampTimeFormat;
+
+  // File side: held while a batch is taken and written, so batches reach the file in order.
+  std::mutex FFileMutex;
+  TBatch FBatch;  // keeps its buffers for the next batch
+  bool FWriteFailed = false;
+  // What the file holds, as positions in all that was written since it was last loaded.
+  bool FKnown = false;
+  std::optional<TFileStamp> FStamp;  // none: there is no file
+  int64_t FStart = 0;                // the file's first byte
+  int64_t FEnd = 0;                  // behind its last
+  std::deque<int64_t> FLineEnds;     // behind each of its line breaks, ascending
+};
+
+void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
+  if (FStopped.load(std::memory_order_relaxed)) return;
+  bool now = false, post = false, due = false;
+  try {
+    std::lock_guard lock(FQueueMutex);
+    const std::chrono::nanoseconds mono = FClock.Monotonic();
+    const size_t queued = FQueue.Bytes.size();
+    try {
+      // stamped under the lock, so the stamps run in the file's order
+      FQueue.Bytes += "\r\n";
+      FQueue.Bytes += Stamp(FClock.Now());
+      FQueue.Bytes += " - ";
+      FQueue.Bytes += Text ? Text : "";
+      FQueue.Ends.push_back(FQueue.Bytes.size());
+    } catch (...) {
+      FQueue.Bytes.resize(queued);  // no half entry stays behind
+      throw;
+    }
+    if (FQueue.Ends.size() == 1) FQueuedSince = mono;
+    if (FMode == TServiceLogFlush::Posted) {
+      if (!QCoreApplication::instance())
+        now = true;
+      else if (!FFlushPending)
+        post = FFlushPending = true;
+      else
+        due = mono - FQueuedSince >= ServiceLogBatchAge;
+    }
+  } catch (...) {
+    FStopped = true;
+    return;
+  }
+  if (now)
+    Flush();
+  else if (post)
+    Post();
+  else if (due)
+    TryFlush();  // the application thread is busy; a flush already running takes these next
 }
 
-void TServiceLog::TrimFront() noexcept {
-  // Rewritten through a temporary file and a rename, so a crash mid-trim never loses the log.
-  // The kept bytes are copied as they are; the buffer is kept for the next trim.
-  try {
-    FTrimBuffer.clear();
-    if (!TryReadFileBytes(FFileName, FTrimBuffer)) return;
-    const size_t keepFrom = AfterLines(FTrimBuffer, ServiceLogTrimLines);
-    ReplaceFileAtomically(FFileName, std::string_view(FTrimBuffer).substr(keepFrom));
-  } catch (...) {
-    // a failed trim is ignored; the entry is written all the same
+// Formatting a date-time costs microseconds, so the entries of one second share its text, as
+// long as the formats show no fraction of a second and stay as they are.
+const std::string& TServiceLog::TWriter::Stamp(TDateTime Now) {
+  const TFormatSettings& fs = FormatSettings();
+  const bool keepable = std::isfinite(Now) && fs.ShortDateFormat.find('z') == std::string::npos &&
+                        fs.LongTimeFormat.find('z') == std::string::npos;
+  // the second the text shows: milliseconds rounded, as the text rounds them
+  const double day = keepable ? std::floor(Now) : 0;
+  const int64_t second =
+      keepable ? static_cast<int64_t>(day) * 86400 + std::llround((Now - day) * MSecsPerDay) / 1000
+               : 0;
+  if (keepable && FStampKept && second == FStampSecond && fs.ShortDateFormat == FStampDateFormat &&
+      fs.LongTimeFormat == FStampTimeFormat)
+    return FStampText;
+  FStampKept = false;
+  FStampText = DateTimeToStr(Now, fs);
+  if (keepable) {
+    FStampSecond = second;
+    FStampDateFormat = fs.ShortDateFormat;
+    FStampTimeFormat = fs.LongTimeFormat;
+    FStampKept = true;
   }
+  return FStampText;
+}
+
+void TServiceLog::TWriter::Post() noexcept {
+  try {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app,
+          [Weak = weak_from_this()] {
+            if (const auto writer = Weak.lock()) writer->Flush();
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+  } catch (...) {
+  }
+  Flush();
+}
+
+void TServiceLog::TWriter::FlushLocked() noexcept {
+  FBatch.Bytes.clear();
+  FBatch.Ends.clear();
+  {
+    std::lock_guard lock(FQueueMutex);
+    std::swap(FBatch, FQueue);
+    FFlushPending = false;
+  }
+  if (FBatch.Ends.empty() || FWriteFailed) return;
+  try {
+    Write(FBatch);
+    if (FBatch.Bytes.capacity() > kKeptBuffer) FBatch = {};  // a burst's buffers are not kept
+  } catch (...) {
+    WriteFailed();
+  }
+}
+
+bool TServiceLog::TWriter::LoadIfChanged() {
+  const std::optional<TFileStamp> stamp = FileStamp(Name);
+  if (FKnown && stamp == FStamp) return true;
+  // new, removed or changed by someone else: read once
+  FKnown = false;
+  FStamp = stamp;
+  FStart = FEnd = 0;
+  FLineEnds.clear();
+  if (stamp) {
+    std::string bytes;
+    if (!TryReadFileBytes(Name, bytes)) return false;
+    AddLineEnds(bytes, 0, FLineEnds);
+    FEnd = static_cast<int64_t>(bytes.size());
+  }
+  FKnown = true;
+  return true;
+}
+
+void TServiceLog::TWriter::Write(const TBatch& Batch) {
+  if (!LoadIfChanged()) {
+    // lines unknown: as when the trim fails, the entries are appended all the same
+    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    return;
+  }
+  // Entry by entry on what is known: above the limit drop lines, then append.
+  const int64_t batchAt = FEnd;
+  int64_t start = FStart, end = FEnd;
+  size_t from = 0;
+  for (const size_t to : Batch.Ends) {
+    if (end - start > ServiceLogSizeLimit) {
+      if (FLineEnds.size() >= static_cast<size_t>(ServiceLogTrimLines)) {
+        start = FLineEnds[ServiceLogTrimLines - 1];
+        FLineEnds.erase(FLineEnds.begin(), FLineEnds.begin() + ServiceLogTrimLines);
+      } else {
+        start = end;  // a last line without a break counts as a line
+        FLineEnds.clear();
+      }
+    }
+    AddLineEnds(std::string_view(Batch.Bytes).substr(from, to - from), end, FLineEnds);
+    end += static_cast<int64_t>(to - from);
+    from = to;
+  }
+
+  // Entry by entry, a file that cannot be opened for writing stops the log before any trim.
+  if (start != FStart && !AppendToFile(Name, {})) {
+    WriteFailed();
+    return;
+  }
+  TFileStamp after;
+  if (start == FStart) {
+    if (!AppendToFile(Name, Batch.Bytes, 0644, &after)) {
+      WriteFailed();
+      return;
+    }
+  } else if (!Replace(start, batchAt, Batch.Bytes, after)) {
+    FKnown = false;
+    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    return;
+  }
+  FStart = start;
+  FEnd = end;
+  FStamp = after;
+  FKnown = after.Size == end - start;
+}
+
+// The file from Start on, the kept bytes followed by the batch's, as one replacement.
+bool TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt, const std::string& Batch,
+                                   TFileStamp& After) {
+  std::string content;
+  if (Start < BatchAt) {
+    if (!TryReadFileBytes(Name, content, Start - FStart) ||
+        static_cast<int64_t>(content.size()) != BatchAt - Start)
+      return false;
+    content += Batch;
+  } else {
+    content.assign(Batch, static_cast<size_t>(Start - BatchAt));
+  }
+  try {
+    ReplaceFileAtomically(Name, content, &After);
+    return true;
+  } catch (...) {
+    // no room for a copy beside it (read-only folder, full disk): the log needs no more than itself
+    return RewriteFileInPlace(Name, content, &After);
+  }
+}
+
+TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock, TServiceLogFlush Mode)
+    : F(std::make_shared<TWriter>(std::move(FileName), Clock, Mode)) {}
+
+TServiceLog::~TServiceLog() {
+  F->Flush();
 }
 
 void TServiceLog::Write(const char* Text) noexcept {
-  std::lock_guard lock(FMutex);
-  if (FStopped) return;
-  try {
-    if (FileSize(FFileName).value_or(0) > ServiceLogSizeLimit) TrimFront();
+  F->HandOver(Text);
+}
 
-    std::string entry = "\r\n" + DateTimeToStr(FClock.Now()) + " - " + (Text ? Text : "");
-    if (!AppendToFile(FFileName, entry)) FStopped = true;
-  } catch (...) {
-    FStopped = true;
-  }
+void TServiceLog::Flush() noexcept {
+  F->Flush();
+}
+
+bool TServiceLog::Stopped() const {
+  return F->Stopped();
+}
+
+const std::string& TServiceLog::FileName() const {
+  return F->Name;
 }
 
 std::string ServiceLogFileName() {
@@ -71,8 +315,14 @@ std::string ServiceLogFileName() {
 
 namespace {
 TServiceLog& ProcessLog() {
-  static TServiceLog log(ServiceLogFileName());
-  return log;
+  // Never destroyed, so that reports from destructors at exit still find it; what is pending at
+  // exit is written by the exit handler.
+  static TServiceLog* const log = [] {
+    auto* created = new TServiceLog(ServiceLogFileName());
+    std::atexit([] { FlushServiceLog(); });
+    return created;
+  }();
+  return *log;
 }
 }  // namespace
 
@@ -86,6 +336,13 @@ void ReportToFile(const char* Text) noexcept {
 void ReportExceptionToFile(const std::string& Prefix, std::exception_ptr E) noexcept {
   try {
     ReportToFile((Prefix + ExceptionMessage(E)).c_str());
+  } catch (...) {
+  }
+}
+
+void FlushServiceLog() noexcept {
+  try {
+    ProcessLog().Flush();
   } catch (...) {
   }
 }

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,6 +39,55 @@ std::string FolderOf(const std::string& Path) {
   return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
+// The folders of SetFolderReadOnly and files of SetFileReadOnly; the flag spares everyone else
+// the lock.
+std::atomic<bool> gAnyReadOnly{false};
+std::mutex gReadOnlyMutex;
+std::set<std::string> gReadOnlyFolders;
+std::set<std::string> gReadOnlyFiles;
+
+std::string NormalPath(const std::string& Path) {
+  std::string s = std::filesystem::path(Path.empty() ? "." : Path).lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/')
+    s.pop_back();
+  return s;
+}
+
+bool CreatingRefusedIn(const std::string& Folder) {
+  if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(gReadOnlyMutex);
+  return gReadOnlyFolders.count(NormalPath(Folder)) > 0;
+}
+
+bool WritingRefused(const std::string& File) {
+  if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(gReadOnlyMutex);
+  return gReadOnlyFiles.count(NormalPath(File)) > 0;
+}
+
+void SetReadOnly(std::set<std::string>& Paths, const std::string& Path, bool ReadOnly) {
+  std::lock_guard lock(gReadOnlyMutex);
+  if (ReadOnly)
+    Paths.insert(NormalPath(Path));
+  else
+    Paths.erase(NormalPath(Path));
+  gAnyReadOnly.store(!gReadOnlyFolders.empty() || !gReadOnlyFiles.empty(),
+                     std::memory_order_release);
+}
+
+TFileStamp StampOf(const struct stat& St) {
+  return {static_cast<uint64_t>(St.st_dev), static_cast<uint64_t>(St.st_ino),
+          static_cast<int64_t>(St.st_size)};
+}
+
+bool StampOf(int Fd, TFileStamp* Out) {
+  if (!Out) return true;
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0) return false;
+  *Out = StampOf(st);
+  return true;
+}
+
 std::string TempNameIn(const std::string& Folder) {
   static thread_local std::minstd_rand rng(static_cast<unsigned>(
       ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -47,7 +100,13 @@ std::string TempNameIn(const std::string& Folder) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& Path) {
+std::optional<TFileStamp> FileStamp(const std::string& Path) noexcept {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return StampOf(st);
+}
+
+std::string ReadFileBytes(const std::string& Path, int64_t From) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowErrno(errno, Path);
   struct stat st {};
@@ -60,8 +119,14 @@ std::string ReadFileBytes(const std::string& Path) {
     ::close(fd);
     throw std::runtime_error(Path + ": not a regular file");
   }
+  if (From > 0 && ::lseek(fd, static_cast<off_t>(From), SEEK_SET) < 0) {
+    const int code = errno;
+    ::close(fd);
+    ThrowErrno(code, Path);
+  }
   std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > From)
+    bytes.reserve(static_cast<size_t>(st.st_size - std::max<int64_t>(From, 0)));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -78,16 +143,16 @@ std::string ReadFileBytes(const std::string& Path) {
   return bytes;
 }
 
-bool TryReadFileBytes(const std::string& Path, std::string& Out) noexcept {
+bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From) noexcept {
   try {
-    Out = ReadFileBytes(Path);
+    Out = ReadFileBytes(Path, From);
     return true;
   } catch (...) {
     return false;
   }
 }
 
-void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes) {
+void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFileStamp* After) {
   namespace fs = std::filesystem;
   if (Path.empty()) ThrowErrno(ENOENT, Path);
 
@@ -102,6 +167,7 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes) {
   if (exists && S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, Path);
 
   const std::string folder = FolderOf(target);
+  if (CreatingRefusedIn(folder)) ThrowErrno(EACCES, Path);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -123,6 +189,7 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes) {
   }
   if (!WriteAll(fd, Bytes)) fail(errno);
   if (::fsync(fd) != 0) fail(errno);
+  if (!StampOf(fd, After)) fail(errno);
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
@@ -142,11 +209,27 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes) {
   }
 }
 
-bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode) noexcept {
-  const int fd =
-      ::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
+                        TFileStamp* After) noexcept {
+  if (WritingRefused(Path)) return false;
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, Bytes);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, Bytes) &&
+            ::ftruncate(fd, static_cast<off_t>(Bytes.size())) == 0 && ::fsync(fd) == 0 &&
+            StampOf(fd, After);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode,
+                  TFileStamp* After) noexcept {
+  if (WritingRefused(Path)) return false;
+  const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
+  const int fd =
+      ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, Bytes) && StampOf(fd, After);
   ok = (::close(fd) == 0) && ok;
   return ok;
 }
@@ -168,7 +251,7 @@ std::optional<int64_t> FileSize(const std::string& Path) noexcept {
 }
 
 bool CanCreateFileIn(const std::string& Dir) noexcept {
-  if (Dir.empty()) return false;
+  if (Dir.empty() || CreatingRefusedIn(Dir)) return false;
   int fd = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
@@ -182,4 +265,12 @@ bool CanCreateFileIn(const std::string& Dir) noexcept {
   ::unlink(name.c_str());
   ::close(fd);
   return true;
+}
+
+void SetFolderReadOnly(const std::string& Dir, bool ReadOnly) {
+  SetReadOnly(gReadOnlyFolders, Dir, ReadOnly);
+}
+
+void SetFileReadOnly(const std::string& File, bool ReadOnly) {
+  SetReadOnly(gReadOnlyFiles, File, ReadOnly);
 }

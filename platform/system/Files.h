@@ -1,26 +1,47 @@
 #pragma once
 // File operations the framework needs beyond std::filesystem: whole-file reads that never block
-// on a pipe, atomic replacement, appends, permission bits and a writability probe.
+// on a pipe, atomic and in-place replacement, appends, a file's stamp, permission bits and a
+// writability probe.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The bytes of a regular file. Throws std::system_error (errno) when it cannot be read and
-// std::runtime_error for something that is not a regular file (a pipe or device could block).
-std::string ReadFileBytes(const std::string& Path);
+// What tells a writer whether a file is still the one it left: which file it is and its size.
+struct TFileStamp {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of a regular file; none for a missing file or anything else.
+std::optional<TFileStamp> FileStamp(const std::string& Path) noexcept;
+
+// The bytes of a regular file from offset From on. Throws std::system_error (errno) when it
+// cannot be read and std::runtime_error for something that is not a regular file (a pipe or
+// device could block).
+std::string ReadFileBytes(const std::string& Path, int64_t From = 0);
 // The same without exceptions: false when the file cannot be read.
-bool TryReadFileBytes(const std::string& Path, std::string& Out) noexcept;
+bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From = 0) noexcept;
 
 // Replaces the file's content as one step: a temporary file in the same folder, synced, renamed
 // over it, so a crash leaves the old or the new content, never a mix. Through a symbolic link the
 // file it names is replaced. An existing file keeps its mode (and owner, where allowed); a new
-// one gets 0666 less the umask. Throws std::system_error (errno).
-void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes);
+// one gets 0666 less the umask. Throws std::system_error (errno). After: the new file's stamp.
+void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
+                           TFileStamp* After = nullptr);
+
+// Replaces an existing file's content where it lies: Bytes from offset 0, the rest cut off, synced.
+// Needs no room for a second copy, but a crash mid-write leaves a mix of old and new. False on
+// any failure (a missing file is not created). After: the file's stamp.
+bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
+                        TFileStamp* After = nullptr) noexcept;
 
 // Appends Bytes; a missing file is created with Mode (less the umask). False on any failure.
-bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode = 0644) noexcept;
+// After: the file's stamp once written.
+bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode = 0644,
+                  TFileStamp* After = nullptr) noexcept;
 
 // Permission bits (07777) of an existing file or folder.
 std::optional<uint32_t> FileMode(const std::string& Path) noexcept;
@@ -31,3 +52,10 @@ std::optional<int64_t> FileSize(const std::string& Path) noexcept;
 // Whether a file can be created in Dir, tried with an unnamed temporary file (nothing is left
 // behind); a uniquely named one, removed at once, where the file system has no unnamed files.
 bool CanCreateFileIn(const std::string& Dir) noexcept;
+
+// Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
+// probe above), as in a folder without write permission, which does not stop root.
+void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
+// Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
+// write permission; it can still be replaced, as the folder decides that.
+void SetFileReadOnly(const std::string& File, bool ReadOnly);

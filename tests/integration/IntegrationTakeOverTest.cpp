@@ -50,10 +50,9 @@ TEST(IntegrationTakeOver, FirstHostSeesItsModulTakenOver) {
   ASSERT_EQ(lib.ConnectToHost("\\\\127.0.0.1"), 1);
   EXPECT_EQ(lib.GetModulOK("HOST-A", 0xA1, m, v), 0);
 
-  bool takenOver = false;
-  for (const std::string& line : service->LogTexts())
-    takenOver |= line.rfind("[ERR]Modul ok        - WS: HOST-A", 0) == 0;
-  EXPECT_TRUE(takenOver);
+  EXPECT_TRUE(service->WaitForLogEntry([](const std::string& line) {
+    return line.rfind("[ERR]Modul ok        - WS: HOST-A", 0) == 0;
+  }));
   lib.StopTimerPing();
   lib.DisConnectFromHost();
   EXPECT_EQ(service->Stop(), 0);

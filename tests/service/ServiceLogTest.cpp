@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QEvent>
 #include <QTime>
 
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include "base/core/FormatSettings.h"
+#include "platform/system/Files.h"
 #include "service/ServiceLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ServiceLogTexts.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +56,104 @@ std::string MakeLogOfSize(int lineCount, size_t totalSize, std::vector<std::stri
     if (lines) lines->push_back(line);
   }
   return out;
+}
+
+// The rules entry by entry, on the file's bytes in memory: while above 1,000,000 bytes the first
+// 11 lines go (CR LF, LF or a lone CR end one; a last line without an end counts), then the
+// entry follows.
+struct TEntryByEntryLog {
+  std::string Bytes;
+
+  void Write(const std::string& Stamp, const std::string& Text) {
+    if (Bytes.size() > 1000000) {
+      size_t keep = 0;
+      for (int line = 0; line < 11 && keep < Bytes.size(); ++line) {
+        while (keep < Bytes.size() && Bytes[keep] != '\r' && Bytes[keep] != '\n')
+          ++keep;
+        if (keep == Bytes.size()) break;
+        keep += Bytes.compare(keep, 2, "\r\n") == 0 ? 2 : 1;
+      }
+      Bytes.erase(0, keep);
+    }
+    Bytes += "\r\n" + Stamp + " - " + Text;
+  }
+};
+
+// Equal bytes, or where they part (a megabyte printed whole would say nothing).
+::testing::AssertionResult SameBytes(const std::string& Actual, const std::string& Expected) {
+  if (Actual == Expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < Actual.size() && at < Expected.size() && Actual[at] == Expected[at])
+    ++at;
+  return ::testing::AssertionFailure()
+         << Actual.size() << " bytes instead of " << Expected.size() << ", first difference at "
+         << at << ": \"" << Actual.substr(at, 40) << "\" instead of \"" << Expected.substr(at, 40)
+         << "\"";
+}
+
+// Texts of every kind of line break: CR LF, LF, lone CR, also at the start and at the end.
+class TRandomTexts {
+ public:
+  explicit TRandomTexts(uint32_t Seed) : FRng(Seed) {}
+
+  // Up to MaxLength bytes; about one piece in BreakOdds is a line break or other character.
+  std::string Text(size_t MaxLength, size_t BreakOdds = 8) {
+    static const char* const kPieces[] = {"\r\n", "\n", "\r", " ", "-", "ä"};
+    std::string t;
+    const size_t length = Below(MaxLength + 1);
+    while (t.size() < length) {
+      if (Below(BreakOdds) == 0)
+        t += kPieces[Below(std::size(kPieces))];
+      else
+        t.append(1 + Below(30), static_cast<char>('a' + Below(26)));
+    }
+    return t;
+  }
+  size_t Below(size_t N) { return std::uniform_int_distribution<size_t>(0, N - 1)(FRng); }
+
+ private:
+  std::mt19937 FRng;
+};
+
+// The application object of a test that needs one, gone at the test's end: without one the log
+// writes at once, as the other tests here expect.
+class TScopedApplication {
+ public:
+  TScopedApplication() : FApp(FArgc, FArgv) {}
+
+ private:
+  int FArgc = 1;
+  char FName[9] = "log_test";
+  char* FArgv[2] = {FName, nullptr};
+  QCoreApplication FApp;
+};
+
+// Counts the queued calls the application object's thread runs.
+class TQueuedCalls : public QObject {
+ public:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::MetaCall) ++Count;
+    return QObject::eventFilter(Watched, Event);
+  }
+  int Count = 0;
+};
+
+// No file can be created in Dir while the object lives.
+class TReadOnlyFolder {
+ public:
+  explicit TReadOnlyFolder(fs::path Dir) : FDir(std::move(Dir)) { Set(true); }
+  ~TReadOnlyFolder() { Set(false); }
+  void Set(bool ReadOnly) { SetFolderReadOnly(FDir.string(), ReadOnly); }
+
+ private:
+  fs::path FDir;
+};
+
+std::vector<std::string> FilesIn(const fs::path& Dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Dir))
+    names.push_back(e.path().filename().string());
+  return names;
 }
 
 }  // namespace
@@ -133,6 +236,84 @@ TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
   EXPECT_TRUE(log.Stopped());
 }
 
+TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"below the limit", "\r\nalt"},
+      {"above the limit, where a replacement would still be possible",
+       MakeLogOfSize(20, 1000001, nullptr)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File(), c.before);
+    SetFileReadOnly(File().string(), true);
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    log.Write("eins");
+    log.Flush();
+    SetFileReadOnly(File().string(), false);
+    log.Write("zwei");
+    log.Flush();
+    EXPECT_TRUE(log.Stopped());
+    EXPECT_TRUE(SameBytes(ReadFile(File()), c.before));
+  }
+}
+
+namespace {
+TFormatSettings DottedTimeSettings() {
+  TFormatSettings fs = GermanFormatSettings();
+  fs.LongTimeFormat = "HH.mm.ss";
+  return fs;
+}
+}  // namespace
+
+TEST_F(ServiceLogTest, EveryEntryShowsItsOwnSecondInTheFormatsOfTheMoment) {
+  const auto at = [](int Day, int H, int M, int S, double Ms) {
+    return QDateTimeToDateTime(QDateTime(QDate(2026, 12, Day), QTime(H, M, S))) + Ms / MSecsPerDay;
+  };
+  struct Case {
+    TDateTime now;
+    TFormatSettingsProvider formats;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {at(12, 20, 5, 53, 0), &GermanFormatSettings, "12.12.2026 20:05:53"},
+      {at(12, 20, 5, 53, 400), &GermanFormatSettings, "12.12.2026 20:05:53"},
+      {at(12, 20, 5, 53, 999.6), &GermanFormatSettings, "12.12.2026 20:05:54"},  // rounded
+      {at(12, 20, 5, 54, 0.4), &GermanFormatSettings, "12.12.2026 20:05:54"},
+      {at(12, 20, 5, 54, 1), &DottedTimeSettings, "12.12.2026 20.05.54"},
+      {at(12, 23, 59, 59, 999.6), &DottedTimeSettings, "13.12.2026 00.00.00"},
+      {at(13, 0, 0, 0, 100), &GermanFormatSettings, "13.12.2026 00:00:00"},
+      {at(13, 0, 0, 1, 0), &GermanFormatSettings, "13.12.2026 00:00:01"},
+  };
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  std::string expected;
+  for (const Case& c : cases) {
+    clock_.SetNow(c.now);
+    SetFormatSettingsProvider(c.formats);
+    log.Write("x");
+    expected += std::string("\r\n") + c.stamp + " - x";
+  }
+  log.Flush();
+  EXPECT_EQ(ReadFile(File()), expected);
+}
+
+TEST_F(ServiceLogTest, AFailedHandOverStopsLoggingButWhatCameBeforeIsWritten) {
+  TFailingClock clock;
+  clock.SetNow(clock_.Now());
+  TServiceLog log(File().string(), clock, TServiceLogFlush::Explicit);
+  log.Write("eins");
+  clock.Fail(TFailingClock::TFail::Now);
+  log.Write("zwei");
+  EXPECT_TRUE(log.Stopped());
+  clock.Fail(TFailingClock::TFail::None);
+  log.Write("drei");
+  log.Flush();
+  EXPECT_EQ(ReadFile(File()), "\r\n12.12.2026 20:05:53 - eins");
+}
+
 TEST_F(ServiceLogTest, TwoThreadsNeverInterleave) {
   TServiceLog log(File().string(), clock_);
   constexpr int kPerThread = 400;
@@ -163,18 +344,240 @@ TEST_F(ServiceLogTest, TwoThreadsNeverInterleave) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(2 * kPerThread));
 }
 
+TEST_F(ServiceLogTest, BatchesLeaveWhatEntryByEntryWritingLeaves) {
+  // Thousands of entries around the limit, in batches of random size, with line breaks of every
+  // kind inside entries, now and then a change from outside or a folder without room for a copy;
+  // after every batch the file must be what writing entry by entry would have left.
+  TRandomTexts random(20261212);
+  TEntryByEntryLog expected;
+  auto nearTheLimit = [&] {
+    std::string bytes;
+    const size_t size = 990000 + random.Below(20000);
+    while (bytes.size() < size)
+      bytes += "\r\n" + random.Text(200);
+    return bytes;
+  };
+  auto fewLongLines = [&] {  // fewer than one trim's worth
+    std::string bytes;
+    const size_t lines = 1 + random.Below(10), size = 1000001 + random.Below(100000);
+    while (bytes.size() < size)
+      bytes += "\r\n" + std::string(size / lines, 'q');
+    return bytes;
+  };
+  expected.Bytes = nearTheLimit();
+  WriteFile(File(), expected.Bytes);
+  TReadOnlyFolder readOnly(dir_);
+  bool noRoom = false;
+  readOnly.Set(noRoom);
+
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  int entries = 0;
+  for (int batch = 0; batch < 400; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    switch (random.Below(40)) {
+      case 0:  // removed: started afresh
+        fs::remove(File());
+        expected.Bytes.clear();
+        break;
+      case 1: {  // someone else appends (perhaps an LF behind the file's last CR)
+        const std::string more = random.Text(3000);
+        testkit::WriteFile(File(), ReadFile(File()) + more);
+        expected.Bytes += more;
+        break;
+      }
+      case 2:  // someone else writes another file
+        expected.Bytes = random.Below(2) == 0 ? nearTheLimit() : fewLongLines();
+        WriteFile(File(), expected.Bytes);
+        break;
+      case 3:
+        noRoom = !noRoom;
+        break;
+    }
+    // without a file there is nothing to rewrite in place, and no new one could be made
+    readOnly.Set(noRoom && fs::exists(File()));
+
+    const size_t count = random.Below(4) == 0 ? random.Below(40) : 1 + random.Below(3);
+    for (size_t i = 0; i < count; ++i, ++entries) {
+      clock_.StepWall(DurationToDays(std::chrono::seconds(random.Below(3))));
+      // now and then an entry of few but long lines, so that trims reach into their own batch
+      const std::string text =
+          random.Below(150) == 0 ? random.Text(1200000, 100000) : random.Text(150);
+      expected.Write(DateTimeToStr(clock_.Now()), text);
+      log.Write(text.c_str());
+    }
+    clock_.StepWall(1.0 / 24);  // the stamp is the hand-over's, not the write's
+    log.Flush();
+    ASSERT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
+  }
+  EXPECT_FALSE(log.Stopped());
+  EXPECT_GT(entries, 2000);
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName})
+      << "nothing left beside the log";
+}
+
+TEST_F(ServiceLogTest, ABatchTrimsItsOwnEntriesAsEntryByEntryWritingWould) {
+  const std::string oneLongLine(1000100, 'x');
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"an entry above the limit goes with the next one", "", {oneLongLine, "b", "c"}},
+      {"the file's few lines go, then the batch's own",
+       MakeLogOfSize(5, 1000001, nullptr),
+       {"a", oneLongLine, "b"}},
+      {"lines of the file and of the batch go in one trim",
+       MakeLogOfSize(14, 1000001, nullptr),
+       {"a\r\nb\nc\rd", oneLongLine + "\r", "e", "f"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File(), c.before);
+    TEntryByEntryLog expected{c.before};
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    for (const std::string& text : c.texts) {
+      expected.Write(DateTimeToStr(clock_.Now()), text);
+      log.Write(text.c_str());
+    }
+    log.Flush();
+    EXPECT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
+  }
+}
+
+TEST_F(ServiceLogTest, WithoutRoomForACopyTheTrimRewritesTheFileInPlace) {
+  TEntryByEntryLog expected{MakeLogOfSize(12000, 1000050, nullptr)};
+  WriteFile(File(), expected.Bytes);
+  TReadOnlyFolder readOnly(dir_);
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  for (int batch = 0; batch < 40; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    for (int i = 0; i <= batch % 4; ++i) {
+      const std::string text = "Eintrag " + std::to_string(batch) + "." + std::to_string(i);
+      expected.Write(DateTimeToStr(clock_.Now()), text);
+      log.Write(text.c_str());
+    }
+    log.Flush();
+    const std::string bytes = ReadFile(File());
+    ASSERT_LE(bytes.size(), 1000100u) << "the log does not grow past the limit";
+    ASSERT_TRUE(SameBytes(bytes, expected.Bytes));
+  }
+  EXPECT_FALSE(log.Stopped());
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
+}
+
+TEST_F(ServiceLogTest, AChangeFromOutsideIsSeenBeforeTheNextBatch) {
+  const std::string stamp = "\r\n12.12.2026 20:05:53 - ";
+  const std::string big = MakeLogOfSize(20, 1000001, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"removed: started afresh", [](const fs::path& f) { fs::remove(f); }, stamp + "zwei"},
+      {"appended to", [](const fs::path& f) { WriteFile(f, ReadFile(f) + "\nfremd"); },
+       stamp + "eins\nfremd" + stamp + "zwei"},
+      {"replaced by a file above the limit: its lines are trimmed",
+       [&big](const fs::path& f) { WriteFile(f, big); },
+       big.substr(big.find("E11-")) + stamp + "zwei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    log.Write("eins");
+    log.Flush();
+    c.change(File());
+    log.Write("zwei");
+    log.Flush();
+    EXPECT_TRUE(SameBytes(ReadFile(File()), c.expected));
+  }
+}
+
+TEST_F(ServiceLogTest, TheApplicationThreadWritesWhatIsHandedOverInOneBatch) {
+  TScopedApplication app;
+  TQueuedCalls flushes;
+  QCoreApplication::instance()->installEventFilter(&flushes);
+  TServiceLog log(File().string(), clock_);
+
+  std::thread caller([&log] {
+    for (const char* text : {"eins", "zwei", "drei"})
+      log.Write(text);
+  });
+  caller.join();
+  EXPECT_FALSE(fs::exists(File())) << "the caller's thread does no file work";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(flushes.Count, 1) << "one flush for the three";
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei", "drei"}));
+
+  log.Write("vier");
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()).size(), 3u);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(flushes.Count, 2) << "the next hand-over asks for the next flush";
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()).back(), "vier");
+}
+
+TEST_F(ServiceLogTest, EntriesWaitingTheBatchAgeAreWrittenByTheNextHandOver) {
+  TScopedApplication app;  // whose events nothing runs: the posted flush never comes
+  TServiceLog log(File().string(), clock_);
+  log.Write("eins");
+  clock_.Advance(std::chrono::milliseconds(99));
+  log.Write("zwei");
+  EXPECT_FALSE(fs::exists(File()));
+  clock_.Advance(std::chrono::milliseconds(1));
+  log.Write("drei");
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei", "drei"}));
+}
+
+TEST_F(ServiceLogTest, AnExplicitLogWritesOnlyWhenFlushed) {
+  TScopedApplication app;
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  log.Write("eins");
+  clock_.Advance(ServiceLogBatchAge * 2);
+  log.Write("zwei");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(fs::exists(File()));
+  log.Flush();
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
+}
+
+namespace {
+
+// Reports Text in a program with an application object whose events never run again (as after
+// the end of its event loop) and ends the program.
+[[noreturn]] void ReportAndExit(const char* Text) {
+  static int argc = 1;
+  static char name[] = "log_test";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);
+  ReportToFile(Text);
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(ServiceLogDeathTest, WhatIsPendingAtExitIsWritten) {
+  fs::create_directories(ServiceLogFileName().substr(0, ServiceLogFileName().rfind('/')));
+  testkit::TServiceLogReader file(ServiceLogFileName());
+  file.Mark();
+  EXPECT_EXIT(ReportAndExit("zuletzt"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(file.Take(), std::vector<std::string>{"zuletzt"});
+}
+
 TEST(ServiceLogProcess, FileNameFollowsEnvironmentAndExceptionsAreReported) {
   const char* dir = std::getenv("JUX_ADMIN_LOG_DIR");
   ASSERT_NE(dir, nullptr);
   fs::create_directories(dir);
   EXPECT_EQ(ServiceLogFileName(), std::string(dir) + "/juxAdminReport.txt");
 
+  const size_t before = ReadFile(ServiceLogFileName()).size();  // what other tests left
   ReportExceptionToFile("TjuxA.ServiceStart: ",
                         std::make_exception_ptr(std::runtime_error("Port belegt")));
   ReportExceptionToFile("TjuxA.ServiceStop: ", std::make_exception_ptr(42));
   ReportExceptionToFile("TjuxA.ServiceCreate: ", nullptr);
 
-  std::string content = ReadFile(ServiceLogFileName());
+  std::string content = ReadFile(ServiceLogFileName()).substr(before);
   std::regex expected(R"(\r\n[^\r\n]+ - TjuxA\.ServiceStart: Port belegt)"
                       R"(\r\n[^\r\n]+ - TjuxA\.ServiceStop: )"
                       R"(\r\n[^\r\n]+ - TjuxA\.ServiceCreate: )");

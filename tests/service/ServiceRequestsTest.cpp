@@ -183,6 +183,16 @@ TEST_F(ServiceTest, StopAndStartAgainKeepTheRegister) {
   EXPECT_EQ(ListeRechner(*again), "A@@1\r\nB@@2");
 }
 
+TEST_F(ServiceTest, DestroyWritesWhatTheLogStillHolds) {
+  // Nothing runs the test thread's events from here on, as after the daemon's event loop has
+  // ended: only ServiceDestroy can bring the stop line into the file.
+  FLog.Take();
+  testkit::TServiceLogReader file(ServiceLogFileName());  // looks at the file as it is
+  file.Mark();
+  StopService();
+  EXPECT_EQ(file.Take(), std::vector<std::string>{"Dienst gestoppt."});
+}
+
 TEST_F(ServiceTest, AClosedConnectionLogsNobodyOff) {
   {
     auto client = Connect();

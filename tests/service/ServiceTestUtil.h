@@ -26,10 +26,11 @@ namespace svctest {
 
 using namespace std::chrono_literals;
 
-// The texts of the process log's entries (after "<date-time> - "), from a mark on.
+// The texts of the process log's entries (after "<date-time> - "), from a mark on; what the log
+// still holds is written first.
 class TLogReader : public testkit::TServiceLogReader {
  public:
-  TLogReader() : TServiceLogReader(ServiceLogFileName()) {}
+  TLogReader() : TServiceLogReader(ServiceLogFileName(), [] { FlushServiceLog(); }) {}
 };
 
 // The service made with Clock and Options and started on a free port (Options.Port says which),

@@ -113,8 +113,17 @@ std::vector<std::string> TAdminProcess::LogTexts() const {
 }
 
 bool TAdminProcess::LogHas(const std::string& Text) const {
+  return LogHasEntry([&Text](const std::string& t) { return t == Text; });
+}
+
+bool TAdminProcess::WaitForLogEntry(const std::function<bool(const std::string&)>& Match,
+                                    std::chrono::milliseconds Limit) const {
+  return WaitFor([&] { return LogHasEntry(Match); }, Limit);
+}
+
+bool TAdminProcess::LogHasEntry(const std::function<bool(const std::string&)>& Match) const {
   for (const std::string& t : ServiceLogTexts(ReadFile(LogFile())))
-    if (t == Text) return true;
+    if (Match(t)) return true;
   return false;
 }
 

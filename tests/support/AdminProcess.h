@@ -7,8 +7,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,10 +50,15 @@ class TAdminProcess {
   // The texts of the log's entries ("Port:  8585", "Dienst gestartet.", ...).
   std::vector<std::string> LogTexts() const;
   bool LogHas(const std::string& Text) const;
+  // Whether an entry satisfying Match appears within Limit: a running service writes its entries
+  // moments after it answered, so a test reading the log of a running service waits for them.
+  bool WaitForLogEntry(const std::function<bool(const std::string&)>& Match,
+                       std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
   const std::string& Why() const { return FWhy; }
 
  private:
   void Run(const QStringList& Arguments, const QProcessEnvironment& Extra);
+  bool LogHasEntry(const std::function<bool(const std::string&)>& Match) const;
 
   std::string FBinary;
   std::filesystem::path FLogDir;

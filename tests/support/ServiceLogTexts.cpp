@@ -55,13 +55,15 @@ std::vector<std::string> ServiceLogTextsOf(const fs::path& File) {
 
 void TServiceLogReader::Mark() {
   // Far below the log's size limit, so no trim shifts the entries under the mark (the log
-  // reopens its file for every entry, so a removed file is simply started again).
+  // checks its file before every batch, so a removed file is simply started again).
+  BeforeRead();
   std::error_code ec;
   if (FileSize(FFile) > 256 * 1024) fs::remove(FFile, ec);
   FOffset = FileSize(FFile);
 }
 
 std::vector<std::string> TServiceLogReader::Take() {
+  BeforeRead();
   std::ifstream in(FFile, std::ios::binary);
   std::string added;
   if (in) {

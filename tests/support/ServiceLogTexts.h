@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,10 @@ std::vector<std::string> ServiceLogTextsOf(const std::filesystem::path& File);
 // The entries a log file gets from a mark on.
 class TServiceLogReader {
  public:
-  explicit TServiceLogReader(std::filesystem::path File) : FFile(std::move(File)) {}
+  // BeforeRead runs before every look at the file: the log's flush where its writer is in this
+  // process (another process writes its batches within moments, so its readers wait and poll).
+  explicit TServiceLogReader(std::filesystem::path File, std::function<void()> BeforeRead = {})
+      : FFile(std::move(File)), FBeforeRead(std::move(BeforeRead)) {}
 
   // Moves the mark to the end of the log.
   void Mark();
@@ -29,7 +33,12 @@ class TServiceLogReader {
   const std::filesystem::path& File() const { return FFile; }
 
  private:
+  void BeforeRead() const {
+    if (FBeforeRead) FBeforeRead();
+  }
+
   std::filesystem::path FFile;
+  std::function<void()> FBeforeRead;
   std::size_t FOffset = 0;
 };
 
