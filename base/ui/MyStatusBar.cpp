@@ -144,7 +144,6 @@ void TSBUtil::TimerTick(TMyTimer* Timer) {
       Timer->_iDurchlaufIndex = 0;
       Timer->_SecondLaufIndex = 0;
     }
-    if (!running) Show(Timer, aIntObj[size_t(Timer->_iIndex)].Text);
     _Statusbar->repaint();
     SetFontColor(_Statusbar, _DesignTextColor);
     if (running) Timer->start();
