@@ -416,6 +416,11 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
 }
 
 TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
+  // a small cap, so that a slow (sanitizer) build reaches it in a few replies
+  StopService();
+  TjuxAOptions options;
+  options.ReplyCapPerConnection = 4LL * 1024 * 1024;
+  StartService(options);
   auto client = Connect();
   const std::string pad(200, 'w');
   for (int i = 0; i < 2000; ++i)
@@ -428,7 +433,7 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
   greedy.connectToHost(QHostAddress::LocalHost, FPort);
   ASSERT_TRUE(greedy.waitForConnected(5000));
   TBytes requests;
-  for (uint32_t t = 1; t <= 200; ++t) {
+  for (uint32_t t = 1; t <= 40; ++t) {
     TBytes frame = BuildRequestFrame(RequestIDFromToken(t), TGetListeRechnerRequest{});
     requests.insert(requests.end(), frame.begin(), frame.end());
   }
