@@ -17,6 +17,9 @@
 namespace {
 
 const std::string kFakeFile = std::string(FAKE_CLIENT_DIR) + "/" + JUXClientLibraryFile;
+// The same file under another name: Qt shares one load count per name, and the test's own
+// handle must not take part in the binding's loading and unloading.
+const std::string kControlFile = std::string(FAKE_CLIENT_DIR) + "/./" + JUXClientLibraryFile;
 
 class BindingFakeLibrary : public ::testing::Test {
  protected:
@@ -41,7 +44,7 @@ class BindingFakeLibrary : public ::testing::Test {
   std::string Calls() { return Control<const char* (*)()>("FakeJux_Calls")(); }
 
   TDlgCapture FDlgs;
-  QLibrary FControl{QString::fromStdString(kFakeFile)};
+  QLibrary FControl{QString::fromStdString(kControlFile)};
   TJUXClientLibrary Lib{JUXClientLibraryFile, FAKE_CLIENT_DIR};
 };
 
