@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
-
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -14,40 +12,7 @@
 
 #include "admin/binding/IJUXClient.h"
 #include "base/core/MessageBox.h"
-
-// The error boxes shown while an object lives (through the message-box provider).
-class TDlgCapture {
- public:
-  struct TDlg {
-    std::string Text;
-    TMsgDlgType Type;
-    uint16_t Buttons;
-  };
-  TDlgCapture() : FPrevious(SetMessageDlgHook(&Capture)) { Shown().clear(); }
-  ~TDlgCapture() { SetMessageDlgHook(FPrevious); }
-  TDlgCapture(const TDlgCapture&) = delete;
-  TDlgCapture& operator=(const TDlgCapture&) = delete;
-
-  static std::vector<TDlg>& Shown() {
-    static std::vector<TDlg> shown;
-    return shown;
-  }
-  // The texts shown so far; forgets them.
-  static std::vector<std::string> Take() {
-    std::vector<std::string> texts;
-    for (const TDlg& d : Shown())
-      texts.push_back(d.Text);
-    Shown().clear();
-    return texts;
-  }
-
- private:
-  static TModalResult Capture(const TMessageDlgRequest& R) {
-    Shown().push_back({R.Text->toUtf8().toStdString(), R.Type, R.Buttons});
-    return R.Default;
-  }
-  TMessageDlgHook FPrevious;
-};
+#include "tests/support/DlgCapture.h"
 
 // The texts of the two boxes up to the loader's text (which follows the last line break).
 inline std::string LoadBoxHead(const std::string& File) {
