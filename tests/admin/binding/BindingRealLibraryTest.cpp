@@ -1,6 +1,7 @@
 // The run-time binding with the real library of the build against the real service on a free
 // port: the library found in the folder given first, the register read through the wrappers with
-// the records and log-on times whole, the callbacks served, unloading at the end.
+// the records and log-on times whole, the callbacks served. The library stays loaded: it keeps
+// its state to the end of the process (unloading is tested with the stand-in library).
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,6 @@ TEST(BindingRealLibrary, ReadsTheRegisterThroughTheWrappers) {
   EXPECT_TRUE(lib.MeldeRechner(ws, h, false));
   lib.StopTimerPing();
   lib.DisConnectFromHost();
-  lib.FreeLibraryClientK();
-  EXPECT_FALSE(lib.Loaded());
   EXPECT_TRUE(TDlgCapture::Take().empty());
   EXPECT_EQ(service->Stop(), 0);
 }
