@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 
 #include "admin/binding/DllFuncs.h"
+#include "base/core/TBStrings.h"
 #include "base/sink/ErrorSink.h"
 #include "client/include/JUXkClient_32.h"
 
@@ -38,21 +38,6 @@ class TOutBuffer {
  private:
   std::vector<char> FBytes;
 };
-
-// The lines of a text as a string list takes them: broken at CR LF, CR or LF; the break after
-// the last line makes no empty line.
-std::vector<std::string> TextLines(std::string_view Text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] != '\r' && Text[i] != '\n') continue;
-    lines.emplace_back(Text.substr(start, i - start));
-    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < Text.size()) lines.emplace_back(Text.substr(start));
-  return lines;
-}
 
 }  // namespace
 
@@ -205,7 +190,7 @@ void TJUXClientLibrary::SelectByDienst(std::vector<std::string>& Liste, TStBarIn
     TOutBuffer buffer(std::max<std::size_t>(vorgabe.size() + 1, JUX_CLIENT_BUFFER_SIZE));
     std::memcpy(buffer.Data(), vorgabe.data(), vorgabe.size());
     fn(buffer.Data(), Init.Code, Init.Data, Progress.Code, Progress.Data, Done.Code, Done.Data);
-    Liste = TextLines(buffer.Text());
+    Liste = SplitLines(buffer.Text());
   });
 }
 
