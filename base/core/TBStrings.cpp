@@ -227,3 +227,23 @@ bool SameTextNoCase(std::string_view A, std::string_view B) {
   }
   return i == A.size() && j == B.size();
 }
+
+size_t Utf8Length(std::string_view S) {
+  size_t chars = 0;
+  for (char c : S)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  return chars;
+}
+
+std::vector<std::string> SplitLines(std::string_view Text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r' && Text[i] != '\n') continue;
+    lines.emplace_back(Text.substr(start, i - start));
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < Text.size()) lines.emplace_back(Text.substr(start));
+  return lines;
+}

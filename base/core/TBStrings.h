@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QString;
 
@@ -62,3 +63,10 @@ std::string Utf8Left(const std::string& S, size_t MaxChars);
 // compares as itself, so texts that are not case variants of each other never come out equal
 // (nothing is decoded into U+FFFD). ASCII is compared without decoding.
 bool SameTextNoCase(std::string_view A, std::string_view B);
+
+// The number of characters (not bytes) of a UTF-8 text.
+size_t Utf8Length(std::string_view S);
+
+// The lines of a text as a string list takes them: CR LF, LF and a lone CR each end a line; a
+// break at the very end starts no further line, and an empty text has none.
+std::vector<std::string> SplitLines(std::string_view Text);

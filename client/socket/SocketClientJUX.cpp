@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
 #include "client/hostconfig/HostConfig.h"
 #include "client/socket/IdleObj.h"
@@ -52,21 +53,6 @@ std::string WithoutUnc(std::string Host) {
   auto at = Host.find("\\\\");
   if (at != std::string::npos) Host.erase(at, 2);
   return Host;
-}
-
-// Lines as a string list takes a text: CR LF, LF or CR end a line; a break at the very end
-// does not start another line.
-std::vector<std::string> SplitLines(std::string_view Text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] != '\r' && Text[i] != '\n') continue;
-    lines.emplace_back(Text.substr(start, i - start));
-    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < Text.size()) lines.emplace_back(Text.substr(start));
-  return lines;
 }
 
 // The lines, each followed by CR LF, cut to at most Limit bytes: whole lines only; the last

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -178,4 +179,31 @@ TEST(SameTextNoCase, OnlyCaseVariantsAreEqual) {
     EXPECT_EQ(SameTextNoCase(va, vb), c.same) << c.why;
     EXPECT_EQ(SameTextNoCase(vb, va), c.same) << c.why << ", the other way round";
   }
+}
+
+TEST(Utf8Length, CountsCharactersNotBytes) {
+  EXPECT_EQ(Utf8Length(""), 0u);
+  EXPECT_EQ(Utf8Length("abc"), 3u);
+  EXPECT_EQ(Utf8Length("Größe"), 5u);
+  EXPECT_EQ(Utf8Length("\xE2\x82\xAC"), 1u);  // one three-byte character
+}
+
+TEST(SplitLines, EachBreakKindEndsOneLine) {
+  struct Case {
+    const char* Text;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"eins", {"eins"}},
+      {"eins\r\nzwei", {"eins", "zwei"}},
+      {"eins\nzwei", {"eins", "zwei"}},
+      {"eins\rzwei", {"eins", "zwei"}},
+      {"eins\r\n", {"eins"}},                  // a break at the end starts no line
+      {"eins\n\rzwei", {"eins", "", "zwei"}},  // LF then CR are two breaks
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\rb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitLines(c.Text), c.Lines) << c.Text;
 }

@@ -1,0 +1,97 @@
+#pragma once
+// A client library binding whose answers the test sets; it records every call with its
+// arguments ("ConnectToHost(\\H)"). Install it with SetJUXClient.
+
+#include <string>
+#include <vector>
+
+#include "admin/binding/IJUXClient.h"
+
+class TFakeJUXClient : public IJUXClient {
+ public:
+  std::string StandardHost, AktHost;
+  bool Answer = true;  // result of every Boolean call
+  uint32_t Vers[4] = {0, 0, 0, 0};
+  std::string ListeRechner;            // GetListeAngemeldeteteRechner, GetDataFromModul
+  std::string Records;                 // GetDataFromRechner
+  std::vector<std::string> Reachable;  // hosts SelectByDienst keeps
+  TCB_Report Report;
+  TNotifyEvent Start, Stop;
+
+  std::vector<std::string> Calls;
+
+  bool GetAdminVers(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4) override {
+    Log("GetAdminVers");
+    V1 = Vers[0];
+    V2 = Vers[1];
+    V3 = Vers[2];
+    V4 = Vers[3];
+    return Answer;
+  }
+  std::string GetStandardHost() override {
+    Log("GetStandardHost");
+    return StandardHost;
+  }
+  bool ConnectToHost(const std::string& Host) override {
+    return Log("ConnectToHost(" + Host + ")");
+  }
+  void DisConnectFromHost() override { Log("DisConnectFromHost"); }
+  void StopTimerPing() override { Log("StopTimerPing"); }
+  bool GetPingBase() override { return Log("GetPingBase"); }
+  bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
+                        std::string& sListeRechner, std::string& sListeAnmeldezeiten) override {
+    iAnzahlVerwendet = ListeRechner.empty() ? 0 : 1;
+    sListeRechner = ListeRechner;
+    sListeAnmeldezeiten.assign(8, '\0');
+    return Log("GetDataFromModul(" + sModulName + "," + std::to_string(iVersion) + ")");
+  }
+  bool GetDataFromRechner(const std::string& sRechnerName, uint32_t ApplHandle, double&, double&,
+                          std::string& sModulListe) override {
+    sModulListe = Records;
+    return Log("GetDataFromRechner(" + sRechnerName + "," + std::to_string(ApplHandle) + ")");
+  }
+  bool GetListeAngemeldeteteRechner(std::string& sListeRechner) override {
+    sListeRechner = ListeRechner;
+    return Log("GetListeAngemeldeteteRechner");
+  }
+  bool MeldeModulAn(const std::string& sRechnerName, uint32_t ApplHandle, uint8_t iModul,
+                    uint8_t iVersion, bool bDoStartAndRegister) override {
+    return Log("MeldeModulAn(" + sRechnerName + "," + std::to_string(ApplHandle) + "," +
+               std::to_string(iModul) + "," + std::to_string(iVersion) + "," +
+               std::to_string(bDoStartAndRegister) + ")");
+  }
+  bool MeldeModulAb(const std::string& sRechnerName, uint32_t ApplHandle, uint8_t iModul,
+                    uint8_t iVersion) override {
+    return Log("MeldeModulAb(" + sRechnerName + "," + std::to_string(ApplHandle) + "," +
+               std::to_string(iModul) + "," + std::to_string(iVersion) + ")");
+  }
+  void MeldeFuncsAn(TCB_Report R, TNotifyEvent S, TNotifyEvent E) override {
+    Log("MeldeFuncsAn");
+    Report = R;
+    Start = S;
+    Stop = E;
+  }
+  void SelectByDienst(std::vector<std::string>& Liste, TStBarInit, TStBarProgress,
+                      TStBarDone) override {
+    std::string hosts;
+    for (const std::string& h : Liste)
+      hosts += h + ",";
+    Log("SelectByDienst(" + hosts + ")");
+    Liste = Reachable;
+  }
+  bool MeldeRechner(const std::string& sRechnerName, uint32_t ApplHandle, bool bAnmelden) override {
+    return Log("MeldeRechner(" + sRechnerName + "," + std::to_string(ApplHandle) + "," +
+               std::to_string(bAnmelden) + ")");
+  }
+  std::string GetAktHost() override {
+    Log("GetAktHost");
+    return AktHost;
+  }
+  void FreeLibraryClientK() override { Log("FreeLibraryClientK"); }
+
+ private:
+  bool Log(const std::string& Call) {
+    Calls.push_back(Call);
+    return Answer;
+  }
+};
