@@ -17,7 +17,6 @@ bool TSearchTarget::Search(const QString& Term, TIntegerArray& Positions, int32_
   try {
     const bool wildcard = FEngine.IsWildcardTerm(Term);
     WalkLines(S, wildcard, [&](int32_t Position, const QString* Texts, int Count) {
-      if (FEngine.View().IsUsrBreak()) return false;
       for (int k = 0; k < Count; ++k) {
         if (FEngine.LineMatches(Texts[k], Term)) {
           Positions.push_back(Position);
@@ -35,7 +34,7 @@ bool TSearchTarget::Search(const QString& Term, TIntegerArray& Positions, int32_
 
 void TSearchTarget::WalkLines(int32_t S, bool Wildcard, const TLineVisitor& Visit) {
   QString text;
-  for (int32_t line = std::max(S - 1, 0); line < LineCount(); ++line) {
+  for (int32_t line = std::max(S - 1, 0); line < LineCount() && !Broken(); ++line) {
     if (!LineText(line, Wildcard, text)) continue;
     if (!Visit(line + 1, &text, 1)) return;
   }
@@ -73,6 +72,10 @@ bool TSearchTarget::PositionTexts(const std::vector<int32_t>& Positions, QString
 void TSearchTarget::GotoLine(int32_t I) {
   DoGotoLine(I);
   FEngine.CameFromMenu(I);
+}
+
+bool TSearchTarget::Broken() {
+  return FEngine.View().IsUsrBreak();
 }
 
 void TSearchTarget::ColourMarks() {

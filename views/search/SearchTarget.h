@@ -51,6 +51,7 @@ class TSearchTarget {
   // The texts of a line: the walk stops when Visit returns false.
   using TLineVisitor = std::function<bool(int32_t Position, const QString* Texts, int Count)>;
   // Walks the lines from start position S on; Wildcard: the term is matched in wildcard mode.
+  // Before each line a walk asks Broken() and stops when the user broke off.
   virtual void WalkLines(int32_t S, bool Wildcard, const TLineVisitor& Visit);
   // For the default walk: the lines S - 1 .. LineCount() - 1, position = line + 1.
   virtual int32_t LineCount() const { return 0; }
@@ -65,6 +66,7 @@ class TSearchTarget {
   virtual bool IsCurrentPosition(int32_t /*P*/) const { return false; }
   virtual void DoGotoLine(int32_t I) = 0;
 
+  bool Broken();
   // The target's colour for hits / back to the colour it had.
   void ColourMarks();
   void ColourBack();

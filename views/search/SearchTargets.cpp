@@ -102,7 +102,8 @@ class TStringGridTarget final : public TSearchTarget {
   void WalkLines(int32_t S, bool Wildcard, const TLineVisitor& Visit) override {
     if (!FGrid) return;
     QString text;
-    for (int32_t row = std::max(S + FGrid->FixedRows() - 1, 0); row < FGrid->RowCount(); ++row) {
+    for (int32_t row = std::max(S + FGrid->FixedRows() - 1, 0);
+         row < FGrid->RowCount() && !Broken(); ++row) {
       text = RowText(row);
       if (Wildcard) text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
       if (!Visit(row, &text, 1)) return;
@@ -238,6 +239,7 @@ class TTreeTarget final : public TSearchTarget {
     int32_t line = 0;
     for (QModelIndex at = model->index(0, 0); at.isValid(); at = NextPreOrder(model, at), ++line) {
       if (line < S - 1) continue;
+      if (Broken()) return;
       text = at.data().toString();
       if (!Visit(line + 1, &text, 1)) return;
     }
@@ -328,7 +330,7 @@ class TControlTarget final : public TSearchTarget {
  protected:
   void WalkLines(int32_t S, bool, const TLineVisitor& Visit) override {
     QString texts[3];
-    for (auto k = size_t(std::max(S - 1, 0)); k < FControls.size(); ++k) {
+    for (auto k = size_t(std::max(S - 1, 0)); k < FControls.size() && !Broken(); ++k) {
       QWidget* control = FControls[k];
       if (!control) continue;
       int count = 0;
@@ -419,10 +421,10 @@ class TDataGridTarget final : public TSearchTarget {
   void DoGotoLine(int32_t) override {}
 
  private:
-  // The texts by record number: a map, so a large "Nr" costs one entry and nothing more.
+  // The texts by record number: a map, so a large "Nr" costs one entry and nothing more. The
+  // records are read from the model, whatever the filter shows.
   void Collect() {
     if (!FDataSet) return;
-    if (FDataSet->Filtered()) FDataSet->SetFiltered(false);
     if (!FDataSet->Active() && !FDataSet->Open()) return;
     QString text;
     for (int record = 0; record < FDataSet->RecordCount(); ++record) {

@@ -47,22 +47,15 @@ QString MenuCaption(const QString& Text) {
   return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// The search edit: ENTER runs a step and is kept from the form's key preview.
+// The search edit: ENTER runs a step and goes no further.
 class TSearchEdit final : public QLineEdit {
  public:
   TSearchEdit(QWidget* Parent, std::function<void()> OnEnter)
       : QLineEdit(Parent), FOnEnter(std::move(OnEnter)) {}
 
  protected:
-  bool event(QEvent* Event) override {
-    if (Event->type() == QEvent::ShortcutOverride && IsEnter(static_cast<QKeyEvent*>(Event))) {
-      Event->accept();
-      return true;
-    }
-    return QLineEdit::event(Event);
-  }
   void keyPressEvent(QKeyEvent* Event) override {
-    if (IsEnter(Event)) {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
       Event->accept();
       FOnEnter();
       return;
@@ -71,9 +64,6 @@ class TSearchEdit final : public QLineEdit {
   }
 
  private:
-  static bool IsEnter(const QKeyEvent* Event) {
-    return Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-  }
   std::function<void()> FOnEnter;
 };
 
@@ -149,6 +139,7 @@ void TrhSearchBox::BuildParts() {
   FToolButton3->setPopupMode(QToolButton::MenuButtonPopup);
   FToolButton3->setMenu(FPopupMenu2);
   FToolButton3->setAutoRaise(true);
+  FToolButton3->setFocusPolicy(Qt::NoFocus);
   SetButtonImage(FToolButton3, siWortDel);
   SetHint(FToolButton3, U("... Suchwort entfernen / Stop / Einstellungen."));
   connect(FToolButton3, &QToolButton::clicked, this, [this] {
@@ -162,6 +153,7 @@ void TrhSearchBox::BuildParts() {
   FToolButton2->setPopupMode(QToolButton::MenuButtonPopup);
   FToolButton2->setMenu(FPopupMenu1);
   FToolButton2->setAutoRaise(true);
+  FToolButton2->setFocusPolicy(Qt::NoFocus);
   SetButtonImage(FToolButton2, siPfeilRechts);
   SetHint(FToolButton2, U("... Suche / Weitersuchen (ENTER) / Suchergebnisse."));
   connect(FToolButton2, &QToolButton::clicked, this, [this] {

@@ -40,6 +40,8 @@ TEST_F(SearchEngineTest, ForwardStepsFromHitToHitAndWrap) {
   EXPECT_THAT(View.Counts, ElementsAre(2));
   EXPECT_THAT(Steps("alpha", 3), ElementsAre(3, 1, 3));
   EXPECT_THAT(Engine.Navigation().Positions(), ElementsAre(3));
+  // The result memory keeps every hit of the word, whatever the step started from.
+  EXPECT_THAT(Engine.Results().Positions(), ElementsAre(1, 3));
   EXPECT_THAT(View.History, ::testing::Each(QStringLiteral("alpha")));
 }
 
@@ -48,6 +50,12 @@ TEST_F(SearchEngineTest, BackwardStartsAtTheLastHitAndWraps) {
   EXPECT_THAT(Steps("alpha", 1, false), ElementsAre(3));
   EXPECT_THAT(Engine.Navigation().Positions(), ElementsAre(1, 3));
   EXPECT_THAT(Steps("alpha", 3, false), ElementsAre(1, 3, 1));
+}
+
+// Backwards from the first hit wraps to the last, also when no hit is on the first line.
+TEST_F(SearchEngineTest, BackwardWrapsWhenTheFirstLineIsNoHit) {
+  Lines({"x", "a", "x", "a", "x"});
+  EXPECT_THAT(Steps("a", 4, false), ElementsAre(4, 2, 4, 2));
 }
 
 TEST_F(SearchEngineTest, WordsAndOrAnd) {
@@ -198,8 +206,11 @@ TEST_F(SearchEngineTest, ReplacedMatchingAndHookBeforeLines) {
   EXPECT_EQ(FLines->Walks, 0);
   // A miss is not searched again while the matching is replaced.
   starts.clear();
+  View = TRecordingView();
   EXPECT_THAT(Steps("drei", 1), ElementsAre(0));
   EXPECT_THAT(starts, ElementsAre(1));
+  EXPECT_THAT(View.Colors, ElementsAre(kMissColor));
+  EXPECT_TRUE(View.History.empty());
 }
 
 TEST_F(SearchEngineTest, CancelKeepsTheHitsFoundSoFar) {

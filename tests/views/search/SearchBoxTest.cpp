@@ -12,7 +12,9 @@
 #include <QToolButton>
 
 #include "base/ui/ScreenUtils.h"
+#include "base/ui/VclStringGrid.h"
 #include "tests/views/search/SearchTestSupport.h"
+#include "views/search/SearchUsrBreak.h"
 
 namespace {
 
@@ -164,21 +166,24 @@ TEST_F(SearchBoxTest, HistoryWordWithAmpersandSurvives) {
     auto form = ListForm();
     Show(form.get());
     Search(form->Bar, word);
+    Search(form->Bar, QStringLiteral("beta"));
+    Search(form->Bar, word);
+    EXPECT_THAT(form->Bar->HistoryWords(), ElementsAre(word, "beta"));
     QAction* item = form->Bar->HistoryMenu()->actions().at(2);
     EXPECT_EQ(item->text(), QString::fromUtf8("Müller && Söhne"));  // shown as it is
-    EXPECT_EQ(StoredText(form.get(), KEY_FAVORITEN), word.toStdString());
+    EXPECT_EQ(StoredText(form.get(), KEY_FAVORITEN), word.toStdString() + "\r\nbeta");
   }
   QListWidget* list = nullptr;
   auto form = ListForm(&list);
   form->Bar->MenuItemAltesSuchWort()->setChecked(false);
   Show(form.get());
-  ASSERT_THAT(form->Bar->HistoryWords(), ElementsAre(word));
+  ASSERT_THAT(form->Bar->HistoryWords(), ElementsAre(word, "beta"));
   // Choosing it searches the word as it was.
   form->Bar->Set_AltesSuchWortMerken(false);
   form->Bar->HistoryMenu()->actions().at(2)->trigger();
   EXPECT_EQ(form->Bar->Text(), word);
   EXPECT_EQ(list->currentRow(), 3);
-  EXPECT_EQ(StoredText(form.get(), KEY_FAVORITEN), word.toStdString());
+  EXPECT_EQ(StoredText(form.get(), KEY_FAVORITEN), word.toStdString() + "\r\nbeta");
   // "[x]" does nothing.
   form->Bar->HistoryMenu()->actions().at(0)->trigger();
   EXPECT_EQ(form->Bar->Text(), word);
@@ -300,13 +305,107 @@ TEST_F(SearchBoxTest, ResultsHintListsTheHits) {
 TEST_F(SearchBoxTest, NoTargetChangesNothing) {
   auto form = MakeForm();
   Show(form.get());
+  int changes = 0, reinits = 0;
+  form->Bar->_OnChange = [&](QObject* Sender) {
+    EXPECT_EQ(Sender, nullptr);
+    ++changes;
+  };
+  form->Bar->_CanReInitDlg = [&](QObject* Sender) {
+    EXPECT_EQ(Sender, form->Bar);
+    ++reinits;
+  };
   Search(form->Bar, QStringLiteral("alpha"));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(reinits, 0);
   EXPECT_EQ(Color(form->Bar->Edit()), clWindow);
   EXPECT_TRUE(form->Bar->HistoryWords().isEmpty());
   EXPECT_FALSE(form->Bar->CountLabel()->isVisible() &&
                form->Bar->CountLabel()->text() != QStringLiteral("(0)"));
   EXPECT_EQ(StoredText(form.get(), KEY_LAST_SEARCH_WORD), "alpha");  // step 1 still writes
   EXPECT_FALSE(Stored(form.get(), KEY_FAVORITEN));
+
+  auto* list = form->Target(new QListWidget);
+  list->addItems({"alpha"});
+  Search(form->Bar, QStringLiteral("alpha"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(reinits, 1);
+}
+
+// Over an object tree the options offer the restricted result set, stored as a sixth value.
+TEST_F(SearchBoxTest, RestrictedSetOptionForAnObjectTree) {
+  auto form = MakeForm();
+  auto* tree = form->Target(new TFakeLines({"alpha"}));
+  tree->ObjectTree = true;
+  form->Bar->Set_EingeschrSuchmenge(true);
+  Show(form.get());
+  QAction* item = form->Bar->MenuItemEingeschraenkt();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QString::fromUtf8(kMenuEingeschraenkt));
+  EXPECT_TRUE(item->isChecked());  // the default is the property's value
+  EXPECT_EQ(form->Bar->OptionsMenu()->actions().back(), item);
+  item->trigger();  // a step at once
+  EXPECT_FALSE(form->Bar->_EingeschrSuchmenge());
+  EXPECT_TRUE(Stored(form.get(), KEY_EINGESCHRAENKTE_SUCHMENGE));
+  EXPECT_FALSE(StoredBool(form.get(), KEY_EINGESCHRAENKTE_SUCHMENGE));
+  // Made again, the bar adds the item once.
+  form->Bar->DestroyWnd();
+  form->Bar->CreateWnd();
+  EXPECT_EQ(form->Bar->OptionsMenu()->actions().count(item), 1);
+}
+
+// A step started on a base form can be broken off; the hits found until then are used.
+TEST_F(SearchBoxTest, BreakStopsTheWalk) {
+  static bool* flag = nullptr;
+  static int frames = 0;
+  TSearchUsrBreakHooks hooks;
+  hooks.Start = [](QWidget*, bool* pUsrBreak, QWidget*, const char* Caption) {
+    EXPECT_EQ(Caption, nullptr);
+    flag = pUsrBreak;
+    ++frames;
+  };
+  hooks.End = [] { --frames; };
+  const TSearchUsrBreakHooks previous = SetSearchUsrBreakHooks(hooks);
+  auto form = MakeForm();
+  auto* grid = form->Target(new TStringGrid);
+  grid->SetColCount(1);
+  grid->SetRowCount(7);
+  for (int r = 1; r < 7; ++r)
+    grid->SetCells(0, r, QStringLiteral("a%1").arg(r));
+  // ESC while row 3 is read.
+  form->Bar->Set_ProcGetListName([](const QString& Name, QString& Text) {
+    if (Name == QStringLiteral("a3") && flag) *flag = true;
+    Text = Name;
+    return true;
+  });
+  Show(form.get());
+  Search(form->Bar, QStringLiteral("a"));
+  EXPECT_THAT(form->Bar->Engine().Results().Positions(), ElementsAre(1, 2, 3));
+  EXPECT_EQ(frames, 0);
+  EXPECT_FALSE(form->Bar->bIsUsrBreak());
+
+  // Without a base form there is nothing to break off with.
+  SetApplicationMainForm(nullptr);
+  QWidget host;
+  auto* bar = new TrhSearchBox(&host);
+  bar->Set_SearchInObj(grid);
+  flag = nullptr;
+  Search(bar, QStringLiteral("a"));
+  EXPECT_EQ(flag, nullptr);
+  EXPECT_EQ(bar->Anz(), 6);
+  SetSearchUsrBreakHooks(previous);
+}
+
+// A form without a name keeps nothing of its own: the program's main form takes the values.
+TEST_F(SearchBoxTest, UnnamedFormLeavesTheSettingsToTheMainForm) {
+  TFormPtr<TZolm_Allgemein> main(CreateForm<TZolm_Allgemein>(nullptr));
+  SetApplicationMainForm(main.get());
+  auto form = ListForm();
+  form->setObjectName(QString());
+  Show(form.get());
+  EXPECT_EQ(form->Bar->GetParentWindowAsZolmDlg(), main.get());
+  Search(form->Bar, QStringLiteral("beta"));
+  EXPECT_EQ(StoredText(main.get(), KEY_LAST_SEARCH_WORD), "beta");
+  EXPECT_FALSE(Stored(form.get(), KEY_LAST_SEARCH_WORD));
 }
 
 TEST_F(SearchBoxTest, WithoutANamedBaseFormNothingIsStored) {

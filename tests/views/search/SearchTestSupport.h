@@ -39,6 +39,7 @@ class TFakeLines : public QWidget {
   int32_t Current = 0;            // the position selected last (0: none)
   int ReInits = 0;
   int Walks = 0;  // searches of lines
+  bool ObjectTree = false;
 };
 
 class TFakeTarget final : public TSearchTarget {
@@ -50,6 +51,7 @@ class TFakeTarget final : public TSearchTarget {
     FLines->Current = P;
   }
   void ReInit() override { ++FLines->ReInits; }
+  bool IsObjectTree() const override { return FLines->ObjectTree; }
 
  protected:
   void WalkLines(int32_t S, bool Wildcard, const TLineVisitor& Visit) override {

@@ -154,6 +154,7 @@ TEST_F(SearchTargets, TreeWalksAllNodesInAbsoluteOrder) {
   model.appendRow(a);
   model.appendRow(b);
   tree->setModel(&model);
+  tree->setAutoScroll(false);  // the search itself opens the way to a hit
   Show(form.get());
   ASSERT_FALSE(tree->isExpanded(b->index()));
 
@@ -241,7 +242,6 @@ TEST_F(SearchTargets, DataGridFiltersByRecordNumber) {
         {new QStandardItem(QString::fromUtf8(nr)), new QStandardItem(QString::fromUtf8(name))});
   TDataSet data;
   data.setSourceModel(&model);
-  data.SetFiltered(true);  // switched off while the texts are collected
 
   auto form = MakeForm();
   auto* grid = form->Target(new TDBGrid);
