@@ -134,36 +134,19 @@ void TrhSearchBox::BuildParts() {
   FPopupMenu1 = new QMenu(FToolBar1);
   connect(FPopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
 
-  FToolButton3 = new QToolButton(FToolBar1);
-  FToolButton3->setObjectName(QStringLiteral("FToolButton3"));
-  FToolButton3->setPopupMode(QToolButton::MenuButtonPopup);
-  FToolButton3->setMenu(FPopupMenu2);
-  FToolButton3->setAutoRaise(true);
-  FToolButton3->setFocusPolicy(Qt::NoFocus);
-  SetButtonImage(FToolButton3, siWortDel);
-  SetHint(FToolButton3, U("... Suchwort entfernen / Stop / Einstellungen."));
+  FToolButton3 = MakeToolButton("FToolButton3", FPopupMenu2, siWortDel,
+                                "... Suchwort entfernen / Stop / Einstellungen.");
   connect(FToolButton3, &QToolButton::clicked, this, [this] {
     RunReported("TrhSearchBox.ToolButton3Click", [&] {
       if (FEdit) FEdit->clear();
     });
   });
-
-  FToolButton2 = new QToolButton(FToolBar1);
-  FToolButton2->setObjectName(QStringLiteral("FToolButton2"));
-  FToolButton2->setPopupMode(QToolButton::MenuButtonPopup);
-  FToolButton2->setMenu(FPopupMenu1);
-  FToolButton2->setAutoRaise(true);
-  FToolButton2->setFocusPolicy(Qt::NoFocus);
-  SetButtonImage(FToolButton2, siPfeilRechts);
-  SetHint(FToolButton2, U("... Suche / Weitersuchen (ENTER) / Suchergebnisse."));
+  FToolButton2 = MakeToolButton("FToolButton2", FPopupMenu1, siPfeilRechts,
+                                "... Suche / Weitersuchen (ENTER) / Suchergebnisse.");
   connect(FToolButton2, &QToolButton::clicked, this, [this] {
     RunReported("TrhSearchBox.ToolButton2Click",
                 [&] { GoAndFindInSearchObj(SearchForward(), false); });
   });
-  for (QToolButton* button : {FToolButton3.data(), FToolButton2.data()}) {
-    button->setMouseTracking(true);
-    button->installEventFilter(this);
-  }
 
   FMenuItem_GanzeWoerterSuchen = MakeOption(kMenuGanzeWoerter, false);
   FMenuItem_CaseSensitiv = MakeOption(kMenuCaseSensitiv, false);
@@ -178,7 +161,8 @@ void TrhSearchBox::BuildParts() {
 
   auto* separator = new QFrame(FToolBar1);
   separator->setFrameShape(QFrame::VLine);
-  separator->setFrameShadow(QFrame::Sunken);
+  separator->setFrameShadow(QFrame::Plain);
+  separator->setForegroundRole(QPalette::Mid);
   FSeperator1 = separator;
   FPanel1 = new QWidget(FToolBar1);
   FPanel1->setObjectName(QStringLiteral("FPanel1"));
@@ -198,6 +182,22 @@ void TrhSearchBox::BuildParts() {
   FLabel->installEventFilter(this);
   FLabel->hide();
   SyncOptions();
+}
+
+// A tool button whose drop-down is Menu; it takes no focus, and its mouse moves drive the hint.
+QToolButton* TrhSearchBox::MakeToolButton(const char* Name, QMenu* Menu, int Image,
+                                          const char* HintText) {
+  auto* button = new QToolButton(FToolBar1);
+  button->setObjectName(QString::fromLatin1(Name));
+  button->setPopupMode(QToolButton::MenuButtonPopup);
+  button->setMenu(Menu);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  SetButtonImage(button, Image);
+  SetHint(button, U(HintText));
+  button->setMouseTracking(true);
+  button->installEventFilter(this);
+  return button;
 }
 
 void TrhSearchBox::SetButtonImage(QToolButton* Button, int Index) {
@@ -526,6 +526,14 @@ void TrhSearchBox::InsertStartEntries3() {
   FPopupMenu3->addSeparator();
 }
 
+// The word is the item's data; its caption only shows it.
+void TrhSearchBox::AddHistoryItem(const QString& Word, QAction* Before) {
+  auto* item = new QAction(MenuCaption(Word), FPopupMenu3);
+  item->setData(Word);
+  connect(item, &QAction::triggered, this, [this, item] { MenuItem3Click(item); });
+  FPopupMenu3->insertAction(Before, item);
+}
+
 void TrhSearchBox::AddPositiveSearchWord(const QString& Word) {
   RunReported("TrhSearchBox.AddPositiveSearchWord", [&] {
     if (!FPopupMenu3) return;
@@ -535,12 +543,8 @@ void TrhSearchBox::AddPositiveSearchWord(const QString& Word) {
         delete item;
       }
     if (FPopupMenu3->actions().isEmpty()) InsertStartEntries3();
-    // The word is the item's data; its caption only shows it.
-    auto* item = new QAction(MenuCaption(Word), FPopupMenu3);
-    item->setData(Word);
-    connect(item, &QAction::triggered, this, [this, item] { MenuItem3Click(item); });
     const QList<QAction*> items = FPopupMenu3->actions();
-    FPopupMenu3->insertAction(items.size() == 2 ? nullptr : items[2], item);
+    AddHistoryItem(Word, items.size() == 2 ? nullptr : items[2]);
     while (FPopupMenu3->actions().size() > kMaxHistoryItems) {
       QAction* last = FPopupMenu3->actions().back();
       FPopupMenu3->removeAction(last);
@@ -575,12 +579,8 @@ void TrhSearchBox::ReadFavsFromReg() {
     lines.removeAll(QString());
     if (lines.isEmpty()) return;
     InsertStartEntries3();
-    for (const QString& word : lines) {
-      auto* item = new QAction(MenuCaption(word), FPopupMenu3);
-      item->setData(word);
-      connect(item, &QAction::triggered, this, [this, item] { MenuItem3Click(item); });
-      FPopupMenu3->addAction(item);
-    }
+    for (const QString& word : lines)
+      AddHistoryItem(word, nullptr);
   });
 }
 

@@ -195,7 +195,9 @@ class TrhSearchBox : public TPanel, public TSkinColorHost, private ISearchView {
   void GetValuesFromReg();
   void ReadOptionTicks(TZolm_Allgemein* Form);
   void SyncOptions();
+  QToolButton* MakeToolButton(const char* Name, QMenu* Menu, int Image, const char* HintText);
   void SetButtonImage(QToolButton* Button, int Index);
+  void AddHistoryItem(const QString& Word, QAction* Before);
   std::string KeyName(const char* Key) const;
 
   TSearchEngine FEngine;

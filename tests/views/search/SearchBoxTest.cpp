@@ -42,6 +42,12 @@ class SearchBoxTest : public SearchFormTest {
   static bool StoredBool(TZolm_Allgemein* Form, const char* Key) {
     return Form->GetRegKey(std::string("SB") + Key, false, true);
   }
+  // The ticks of whole words, case, backwards, "das genau nicht" and remember word.
+  static std::vector<bool> Ticks(TrhSearchBox* Bar) {
+    return {Bar->MenuItemGanzeWoerter()->isChecked(), Bar->MenuItemCaseSensitiv()->isChecked(),
+            Bar->MenuItemRueckwaerts()->isChecked(), Bar->MenuItemGenauNicht()->isChecked(),
+            Bar->MenuItemAltesSuchWort()->isChecked()};
+  }
   // Runs the event loop until Condition holds, at most Ms milliseconds.
   template <class F>
   static bool WaitFor(F Condition, int Ms = 2000) {
@@ -53,11 +59,7 @@ TEST_F(SearchBoxTest, DefaultsAndWhatTheFirstStepWrites) {
   auto form = ListForm();
   Show(form.get());
   TrhSearchBox* bar = form->Bar;
-  EXPECT_FALSE(bar->MenuItemGanzeWoerter()->isChecked());
-  EXPECT_FALSE(bar->MenuItemCaseSensitiv()->isChecked());
-  EXPECT_FALSE(bar->MenuItemRueckwaerts()->isChecked());
-  EXPECT_FALSE(bar->MenuItemGenauNicht()->isChecked());
-  EXPECT_TRUE(bar->MenuItemAltesSuchWort()->isChecked());
+  EXPECT_THAT(Ticks(bar), ElementsAre(false, false, false, false, true));
   EXPECT_EQ(bar->MenuItemEingeschraenkt(), nullptr);  // only for an object tree
   EXPECT_FALSE(Stored(form.get(), KEY_LAST_SEARCH_WORD));
 
@@ -94,10 +96,7 @@ TEST_F(SearchBoxTest, SettingsSurviveTheFormMadeAgain) {
   auto form = ListForm(&list);
   Show(form.get());
   TrhSearchBox* bar = form->Bar;
-  EXPECT_TRUE(bar->MenuItemCaseSensitiv()->isChecked());
-  EXPECT_TRUE(bar->MenuItemRueckwaerts()->isChecked());
-  EXPECT_FALSE(bar->MenuItemGanzeWoerter()->isChecked());
-  EXPECT_TRUE(bar->MenuItemAltesSuchWort()->isChecked());
+  EXPECT_THAT(Ticks(bar), ElementsAre(false, true, true, false, true));
   EXPECT_EQ(bar->Text(), QStringLiteral("alpha"));
   EXPECT_THAT(bar->HistoryWords(), ElementsAre("alpha"));
   // The stored word is searched 500 ms later.
@@ -467,7 +466,7 @@ TEST_F(SearchBoxTest, NarrowBarShowsNothingUntilMadeAgain) {
 TEST_F(SearchBoxTest, RenderToPng) {
   QListWidget* list = nullptr;
   auto form = ListForm(&list);
-  SetBounds(form.get(), 0, 0, 360, 140);
+  SetBounds(form.get(), 100, 100, 360, 140);  // away from the pointer at 0, 0
   form->Bar->MenuItemAltesSuchWort()->setChecked(false);
   Show(form.get());
   Search(form->Bar, QStringLiteral("alpha"));
