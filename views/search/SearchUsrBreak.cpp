@@ -1,8 +1,10 @@
 #include "views/search/SearchUsrBreak.h"
 
+#include "base/ui/TBUsrBreak.h"
+
 namespace {
 TSearchUsrBreakHooks& Installed() {
-  static TSearchUsrBreakHooks hooks;
+  static TSearchUsrBreakHooks hooks{&UsrBreakStart, &UsrBreakEnd, &IsUsrBreak};
   return hooks;
 }
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // How a search step reaches the user break of its form (the cancel button and ESC while lines are
-// walked). A seam of this unit: the program installs the framework's user break here, tests
-// install their own; with none installed a step cannot be cancelled.
+// walked): the framework's user break (TBUsrBreak.h) unless a test installs hooks of its own.
 
 class QWidget;
 

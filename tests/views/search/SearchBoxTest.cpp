@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "base/ui/ScreenUtils.h"
+#include "base/ui/TBUsrBreak.h"
 #include "base/ui/VclStringGrid.h"
 #include "tests/views/search/SearchTestSupport.h"
 #include "views/search/SearchUsrBreak.h"
@@ -392,6 +393,27 @@ TEST_F(SearchBoxTest, BreakStopsTheWalk) {
   EXPECT_EQ(flag, nullptr);
   EXPECT_EQ(bar->Anz(), 6);
   SetSearchUsrBreakHooks(previous);
+}
+
+// ESC in the form during a step stops the walk through the framework's user break.
+TEST_F(SearchBoxTest, EscDuringTheWalkStopsIt) {
+  QListWidget* list = nullptr;
+  auto form = ListForm(&list);
+  form->Bar->MenuItemAltesSuchWort()->setChecked(false);
+  Show(form.get());
+  QApplication::setActiveWindow(form.get());
+  form->Bar->Edit()->setFocus();
+  Search(form->Bar, QStringLiteral("a"));
+  EXPECT_EQ(form->Bar->Anz(), 3);
+  // Pending when the walk begins: the user break lets it through.
+  QCoreApplication::postEvent(form->Bar->Edit(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  Search(form->Bar, QStringLiteral("l"));
+  EXPECT_EQ(form->Bar->Anz(), 0);
+  EXPECT_TRUE(form->Bar->SearchButton()->isEnabled());
+  EXPECT_EQ(UsrBreakDepth(), 0);
+  Search(form->Bar, QStringLiteral("et"));  // the next step runs to the end again
+  EXPECT_EQ(form->Bar->Anz(), 2);
 }
 
 // A form without a name keeps nothing of its own: the program's main form takes the values.
