@@ -302,6 +302,47 @@ TEST_F(SearchBoxTest, ResultsHintListsTheHits) {
   EXPECT_TRUE(ShowHint(button));
 }
 
+// The results menu offers the first 56 hits, the results hint lists the first 45.
+TEST_F(SearchBoxTest, ResultsMenuAndHintAreLimited) {
+  auto form = MakeForm();
+  auto* list = form->Target(new QListWidget);
+  for (int k = 1; k <= 60; ++k)
+    list->addItem(QStringLiteral("Zeile %1").arg(k));
+  Show(form.get());
+  Search(form->Bar, QStringLiteral("Zeile"));
+  ASSERT_EQ(form->Bar->Anz(), 60);
+  QMenu* menu = form->Bar->ResultsMenu();
+  Q_EMIT menu->aboutToShow();
+  ASSERT_EQ(menu->actions().size(), 56);
+  EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("Zeile 56"));
+  EXPECT_EQ(menu->actions().back()->data().toInt(), 55);  // position - 1
+
+  QToolButton* button = form->Bar->SearchButton();
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &move);
+  EXPECT_TRUE(WaitFor([&] { return !form->Bar->HintTimer()->isActive(); }));
+  const QStringList lines = Hint(button).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2 + 45);
+  EXPECT_EQ(lines.back(), QStringLiteral("Zeile 45"));
+}
+
+// Enabling the bar reaches each of its parts.
+TEST_F(SearchBoxTest, EnabledReachesEveryPart) {
+  auto form = ListForm();
+  Show(form.get());
+  TrhSearchBox* bar = form->Bar;
+  bar->setEnabledAll(false);
+  EXPECT_FALSE(bar->enabled());
+  for (QWidget* part :
+       {static_cast<QWidget*>(bar->CountLabel()), bar->ToolBar(),
+        static_cast<QWidget*>(bar->SearchButton()), static_cast<QWidget*>(bar->ClearButton()),
+        static_cast<QWidget*>(bar->Edit())})
+    EXPECT_TRUE(part->testAttribute(Qt::WA_ForceDisabled)) << part->objectName().toStdString();
+  bar->setEnabledAll(true);
+  EXPECT_TRUE(bar->Edit()->isEnabled());
+}
+
 TEST_F(SearchBoxTest, NoTargetChangesNothing) {
   auto form = MakeForm();
   Show(form.get());
