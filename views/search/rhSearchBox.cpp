@@ -83,7 +83,20 @@ TrhSearchBox::~TrhSearchBox() {
     if (Timer1) Timer1->stop();
     if (TimerHint) TimerHint->stop();
     DestroyWnd();
+    DetachParts();
   });
+}
+
+// The parts going away no longer report to the bar: their events and text changes would reach it
+// while they are half destroyed.
+void TrhSearchBox::DetachParts() {
+  for (QWidget* part :
+       {static_cast<QWidget*>(FEdit.data()), static_cast<QWidget*>(FLabel.data()),
+        static_cast<QWidget*>(FToolButton2.data()), static_cast<QWidget*>(FToolButton3.data())})
+    if (part) {
+      part->removeEventFilter(this);
+      part->disconnect(this);
+    }
 }
 
 QAction* TrhSearchBox::MakeOption(const char* Caption, bool Checked) {
@@ -726,6 +739,7 @@ void TrhSearchBox::Clear() {
     if (Timer1) Timer1->stop();
     if (TimerHint) TimerHint->stop();
     FCleared = true;
+    DetachParts();
     delete FPopupMenu1.data();
     delete FPopupMenu2.data();
     delete FPopupMenu3.data();

@@ -171,6 +171,7 @@ class TrhSearchBox : public TPanel, public TSkinColorHost, private ISearchView {
   QObject* Sender() override { return this; }
 
   void BuildParts();
+  void DetachParts();
   QAction* MakeOption(const char* Caption, bool Checked);
   void GoAndFindInSearchObj(bool Forward, bool FromTimer);
   bool SearchForward() const;
