@@ -3,25 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QString>
 
 #include "base/ui/VclStatusBar.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/PaintCounter.h"
 #include "views/stream/TBReport.h"
 
 namespace {
-
-class TPaintCounter : public QObject {
- public:
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) ++Paints;
-    return false;
-  }
-};
 
 TEST(ReportStreamStatusBarTest, TwoPanelsShowTheLabelAndTheLineAndPaintAtOnce) {
   TStatusBar bar;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "tests/support/CaptureSink.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/support/TestFiles.h"
 #include "views/stream/TBReport.h"
 
@@ -35,18 +35,6 @@ class TWidgetApp : public ::testing::Environment {
   std::unique_ptr<QApplication> FApp;
 };
 ::testing::Environment* const gApp = ::testing::AddGlobalTestEnvironment(new TWidgetApp);
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
- public:
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) ++Paints;
-    return false;
-  }
-};
 
 class ReportStreamWidgetsTest : public ::testing::Test {
  protected:
