@@ -22,19 +22,8 @@ const char* const kReportExports[] = {"ReportAddStream", "ReportRemoveStream", "
                                       "ReportRepaint"};
 
 TEST(ReportExportsSoTest, TheServiceExportsTheReportStreamAndNothingElse) {
-  const std::set<std::string> symbols = testkit::DefinedDynamicSymbols(JUX_SERVICE_PATH);
-  if (!JUX_SANITIZED) {
-    EXPECT_THAT(symbols, ::testing::UnorderedElementsAreArray(kReportExports));
-    return;
-  }
-  // the sanitizer runtime in the executable exports its own interceptors; none of ours may show
-  for (const char* name : kReportExports)
-    EXPECT_EQ(symbols.count(name), 1u) << name;
-  for (const std::string& s : symbols) {
-    EXPECT_EQ(s.find("TTBReport"), std::string::npos) << s;
-    EXPECT_EQ(s.find("ShowMessagePChar"), std::string::npos) << s;
-    EXPECT_EQ(s.find("TjuxA"), std::string::npos) << s;
-  }
+  EXPECT_THAT(testkit::DefinedDynamicSymbols(JUX_SERVICE_PATH),
+              ::testing::UnorderedElementsAreArray(kReportExports));
 }
 
 TEST(ReportExportsSoTest, TheLibraryExportsTheReportStream) {
