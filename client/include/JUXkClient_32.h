@@ -118,6 +118,17 @@ JUX_CLIENT_API uint8_t GetDataFromModul(const char* sModulName, uint8_t iVersion
                                         int32_t* iAnzahlVerwendet, char* sListeRechner,
                                         char* sListeAnmeldezeiten);
 
+/* The library's report stream. os is a QObject* of the host, which must share the library's Qt
+ * (a QStringListModel or QFileDevice; with a QApplication also a QPlainTextEdit, QTextEdit or
+ * TStatusBar); other classes are refused with a message. It must be removed before it is
+ * destroyed (one destroyed while registered is dropped). s: UTF-8, null is ""; artOfText 0 text,
+ * 1 information, 2 warning, 3 error, 4 ISY, anything above 4 text. */
+JUX_CLIENT_API void ReportAddStream(void* os);
+JUX_CLIENT_API void ReportRemoveStream(void* os);
+JUX_CLIENT_API void ReportSendMessage(const char* s, uint8_t artOfText);
+/* Repaints the registered memos at once. */
+JUX_CLIENT_API void ReportRepaint(void);
+
 #ifdef __cplusplus
 }
 #endif

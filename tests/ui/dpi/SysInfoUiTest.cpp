@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -17,6 +16,7 @@
 #include "base/ui/SysInfoUi.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/ui/UiTestApp.h"
 #include "tests/ui/dpi/DpiTestSupport.h"
 
@@ -151,17 +151,6 @@ TEST(CopyToBitmap, ScreenArea) {
 }
 
 // --- redrawing ---
-
-class TPaintCounter : public QObject {
- public:
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++Paints;
-    return false;
-  }
-};
 
 TEST(LockControl, SuspendsAndRedrawsWithChildren) {
   TRendered r;
