@@ -588,6 +588,8 @@ void TZolmFilenameEdit::UpdateText() {
   const std::string text =
       !FFileBez.empty() && !FFileName.empty() ? FFileBez + ": " + FFileName : FFileBez + FFileName;
   QLineEdit::setText(Q(text));
+  // The description and the start of the path say more than the end of a long name.
+  if (!hasFocus()) setCursorPosition(0);
 }
 
 std::string TZolmFilenameEdit::LongName() const {

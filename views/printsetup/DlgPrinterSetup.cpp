@@ -30,7 +30,7 @@ QCheckBox* MakeCheckBox(QWidget* Parent, const char* Name, const char* Caption, 
   auto* box = new QCheckBox(QString::fromUtf8(Caption), Parent);
   box->setObjectName(QString::fromLatin1(Name));
   box->setChecked(true);
-  SetBounds(box, 7, Top, 110, 17);
+  SetBounds(box, 7, Top, 134, 17);
   return box;
 }
 
@@ -53,7 +53,7 @@ T_PrinterSetup::T_PrinterSetup(QWidget* BezComp) : TWindowPopup(BezComp, 162, nu
   gbAuswahl = new TGroupBox(Panel);
   gbAuswahl->setObjectName(QStringLiteral("gbAuswahl"));
   gbAuswahl->SetCaption(QStringLiteral("Auswahl"));
-  SetBounds(gbAuswahl, 7, 7, 130, 90);
+  SetBounds(gbAuswahl, 7, 7, 148, 90);
   chbInfo = MakeCheckBox(gbAuswahl, "chbInfo", "Informationen", 18);
   chbWarning = MakeCheckBox(gbAuswahl, "chbWarning", "Warnungen", 43);
   chbError = MakeCheckBox(gbAuswahl, "chbError", "Fehlermeldungen", 68);
@@ -61,16 +61,18 @@ T_PrinterSetup::T_PrinterSetup(QWidget* BezComp) : TWindowPopup(BezComp, 162, nu
   connect(chbWarning, &QCheckBox::clicked, this, [this] { chbWarningClick(); });
   connect(chbError, &QCheckBox::clicked, this, [this] { chbErrorClick(); });
 
-  // The printer list sits between the choice and the button, which moves down by its height.
+  // The captions' font is wider than the classic one: the box and its check boxes use the width
+  // of the pop-up. The printer list sits between the choice and the button, which moves down by
+  // its height.
   cbPrinter = new QComboBox(Panel);
   cbPrinter->setObjectName(QStringLiteral("cbPrinter"));
-  SetBounds(cbPrinter, 7, 103, 130, 21);
+  SetBounds(cbPrinter, 7, 103, 148, 21);
 
   btnPrint = new TBitBtn(Panel);
   btnPrint->setObjectName(QStringLiteral("btnPrint"));
   btnPrint->SetCaption(QString::fromUtf8("&Drucken"));
   btnPrint->SetGlyph(QImage(QStringLiteral(":/views_printsetup/PRINTGLYPH.xpm")));
-  SetBounds(btnPrint, 45, 130, 90, 20);
+  SetBounds(btnPrint, 65, 130, 90, 20);
   connect(btnPrint, &TBitBtn::clicked, this, [this] { btnPrintClick(); });
 }
 

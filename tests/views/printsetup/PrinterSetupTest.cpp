@@ -178,8 +178,11 @@ TEST_F(PrinterSetup, DesignAndFixedSize) {
   EXPECT_EQ(form->chbError->text(), QStringLiteral("Fehlermeldungen"));
   EXPECT_EQ(form->btnPrint->text(), QStringLiteral("&Drucken"));
   EXPECT_FALSE(form->btnPrint->Glyph().isNull());
-  EXPECT_EQ(Bounds(form->gbAuswahl), (TBounds{7, 7, 130, 90}));
-  EXPECT_EQ(Bounds(form->chbWarning), (TBounds{7, 43, 110, 17}));
+  EXPECT_EQ(Bounds(form->gbAuswahl), (TBounds{7, 7, 148, 90}));
+  EXPECT_EQ(Bounds(form->chbWarning), (TBounds{7, 43, 134, 17}));
+  // No caption is cut: each fits its box (the indicator and its gap included).
+  for (QCheckBox* box : {form->chbInfo, form->chbWarning, form->chbError})
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
   EXPECT_EQ(form->size(), QSize(162, 190));
   EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "cannot be resized";
   // Nothing overlaps the status bar.
@@ -232,6 +235,10 @@ TEST_F(PrintPreview, KeepsItsPlacement) {
     form->show();
     SetBounds(form.get(), 33, 44, 520, 410);
     form->close();
+    // Stored on closing already, not only when the window goes.
+    const std::string key = FormKey(form.get());
+    EXPECT_EQ(StoredInt(key, "Left"), 33);
+    EXPECT_EQ(StoredInt(key, "Width"), 520);
   }
   TFormPtr<TPrintPreviewForm> again(CreateForm<TPrintPreviewForm>(nullptr, &printer));
   EXPECT_EQ(Bounds(again.get()), (TBounds{33, 44, 520, 410}));
