@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +226,51 @@ TEST_F(FileDialog, ClassicFiltersBecomeQtNameFilters) {
     EXPECT_EQ(VclFilterToNameFilters(c.filter), c.expected) << c.filter;
 }
 
+// The default provider: Qt's own dialog (never the desktop's), set up from the request, and the
+// side panel handed back afterwards. The modal hook plays the user.
+TEST_F(FileDialog, DefaultProviderRunsAQtFileDialog) {
+  const QString dir = SandboxFile("");
+  const QString chosen = dir + QStringLiteral("wahl.jpg");
+  auto side = std::make_unique<QWidget>();
+  QString seen;
+  bool shown = false, closed = false;
+  TFileDialogRequest r;
+  r.Save = true;
+  r.Title = QStringLiteral("Bild speichern");
+  r.NameFilters = VclFilterToNameFilters(kTextAndPictures);
+  r.FilterIndex = 2;
+  r.InitialDir = dir;
+  r.OverwritePrompt = false;
+  r.SidePanel = side.get();
+  r.OnShow = [&](QWidget*) { shown = true; };
+  r.OnSelectionChange = [&](const QString& Path) { seen = Path; };
+  r.OnClose = [&] { closed = true; };
+  const TShowModalHook previous = SetShowModalHook([&](QDialog* d) {
+    auto* dialog = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return int(QDialog::Rejected);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bild speichern"));
+    EXPECT_EQ(dialog->nameFilters(), r.NameFilters);
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Bilder (*.jpg *.jpeg)"));
+    EXPECT_TRUE(dialog->isAncestorOf(side.get())) << "the preview sits in the dialog";
+    Q_EMIT dialog->currentChanged(chosen);
+    dialog->selectFile(chosen);
+    return int(QDialog::Accepted);
+  });
+  const TFileDialogAnswer answer = RunFileDialog(r);
+  SetShowModalHook(previous);
+  EXPECT_TRUE(answer.Accepted);
+  EXPECT_EQ(answer.Files, QStringList{chosen});
+  EXPECT_EQ(answer.FilterIndex, 2);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(seen, chosen);
+  EXPECT_EQ(side->parent(), nullptr) << "handed back before the dialog goes";
+}
+
 // --- the picture dialog ---
 
 QString WritePicture(const char* Name, int W, int H) {
@@ -409,6 +456,11 @@ TEST_F(FilenameEdit, DialogEventsMayChangeOrCancel) {
   edit.OnAfterDialog = [](QObject*, std::string& Name, bool&) { Name = "  /tmp/anders.txt \r\n"; };
   edit.DoClick();
   EXPECT_EQ(edit.FileName(), "/tmp/anders.txt");
+
+  edit.OnAfterDialog = [](QObject*, std::string&, bool& Action) { Action = false; };
+  edit.DoClick();
+  EXPECT_EQ(script.Requests.size(), 2u);
+  EXPECT_EQ(edit.FileName(), "/tmp/anders.txt") << "cancelled after the dialog: kept";
 }
 
 TEST_F(FilenameEdit, KindChangeKeepsTheDialogsSettings) {
