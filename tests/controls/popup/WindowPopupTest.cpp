@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -33,6 +34,15 @@ class TTestPopup : public TWindowPopup {
     TWindowPopup::FormClose();
   }
   int Closes = 0;
+  // Refuses to close (the window stays, marked closing), as a form that asks first may.
+  bool Refuse = false;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override {
+    if (!Refuse) return TWindowPopup::closeEvent(Event);
+    FormClose();
+    Event->ignore();
+  }
 };
 
 namespace {
@@ -191,6 +201,19 @@ TEST_F(WindowPopup, DeactivationClosesOnce) {
   EXPECT_EQ(popup->Closes, 1);
   QApplication::sendEvent(popup.get(), &deactivate);
   EXPECT_EQ(popup->Closes, 1) << "closing already: nothing more";
+
+  // A window that is closing but still shown is not closed again either.
+  TFormPtr<TTestPopup> refusing(CreateForm<TTestPopup>(host.Anchor, 0, nullptr, 130));
+  refusing->Refuse = true;
+  refusing->show();
+  QApplication::processEvents();
+  QApplication::sendEvent(refusing.get(), &deactivate);
+  ASSERT_TRUE(refusing->isVisible());
+  ASSERT_TRUE(refusing->IsClosing());
+  QApplication::sendEvent(refusing.get(), &deactivate);
+  EXPECT_EQ(refusing->Closes, 1);
+  refusing->Refuse = false;
+  refusing->close();
 }
 
 TEST_F(WindowPopup, ClickOutsideCloses) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSizeGrip>
 
 #include <functional>
 
@@ -194,6 +195,7 @@ TEST_F(PrinterSetup, Renders) {
   TScriptedModal modal([](T_PrinterSetup& f) {
     f.chbWarning->click();
     QApplication::processEvents();
+    EXPECT_FALSE(f.SizeGrip->isVisible()) << "a pop-up of fixed size has no grip";
     const QString suffix = f.devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
     EXPECT_TRUE(f.grab().save(SandboxFile("printer_setup") + suffix + ".png", "PNG"));
     f.sbntClose->click();
