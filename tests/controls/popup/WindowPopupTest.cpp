@@ -142,6 +142,19 @@ TEST_F(WindowPopup, OpensBelowTheAnchorOrAbove) {
   }
 }
 
+TEST_F(WindowPopup, ShowingTakesTheLeftEdgeFromTheAnchorAgain) {
+  TAnchorHost host(80, 100, 120);
+  TFormPtr<TWindowPopup> popup(CreateForm<TWindowPopup>(host.Anchor, 0, nullptr));
+  const int top = popup->TopGemerkt;
+  host.Window.move(140, host.Window.y());
+  QApplication::processEvents();
+  popup->show();
+  QApplication::processEvents();
+  EXPECT_EQ(popup->LeftGemerkt, 140 - DpiScale(3));
+  EXPECT_EQ(popup->pos(), QPoint(140 - DpiScale(3), top));
+  popup->close();
+}
+
 TEST_F(WindowPopup, KeptInsideTheWorkAreaHorizontally) {
   const int right = Work().right() + 1;
   TAnchorHost host(right - 60, 100, 60);
