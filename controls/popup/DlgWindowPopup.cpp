@@ -18,6 +18,7 @@
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
+#include "base/ui/VclStatusBar.h"
 
 TWindowPopup::TWindowPopup(QWidget* BezComp, int32_t iWidth, TCloseUpEvent OnCloseUp)
     : TZolm_Allgemein(nullptr) {
@@ -33,12 +34,9 @@ TWindowPopup::TWindowPopup(QWidget* BezComp, int32_t iWidth, TCloseUpEvent OnClo
   SetConstraints(this, {0, 108, 0, 0});
   SetColor(Panel, clWindow);
 
-  // A panel for now; the status bar control takes its place.
-  auto* bar = new TPanel(this);
+  auto* bar = new TStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar"));
-  bar->SetBevelOuter(bvNone);
-  SetBounds(bar, 0, 130 - 19, 142, 19);
-  SetAlign(bar, alBottom);
+  bar->SetSimplePanel(true);
   StatusBar = bar;
 
   sbntClose = new TSpeedButton(StatusBar);

@@ -24,6 +24,7 @@
 
 class QSizeGrip;
 class TSpeedButton;
+class TStatusBar;
 
 // Fired with the window as sender when it is destroyed.
 using TCloseUpEvent = std::function<void(QObject* Sender)>;
@@ -63,7 +64,7 @@ class TWindowPopup : public TZolm_Allgemein {
   int32_t _iWidth = 0;
 
   // The design components.
-  QWidget* StatusBar = nullptr;
+  TStatusBar* StatusBar = nullptr;
   TSpeedButton* sbntClose = nullptr;
   QSizeGrip* SizeGrip = nullptr;
 

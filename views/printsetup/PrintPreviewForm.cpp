@@ -12,6 +12,7 @@
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
+#include "base/ui/VclStatusBar.h"
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
     : TZolm_Allgemein(MainForm), FPrinter(Printer) {
@@ -24,13 +25,9 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
   SetBounds(ToolBar, 0, 0, 700, 26);
   SetAlign(ToolBar, alTop);
 
-  auto* status = new TPanel(Panel);
-  status->setObjectName(QStringLiteral("StatusBar"));
-  status->SetBevelOuter(bvNone);
-  status->SetAlignment(taLeftJustify);
-  SetBounds(status, 0, 541, 700, 19);
-  SetAlign(status, alBottom);
-  StatusBar = status;
+  StatusBar = new TStatusBar(Panel);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->SetSimplePanel(true);
 
   auto* left = new TPanel(Panel);
   left->setObjectName(QStringLiteral("OutlinePanel"));
@@ -95,8 +92,7 @@ void TPrintPreviewForm::FillOutline() {
   Outline->clear();
   for (int page = 1; page <= pages; ++page)
     Outline->addItem(QStringLiteral("Seite %1").arg(page));
-  if (TPanel* status = qobject_cast<TPanel*>(StatusBar))
-    status->SetCaption(QStringLiteral(" %1 Seiten").arg(pages));
+  StatusBar->SetSimpleText(QStringLiteral("%1 Seiten").arg(pages));
 }
 
 void TPrintPreviewForm::Execute(QWidget* MainForm, QPrinter* Printer,

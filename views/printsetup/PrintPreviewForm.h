@@ -15,6 +15,7 @@ class QListWidget;
 class QPrinter;
 class QPrintPreviewWidget;
 class QToolBar;
+class TStatusBar;
 
 class TPrintPreviewForm : public TZolm_Allgemein {
   Q_OBJECT
@@ -43,7 +44,7 @@ class TPrintPreviewForm : public TZolm_Allgemein {
   QListWidget* Outline = nullptr;
   QWidget* SearchBarPlace = nullptr;
   QPrintPreviewWidget* Preview = nullptr;
-  QWidget* StatusBar = nullptr;
+  TStatusBar* StatusBar = nullptr;
   QAction* actPrint = nullptr;
 
  private:

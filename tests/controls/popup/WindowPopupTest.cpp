@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ui/VclActions.h"
+#include "base/ui/VclStatusBar.h"
 #include "controls/popup/DlgWindowPopup.h"
 #include "tests/ui/form/FormTestSupport.h"
 
@@ -248,6 +249,7 @@ TEST_F(WindowPopup, CloseButtonSitsInTheStatusBarAndCloses) {
   EXPECT_EQ(popup->sbntClose->parentWidget(), popup->StatusBar);
   EXPECT_EQ(Height(popup->StatusBar), 19);
   EXPECT_EQ(Align(popup->StatusBar), alBottom);
+  EXPECT_TRUE(popup->StatusBar->SimplePanel());
   popup->show();
   QApplication::processEvents();
   EXPECT_TRUE(popup->SizeGrip->isVisible());

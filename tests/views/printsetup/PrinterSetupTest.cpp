@@ -19,6 +19,7 @@
 #include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclPanels.h"
+#include "base/ui/VclStatusBar.h"
 #include "tests/ui/form/FormTestSupport.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/printsetup/PrintPreviewForm.h"
@@ -255,6 +256,7 @@ TEST_F(PrintPreview, ListsThePages) {
     ++shown;
     for (int i = 0; form && i < form->Outline->count(); ++i)
       pages << form->Outline->item(i)->text();
+    EXPECT_EQ(form->StatusBar->SimpleText(), QStringLiteral("3 Seiten"));
     EXPECT_FALSE(form->SearchBarPlace->isVisibleTo(form)) << "empty until the search bar comes";
     return int(QDialog::Rejected);
   });
