@@ -19,8 +19,9 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
+#include "base/ui/ZolmFileDialogs.h"  // the file-name edit is the real one
 
-// Edits of later units, known to the base form by their class names.
+// Edits of later units, known to the base form by their class names (stand-ins until they exist).
 class TRxCalcEdit : public QLineEdit {
   Q_OBJECT
 
@@ -33,13 +34,6 @@ class TColorComboEdit : public QLineEdit {
 
  public:
   explicit TColorComboEdit(QWidget* Parent) : QLineEdit(Parent) { setReadOnly(true); }
-};
-
-class TZolmFilenameEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  using QLineEdit::QLineEdit;
 };
 
 // One control of each kind on the form's panel, and a sub panel with a nested one.
