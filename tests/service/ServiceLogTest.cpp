@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <regex>
@@ -545,40 +546,44 @@ TEST_F(ServiceLogTest, AnExplicitLogWritesOnlyWhenFlushed) {
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
 }
 
-TEST_F(ServiceLogTest, AHookedThreadPostsTheEntriesOfABusySpellWhenItWaits) {
-  TScopedApplication app;
-  TQueuedCalls flushes;
-  QCoreApplication::instance()->installEventFilter(&flushes);
-  TServiceLog log(File().string(), clock_);
-  const TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
+TEST_F(ServiceLogTest, AHookedThreadsBatchClosesWhenItWaitsOrAtTheBatchAge) {
+  struct Case {
+    const char* name;
+    std::function<void(TServiceLog&)> close;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"the thread's loop is about to wait",
+       [this](TServiceLog&) { ASSERT_TRUE(testkit::WaitFor([&] { return fs::exists(File()); })); },
+       {"eins", "zwei"}},
+      {"the thread never waits, its next entry comes at the batch age",
+       [this](TServiceLog& Log) {
+         clock_.Advance(std::chrono::milliseconds(1));
+         Log.Write("drei");
+         QCoreApplication::sendPostedEvents();
+       },
+       {"eins", "zwei", "drei"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    TScopedApplication app;
+    TQueuedCalls flushes;
+    QCoreApplication::instance()->installEventFilter(&flushes);
+    TServiceLog log(File().string(), clock_);
+    const TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
 
-  log.Write("eins");
-  clock_.Advance(ServiceLogBatchAge - std::chrono::milliseconds(1));
-  log.Write("zwei");
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(flushes.Count, 0) << "nothing is posted while the thread is busy";
-  EXPECT_FALSE(fs::exists(File()));
+    log.Write("eins");
+    clock_.Advance(ServiceLogBatchAge - std::chrono::milliseconds(1));
+    log.Write("zwei");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(flushes.Count, 0) << "nothing is posted while the thread is busy";
+    EXPECT_FALSE(fs::exists(File()));
 
-  // the thread's loop is about to wait: the batch is posted and written
-  ASSERT_TRUE(testkit::WaitFor([&] { return fs::exists(File()); }));
-  EXPECT_EQ(flushes.Count, 1);
-  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
-}
-
-TEST_F(ServiceLogTest, AHookedThreadThatNeverWaitsClosesItsBatchAtTheBatchAge) {
-  TScopedApplication app;
-  TServiceLog log(File().string(), clock_);
-  const TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
-
-  log.Write("eins");
-  clock_.Advance(ServiceLogBatchAge - std::chrono::milliseconds(1));
-  log.Write("zwei");
-  QCoreApplication::sendPostedEvents();
-  EXPECT_FALSE(fs::exists(File()));
-  clock_.Advance(std::chrono::milliseconds(1));
-  log.Write("drei");
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei", "drei"}));
+    c.close(log);
+    EXPECT_EQ(flushes.Count, 1);
+    EXPECT_EQ(testkit::ServiceLogTextsOf(File()), c.texts);
+  }
 }
 
 TEST_F(ServiceLogTest, ReleasingTheHookPostsItsOpenBatchAndTheThreadPostsAsBefore) {
