@@ -1,6 +1,8 @@
 #include "service/ServiceLog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/core/FormatSettings.h"
@@ -44,6 +47,28 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
     FlushLocked();
   }
   bool Stopped() const { return FStopped.load(); }
+  bool Posted() const { return FMode == TServiceLogFlush::Posted; }
+
+  // The calling thread's entries wait for CloseBatch (its idle hook) or their age.
+  void Hook() noexcept { FIdleThread = std::this_thread::get_id(); }
+  // The thread's entries are posted again; the batch it left open now.
+  void Unhook(std::thread::id Thread) noexcept {
+    FIdleThread.compare_exchange_strong(Thread, std::thread::id());
+    CloseBatch();
+  }
+  // Posts the entries that wait for it, if any. Runs whenever the hooked thread is about to wait,
+  // so the check for none is a single load.
+  void CloseBatch() noexcept {
+    if (!FGathered.load(std::memory_order_relaxed)) return;
+    bool post = false;
+    {
+      std::lock_guard lock(FQueueMutex);
+      post = !FFlushPending && !FQueue.Ends.empty();
+      if (post) FFlushPending = true;
+      FGathered = false;
+    }
+    if (post) Post();
+  }
 
   const std::string Name;
 
@@ -79,6 +104,9 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   TBatch FQueue;
   std::chrono::nanoseconds FQueuedSince{};
   bool FFlushPending = false;
+  // The thread whose entries wait for its idle hook; whether some do (set under the lock).
+  std::atomic<std::thread::id> FIdleThread{};
+  std::atomic<bool> FGathered{false};
   // The last stamp's text, the second it shows and the formats it was made with.
   bool FStampKept = false;
   int64_t FStampSecond = 0;
@@ -116,12 +144,16 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     }
     if (FQueue.Ends.size() == 1) FQueuedSince = mono;
     if (FMode == TServiceLogFlush::Posted) {
+      const bool old = mono - FQueuedSince >= ServiceLogBatchAge;
       if (!QCoreApplication::instance())
         now = true;
-      else if (!FFlushPending)
-        post = FFlushPending = true;
+      else if (FFlushPending)
+        due = old;
+      else if (!old && FIdleThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        FGathered = true;
       else
-        due = mono - FQueuedSince >= ServiceLogBatchAge;
+        post = FFlushPending = true;
+      if (post) FGathered = false;
     }
   } catch (...) {
     FStopped = true;
@@ -183,6 +215,7 @@ void TServiceLog::TWriter::FlushLocked() noexcept {
     std::lock_guard lock(FQueueMutex);
     std::swap(FBatch, FQueue);
     FFlushPending = false;
+    FGathered = false;
   }
   if (FBatch.Ends.empty() || FWriteFailed) return;
   try {
@@ -286,6 +319,44 @@ TServiceLog::~TServiceLog() {
   F->Flush();
 }
 
+struct TServiceLogIdleHook::THook {
+  std::shared_ptr<TServiceLog::TWriter> Writer;
+  std::thread::id Thread;
+  QMetaObject::Connection Idle, Finished;
+
+  ~THook() {
+    QObject::disconnect(Idle);
+    QObject::disconnect(Finished);
+    Writer->Unhook(Thread);
+  }
+};
+
+TServiceLogIdleHook::TServiceLogIdleHook() noexcept = default;
+TServiceLogIdleHook::TServiceLogIdleHook(std::unique_ptr<THook> Hook) : F(std::move(Hook)) {}
+TServiceLogIdleHook::~TServiceLogIdleHook() = default;
+TServiceLogIdleHook::TServiceLogIdleHook(TServiceLogIdleHook&& Other) noexcept = default;
+TServiceLogIdleHook& TServiceLogIdleHook::operator=(TServiceLogIdleHook&& Other) noexcept = default;
+
+void TServiceLogIdleHook::Release() noexcept {
+  F.reset();
+}
+
+TServiceLogIdleHook TServiceLog::CloseBatchesWhenIdle() {
+  QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher || !F->Posted()) return {};
+  auto hook = std::make_unique<TServiceLogIdleHook::THook>();
+  hook->Writer = F;
+  hook->Thread = std::this_thread::get_id();
+  // Both run in the hooked thread; the writer stays with them for as long as they can run.
+  hook->Idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                [Writer = F] { Writer->CloseBatch(); });
+  hook->Finished =
+      QObject::connect(QThread::currentThread(), &QThread::finished,
+                       [Writer = F, Thread = hook->Thread] { Writer->Unhook(Thread); });
+  F->Hook();
+  return TServiceLogIdleHook(std::move(hook));
+}
+
 void TServiceLog::Write(const char* Text) noexcept {
   F->HandOver(Text);
 }
@@ -338,6 +409,10 @@ void ReportExceptionToFile(const std::string& Prefix, std::exception_ptr E) noex
     ReportToFile((Prefix + ExceptionMessage(E)).c_str());
   } catch (...) {
   }
+}
+
+TServiceLogIdleHook CloseServiceLogBatchesWhenIdle() {
+  return ProcessLog().CloseBatchesWhenIdle();
 }
 
 void FlushServiceLog() noexcept {

@@ -9,7 +9,9 @@
 //
 // Reporting only hands the entry over; the file work is done in batches, away from the caller's
 // locks: on the application object's thread, or at once where there is no application object.
-// After every batch the file holds exactly what writing entry by entry would have left.
+// After every batch the file holds exactly what writing entry by entry would have left. A thread
+// with an event loop can have its entries gathered until the loop is about to wait (see
+// TServiceLogIdleHook), so that a busy thread sends one batch per round of events.
 
 #include <chrono>
 #include <cstdint>
@@ -22,17 +24,21 @@
 inline constexpr const char* ServiceLogFileBaseName = "juxAdminReport.txt";
 inline constexpr int64_t ServiceLogSizeLimit = 1000000;
 inline constexpr int ServiceLogTrimLines = 11;
-// Entries handed over this long ago are written by the next hand-over when the application
-// thread has not got round to them.
+// The oldest entry of a batch waits at most this long: a busy thread whose entries are gathered
+// until it waits closes the batch with its next entry after this, and a batch the application
+// thread has not got round to by then is written by the next hand-over.
 inline constexpr std::chrono::milliseconds ServiceLogBatchAge{100};
 
 enum class TServiceLogFlush {
-  // A hand-over posts one flush to the application object's thread when none is pending; without
-  // an application object the entry is written at once.
+  // A hand-over posts one flush to the application object's thread when none is pending (in a
+  // hooked thread: its idle hook does); without an application object the entry is written at
+  // once.
   Posted,
   // Only Flush (and the destructor) write: for callers that form the batches themselves.
   Explicit,
 };
+
+class TServiceLogIdleHook;
 
 class TServiceLog {
  public:
@@ -48,13 +54,38 @@ class TServiceLog {
   // Writes everything handed over so far as one batch.
   void Flush() noexcept;
 
+  // The entries the calling thread hands over from now on wait until its event loop is about to
+  // wait, or until the oldest is ServiceLogBatchAge old, instead of each batch being posted at
+  // its first entry; for as long as the hook lives. Gone, or the thread ended, the batch open then
+  // is posted. Without an event loop in the calling thread, or in Explicit mode, nothing changes.
+  [[nodiscard]] TServiceLogIdleHook CloseBatchesWhenIdle();
+
   bool Stopped() const;
   const std::string& FileName() const;
 
  private:
+  friend class TServiceLogIdleHook;
   class TWriter;
   // Shared with the posted flushes, which may come after this object is gone.
   std::shared_ptr<TWriter> F;
+};
+
+// Hook of one thread's event loop into a log; see TServiceLog::CloseBatchesWhenIdle.
+class TServiceLogIdleHook {
+ public:
+  TServiceLogIdleHook() noexcept;
+  ~TServiceLogIdleHook();
+  TServiceLogIdleHook(TServiceLogIdleHook&& Other) noexcept;
+  TServiceLogIdleHook& operator=(TServiceLogIdleHook&& Other) noexcept;
+
+  // Unhooks (from any thread) and posts the open batch.
+  void Release() noexcept;
+
+ private:
+  friend class TServiceLog;
+  struct THook;
+  explicit TServiceLogIdleHook(std::unique_ptr<THook> Hook);
+  std::unique_ptr<THook> F;
 };
 
 // Folder of the log: $JUX_ADMIN_LOG_DIR when set, else the program's folder.
@@ -64,5 +95,7 @@ std::string ServiceLogFileName();
 void ReportToFile(const char* Text) noexcept;
 // Prefix followed by the exception's message; Prefix alone for anything else.
 void ReportExceptionToFile(const std::string& Prefix, std::exception_ptr E) noexcept;
+// The process-wide log's batches of the calling thread close when its event loop is idle.
+[[nodiscard]] TServiceLogIdleHook CloseServiceLogBatchesWhenIdle();
 // Writes what the process-wide log still holds; also done at program exit.
 void FlushServiceLog() noexcept;

@@ -257,6 +257,7 @@ bool TSocketServerJUX::Start() {
                                      ? QHostAddress(QHostAddress::Any)
                                      : QHostAddress(QString::fromStdString(FListenAddress));
     if (FSocket->listen(address, FPort)) {
+      FLogBatches = CloseServiceLogBatchesWhenIdle();
       listening = true;
       return;
     }
@@ -273,6 +274,7 @@ void TSocketServerJUX::Stop() {
     CloseConnections();
     delete FSocket;
     FSocket = nullptr;
+    FLogBatches.Release();
   });
 }
 

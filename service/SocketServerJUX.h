@@ -10,7 +10,8 @@
 // reading, writing or logging); replies waiting to be sent are capped per connection and, across
 // all connections, by a budget; connections from one peer address are capped; accepted sockets
 // probe a silent peer (TCP keep-alive); a client that half-closes still gets the replies to
-// everything it sent before.
+// everything it sent before. The log lines of the requests answered in one round of the thread's
+// events are handed to the log's writer together, when the thread is about to wait.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "client/protocol/SocketBaseJUX.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "service/ServiceLog.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -93,4 +95,6 @@ class TSocketServerJUX : public TSocketBaseJUX {
   std::map<std::string, int> FConnectionsPerAddress;  // by peer address
   int64_t FPendingReplyBytes = 0;
   std::function<void()> FBeforeReplyWrite;
+  // While listening, the log lines of a round of requests go to the log as one batch.
+  TServiceLogIdleHook FLogBatches;
 };

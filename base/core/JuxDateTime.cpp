@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -32,13 +33,55 @@ TDateTime DurationToDays(std::chrono::nanoseconds D) {
 }
 
 namespace {
+// floor(A / B) for B > 0
+int64_t FloorDiv(int64_t A, int64_t B) {
+  return A / B - (A % B < 0 ? 1 : 0);
+}
+}  // namespace
+
+TDateTime TLocalTimeFromUtc::At(int64_t UtcMSecs) {
+  const int64_t second = FloorDiv(UtcMSecs, 1000);
+  int64_t offset = 0;
+  {
+    std::lock_guard lock(FMutex);
+    if (second != FSecond) {
+      FOffset = FOffsetOf(second);
+      FSecond = second;
+    }
+    offset = FOffset;
+  }
+  // as QDateTimeToDateTime counts: whole days, then the milliseconds of the day
+  constexpr int64_t msPerDay = 86400000;
+  constexpr int64_t daysFrom1899To1970 = 25569;
+  const int64_t local = UtcMSecs + offset * 1000;
+  const int64_t days = FloorDiv(local, msPerDay);
+  return static_cast<double>(days + daysFrom1899To1970) +
+         static_cast<double>(local - days * msPerDay) / MSecsPerDay;
+}
+
+int64_t SystemUtcOffset(int64_t UtcSecond) {
+  ::tzset();  // localtime_r alone keeps the zone it read first
+  const auto t = static_cast<std::time_t>(UtcSecond);
+  std::tm local{};
+  if (!::localtime_r(&t, &local)) return 0;
+  return local.tm_gmtoff;
+}
+
+namespace {
 class TSystemClock final : public TJuxClock {
  public:
-  TDateTime Now() const override { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+  TDateTime Now() const override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return FLocal.At(ms.count());
+  }
   std::chrono::nanoseconds Monotonic() const override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
   }
+
+ private:
+  mutable TLocalTimeFromUtc FLocal{SystemUtcOffset};
 };
 }  // namespace
 

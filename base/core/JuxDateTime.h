@@ -3,6 +3,10 @@
 // shown and sent is a TDateTime; ages and time-outs are measured on the monotonic clock.
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <string>
 
 class QDateTime;
@@ -28,3 +32,26 @@ class TJuxClock {
 
 // The real clocks.
 TJuxClock& SystemClock();
+
+// Local time as UTC plus the zone's offset, asked of the zone at most once per UTC second: asking
+// means re-reading the system's time zone, which costs a file status per call. Zones change their
+// offset on whole seconds only, so each second's offset is exact, also across a change of daylight
+// saving time; a new system time zone shows from the next second on. Safe in any thread.
+class TLocalTimeFromUtc {
+ public:
+  // Seconds east of UTC at the given second since 1970-01-01 UTC.
+  using TOffsetOf = std::function<int64_t(int64_t UtcSecond)>;
+  explicit TLocalTimeFromUtc(TOffsetOf OffsetOf) : FOffsetOf(std::move(OffsetOf)) {}
+
+  // The local time of the instant UtcMSecs (milliseconds since 1970-01-01 UTC).
+  TDateTime At(int64_t UtcMSecs);
+
+ private:
+  const TOffsetOf FOffsetOf;
+  std::mutex FMutex;
+  int64_t FSecond = std::numeric_limits<int64_t>::min();
+  int64_t FOffset = 0;
+};
+
+// The system time zone's offset, read afresh (TZ, else /etc/localtime).
+int64_t SystemUtcOffset(int64_t UtcSecond);

@@ -4,9 +4,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
+#include <QThread>
 #include <QTime>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -15,6 +18,7 @@
 #include "base/core/FormatSettings.h"
 #include "platform/system/Files.h"
 #include "service/ServiceLog.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ServiceLogTexts.h"
 #include "tests/support/TestFiles.h"
@@ -540,6 +544,92 @@ TEST_F(ServiceLogTest, AnExplicitLogWritesOnlyWhenFlushed) {
   EXPECT_FALSE(fs::exists(File()));
   log.Flush();
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
+}
+
+TEST_F(ServiceLogTest, AHookedThreadsBatchClosesWhenItWaitsOrAtTheBatchAge) {
+  struct Case {
+    const char* name;
+    std::function<void(TServiceLog&)> close;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"the thread's loop is about to wait",
+       [this](TServiceLog&) { ASSERT_TRUE(testkit::WaitFor([&] { return fs::exists(File()); })); },
+       {"eins", "zwei"}},
+      {"the thread never waits, its next entry comes at the batch age",
+       [this](TServiceLog& Log) {
+         clock_.Advance(std::chrono::milliseconds(1));
+         Log.Write("drei");
+         QCoreApplication::sendPostedEvents();
+       },
+       {"eins", "zwei", "drei"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    TScopedApplication app;
+    TQueuedCalls flushes;
+    QCoreApplication::instance()->installEventFilter(&flushes);
+    TServiceLog log(File().string(), clock_);
+    const TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
+
+    log.Write("eins");
+    clock_.Advance(ServiceLogBatchAge - std::chrono::milliseconds(1));
+    log.Write("zwei");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(flushes.Count, 0) << "nothing is posted while the thread is busy";
+    EXPECT_FALSE(fs::exists(File()));
+
+    c.close(log);
+    EXPECT_EQ(flushes.Count, 1);
+    EXPECT_EQ(testkit::ServiceLogTextsOf(File()), c.texts);
+  }
+}
+
+TEST_F(ServiceLogTest, ReleasingTheHookPostsItsOpenBatchAndTheThreadPostsAsBefore) {
+  TScopedApplication app;
+  TServiceLog log(File().string(), clock_);
+  TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
+  log.Write("eins");
+  hook.Release();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), std::vector<std::string>{"eins"});
+
+  log.Write("zwei");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
+}
+
+TEST_F(ServiceLogTest, AServiceThreadsEntriesAreWrittenWhenItWaitsAndWhenItEnds) {
+  TScopedApplication app;
+  TServiceLog log(File().string(), clock_);
+  QThread thread;
+  QObject inThread;
+  inThread.moveToThread(&thread);
+  thread.start();
+  std::optional<TServiceLogIdleHook> hook;  // left in place: the thread's end must do its part
+  QMetaObject::invokeMethod(
+      &inThread,
+      [&] {
+        hook = log.CloseBatchesWhenIdle();
+        log.Write("allein");
+      },
+      Qt::BlockingQueuedConnection);
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    return fs::exists(File()) && testkit::ServiceLogTextsOf(File()).size() == 1;
+  })) << "a lone entry of an idle service thread";
+
+  // the thread ends right after its last entry, without its loop waiting again
+  QMetaObject::invokeMethod(
+      &inThread,
+      [&] {
+        log.Write("zuletzt");
+        QThread::currentThread()->quit();
+      },
+      Qt::QueuedConnection);
+  thread.wait();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"allein", "zuletzt"}));
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -352,33 +353,53 @@ class TBlockingClient {
 
 }  // namespace
 
+// As in the daemon: the service created in this (main) thread, started in a thread of its own
+// that owns the listening socket.
+class TServiceThread {
+ public:
+  TServiceThread() {
+    FInThread->moveToThread(&FThread);
+    QObject::connect(&FThread, &QThread::finished, FInThread, &QObject::deleteLater);
+    FThread.start();
+  }
+  ~TServiceThread() { End(); }  // also when an assertion leaves early
+
+  // The service started in the thread; null when it did not start (the test has failed).
+  std::unique_ptr<TjuxA> Start(const TJuxClock& Clock, TjuxAOptions& Options,
+                               svctest::TLogReader& Log) {
+    return svctest::StartedService(Clock, Options, Log, [&](TjuxA& s) {
+      bool started = false;
+      Run([&] { started = s.ServiceStart(); });
+      return started;
+    });
+  }
+  void Run(const std::function<void()>& Work) {
+    QMetaObject::invokeMethod(FInThread, Work, Qt::BlockingQueuedConnection);
+  }
+  // Stops the service in the thread, then ends the thread.
+  void Stop(TjuxA& Service) {
+    Run([&] { Service.ServiceStop(); });
+    End();
+  }
+  bool Finished() const { return FThread.isFinished(); }
+
+ private:
+  void End() {
+    FThread.quit();
+    FThread.wait();
+  }
+
+  QThread FThread;
+  QObject* FInThread = new QObject;
+};
+
 TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotCollide) {
   TFakeClock clock;  // never advanced here: both threads only read it
-  // as in the daemon: created in this (main) thread with a fast timer, started in a thread of
-  // its own that owns the listening socket
-  QThread serviceThread;
-  auto* inThread = new QObject;
-  inThread->moveToThread(&serviceThread);
-  QObject::connect(&serviceThread, &QThread::finished, inThread, &QObject::deleteLater);
-  serviceThread.start();
-  struct TEndThread {  // also when an assertion leaves early
-    QThread& T;
-    ~TEndThread() {
-      T.quit();
-      T.wait();
-    }
-  } endThread{serviceThread};
-
+  TServiceThread serviceThread;
   TjuxAOptions options;
-  options.TimerInterval = 1ms;
+  options.TimerInterval = 1ms;  // a fast timer in this thread
   svctest::TLogReader log;
-  const std::unique_ptr<TjuxA> service =
-      svctest::StartedService(clock, options, log, [&](TjuxA& s) {
-        bool started = false;
-        QMetaObject::invokeMethod(
-            inThread, [&] { started = s.ServiceStart(); }, Qt::BlockingQueuedConnection);
-        return started;
-      });
+  const std::unique_ptr<TjuxA> service = serviceThread.Start(clock, options, log);
   ASSERT_TRUE(service);
   const uint16_t port = *options.Port;
 
@@ -404,14 +425,54 @@ TEST(ServiceThreads, RequestsInTheServiceThreadAndChecksInTheMainThreadDoNotColl
   client.join();
   EXPECT_EQ(failures.load(), 0);
 
-  QMetaObject::invokeMethod(
-      inThread, [&] { service->ServiceStop(); }, Qt::BlockingQueuedConnection);
-  serviceThread.quit();
-  serviceThread.wait();
-  ASSERT_TRUE(serviceThread.isFinished());
+  serviceThread.Stop(*service);
+  ASSERT_TRUE(serviceThread.Finished());
   std::string list = "?";
   service->GetListeRechner(list);
   EXPECT_EQ(list, "") << "every workstation logged off again";
+  service->ServiceDestroy();
+}
+
+TEST(ServiceThreads, ARoundsLogLinesGoToTheLogWhenTheServiceThreadWaits) {
+  TFakeClock clock;
+  TServiceThread serviceThread;
+  TjuxAOptions options;
+  svctest::TLogReader log;
+  const std::unique_ptr<TjuxA> service = serviceThread.Start(clock, options, log);
+  ASSERT_TRUE(service);
+  EXPECT_EQ(log.Take().back(), "Dienst gestartet.");
+  // the file as the writer left it, read here and in the service thread
+  testkit::TServiceLogReader file(ServiceLogFileName()), fileMidRound(ServiceLogFileName());
+  file.Mark();
+  fileMidRound.Mark();
+
+  // While the service thread still answers, its line is not handed to the writer, however long
+  // the main thread has to write it.
+  std::vector<std::string> midRound{"?"};
+  service->SocketServer()->SetBeforeReplyWrite([&] {
+    std::this_thread::sleep_for(300ms);
+    midRound = fileMidRound.Take();
+  });
+  std::atomic<int> result{0};
+  std::thread client([&, port = *options.Port] {
+    TBlockingClient c(port);
+    result = c.Request(TPingRequest{"ALLEIN", 1}, 1);
+  });
+  // once it waits, the lone line is written without any further request
+  std::vector<std::string> lines;
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    const auto more = file.Take();
+    lines.insert(lines.end(), more.begin(), more.end());
+    return !lines.empty();
+  }));
+  client.join();
+  EXPECT_EQ(result.load(), seOK);
+  EXPECT_EQ(midRound, std::vector<std::string>{});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("]Ping            - WS: ALLEIN"), std::string::npos) << lines[0];
+
+  serviceThread.Stop(*service);
+  EXPECT_EQ(log.Take().back(), "Dienst gestoppt.");
   service->ServiceDestroy();
 }
 
