@@ -444,6 +444,7 @@ struct TFindRequest {
 
 TVSTobjTreedataCls* SearchNode(PVirtualNode Node, const TFindRequest& Req,
                                std::vector<int32_t>& Counters, size_t Level, int32_t& Found) {
+  if (Node->Dead) return nullptr;
   if (Counters.size() <= Level) Counters.resize(Level + 1, -1);
   ++Counters[Level];
   TVSTobjTreedataCls* item = Node->Data;
@@ -726,7 +727,7 @@ void TVSTObjTree::VisitItems(const std::function<bool(TVSTobjTreedataCls*)>& Vis
   while (!stack.empty()) {
     const PVirtualNode node = stack.back();
     stack.pop_back();
-    if (OnlyVisible && !node->Visible) continue;
+    if (node->Dead || (OnlyVisible && !node->Visible)) continue;
     if (node->Data && !Visit(node->Data)) return;
     stack.insert(stack.end(), node->Children.rbegin(), node->Children.rend());
   }

@@ -126,7 +126,9 @@ class TVSTNodeModel final : public QAbstractItemModel {
   }
   void BeginInsert(PVirtualNode Parent, int Row) { beginInsertRows(IndexOf(Parent), Row, Row); }
   void EndInsert() { endInsertRows(); }
-  void BeginRemove(PVirtualNode Parent, int Row) { beginRemoveRows(IndexOf(Parent), Row, Row); }
+  void BeginRemoveRange(PVirtualNode Parent, int First, int Last) {
+    beginRemoveRows(IndexOf(Parent), First, Last);
+  }
   void EndRemove() { endRemoveRows(); }
   void BeginReset() { beginResetModel(); }
   void EndReset() { endResetModel(); }
@@ -214,6 +216,11 @@ TVSTZolmobjTreeBase::TVSTZolmobjTreeBase(QWidget* aowner)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setMouseTracking(true);
+    // Nodes paint their own selection; the row's indentation stays plain.
+    QPalette rows = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+      rows.setColor(group, QPalette::Highlight, rows.color(group, QPalette::Base));
+    setPalette(rows);
     header()->setStretchLastSection(true);
     header()->setFixedHeight(DpiScale(FHeaderHeight));
     setHeaderHidden(true);
@@ -352,7 +359,7 @@ std::vector<PVirtualNode> TVSTZolmobjTreeBase::SelectedNodes() const {
     std::vector<int32_t> path;
     for (PVirtualNode n = NodeOf(index); n && n != FRoot.get(); n = n->Parent)
       path.insert(path.begin(), n->Index);
-    keyed.emplace_back(std::move(path), NodeOf(index));
+    if (!NodeOf(index)->Dead) keyed.emplace_back(std::move(path), NodeOf(index));
   }
   std::sort(keyed.begin(), keyed.end(),
             [](const auto& A, const auto& B) { return A.first < B.first; });
@@ -449,6 +456,7 @@ void TVSTZolmobjTreeBase::BeginUpdate() {
 
 void TVSTZolmobjTreeBase::EndUpdate() {
   if (FUpdateCount == 0) return;
+  if (FUpdateCount == 1) RunReported("TVSTZolmobjTreeBase.EndUpdate", [&] { RemoveDeadNodes(); });
   if (--FUpdateCount == 0) {
     viewport()->setUpdatesEnabled(true);
     viewport()->update();
@@ -478,8 +486,62 @@ void TVSTZolmobjTreeBase::FreeNodes(PVirtualNode Node) {
   // Freeing a node never frees its item; the item just loses its node.
   if (Node->Data) Node->Data->DetachNode();
   if (Node == FCheckPressNode) FCheckPressNode = nullptr;
-  --FTotalCount;
+  if (!Node->Dead) --FTotalCount;
   delete Node;
+}
+
+void TVSTZolmobjTreeBase::Bury(PVirtualNode Node) {
+  ForgetNames(Node);
+  std::vector<PVirtualNode> stack{Node};
+  while (!stack.empty()) {
+    const PVirtualNode n = stack.back();
+    stack.pop_back();
+    if (n->Data) n->Data->DetachNode();
+    n->Data = nullptr;
+    if (n == FCheckPressNode) FCheckPressNode = nullptr;
+    n->Dead = true;
+    --FTotalCount;
+    stack.insert(stack.end(), n->Children.begin(), n->Children.end());
+  }
+  if (!Node->Parent->HasDeadChildren) {
+    Node->Parent->HasDeadChildren = true;
+    FDeadParents.push_back(Node->Parent);
+  }
+}
+
+// Deleting node after node would move every later sibling each time; at the end of the update
+// each run of deleted siblings goes in one step, from the last run to the first.
+void TVSTZolmobjTreeBase::RemoveDeadNodes() {
+  if (FDeadParents.empty()) return;
+  std::vector<PVirtualNode> parents;
+  // A buried parent goes with its own subtree; only living ones are looked at (nothing is freed
+  // before this filter has read them all).
+  for (PVirtualNode p : FDeadParents)
+    if (!p->Dead) parents.push_back(p);
+  FDeadParents.clear();
+  for (PVirtualNode p : parents) {
+    p->HasDeadChildren = false;
+    auto& children = p->Children;
+    int last = int(children.size()) - 1;
+    while (last >= 0) {
+      if (!children[size_t(last)]->Dead) {
+        --last;
+        continue;
+      }
+      int first = last;
+      while (first > 0 && children[size_t(first) - 1]->Dead)
+        --first;
+      FModel->BeginRemoveRange(p, first, last);
+      const std::vector<PVirtualNode> gone(children.begin() + first, children.begin() + last + 1);
+      children.erase(children.begin() + first, children.begin() + last + 1);
+      for (size_t i = size_t(first); i < children.size(); ++i)
+        children[i]->Index = int32_t(i);
+      for (PVirtualNode node : gone)
+        FreeNodes(node);
+      FModel->EndRemove();
+      last = first - 1;
+    }
+  }
 }
 
 void TVSTZolmobjTreeBase::Clear() {
@@ -487,9 +549,11 @@ void TVSTZolmobjTreeBase::Clear() {
     BeginUpdate();
     FModel->BeginReset();
     FNames.clear();
+    FDeadParents.clear();
     for (PVirtualNode child : FRoot->Children)
       FreeNodes(child);
     FRoot->Children.clear();
+    FRoot->HasDeadChildren = false;
     FTotalCount = 0;
     FModel->EndReset();
     EndUpdate();
@@ -519,11 +583,13 @@ void TVSTZolmobjTreeBase::DeleteNode(PVirtualNode Node, bool) {
   RunReported("TVSTZolmobjTreeBase.DeleteNode", [&] {
     if (!Node || Node == FRoot.get()) return;
     const PVirtualNode parent = Node->Parent;
-    PVirtualNode neighbour = parent;
-    if (size_t(Node->Index) + 1 < parent->Children.size())
-      neighbour = parent->Children[size_t(Node->Index) + 1];
-    else if (Node->Index > 0)
-      neighbour = parent->Children[size_t(Node->Index) - 1];
+    PVirtualNode neighbour = nullptr;
+    const auto& siblings = parent->Children;
+    for (size_t i = size_t(Node->Index) + 1; i < siblings.size() && !neighbour; ++i)
+      if (!siblings[i]->Dead) neighbour = siblings[i];
+    for (size_t i = size_t(Node->Index); i > 0 && !neighbour; --i)
+      if (!siblings[i - 1]->Dead) neighbour = siblings[i - 1];
+    if (!neighbour) neighbour = parent;
     bool focusInside = false;
     for (PVirtualNode n = FocusedNode(); n && !focusInside; n = n->Parent)
       focusInside = n == Node;
@@ -531,14 +597,7 @@ void TVSTZolmobjTreeBase::DeleteNode(PVirtualNode Node, bool) {
     try {
       // Qt would move the current index on its own; the neighbour rule below does instead.
       if (focusInside) FocusModelOf(this)->SetCurrentInternal(QModelIndex());
-      const int row = Node->Index;
-      FModel->BeginRemove(parent, row);
-      ForgetNames(Node);
-      parent->Children.erase(parent->Children.begin() + row);
-      for (size_t i = size_t(row); i < parent->Children.size(); ++i)
-        parent->Children[i]->Index = int32_t(i);
-      FreeNodes(Node);
-      FModel->EndRemove();
+      if (!Node->Dead) Bury(Node);
     } catch (...) {
       EndUpdate();
       throw;

@@ -88,6 +88,8 @@ struct TVirtualNode {
   TCheckState CheckState = csUncheckedNormal;
   bool Visible = true;
   bool Disabled = false;
+  bool Dead = false;                            // deleted in an update; goes at its end
+  bool HasDeadChildren = false;                 // listed for the end of the update
   std::unique_ptr<std::vector<QString>> Texts;  // cell texts written by DoNewText
 };
 
@@ -325,6 +327,10 @@ class TVSTZolmobjTreeBase : public QTreeView {
   };
 
   PVirtualNode AppendNode(PVirtualNode Parent);
+  // Marks Node and its subtree deleted: items and names let go, no longer counted.
+  void Bury(PVirtualNode Node);
+  // Removes the deleted nodes, a run of siblings at a time.
+  void RemoveDeadNodes();
   void FreeNodes(PVirtualNode Node);
   void ForgetNames(PVirtualNode Node);
   void IndexName(PVirtualNode Node);
@@ -343,6 +349,7 @@ class TVSTZolmobjTreeBase : public QTreeView {
   std::unordered_multimap<TNameKey, PVirtualNode, TNameKeyHash> FNames;
   int32_t FTotalCount = 0;
   int32_t FUpdateCount = 0;
+  std::vector<PVirtualNode> FDeadParents;  // nodes with deleted children still in the model
 
   bool FbKatVisible = true;
   bool FbPicturesVisible = true;

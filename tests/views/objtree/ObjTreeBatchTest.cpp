@@ -76,11 +76,15 @@ TEST_F(ObjTreeTest, FocusedEntryNotAddedAgainLeavesNoFocus) {
   Show();
   AddKats(*Tree, {"A", "B"});
   ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("A")));
+  int focusCalls = 0;
+  Tree->OnFocusChange = [&](TVSTObjTree*, TVSTobjTreedataCls*, TColumnIndex) { ++focusCalls; };
   Tree->BeginUpdate();
   Tree->Clear();
   Tree->AddKat(QStringLiteral("B"), uintptr_t(0), -1);
   Tree->EndUpdate();
   EXPECT_EQ(Tree->FocusedItem(), nullptr);
+  // The focus went during the batch: the owner is not told.
+  EXPECT_EQ(focusCalls, 0);
   EXPECT_EQ(KatNames(), (std::vector<std::string>{"B"}));
 }
 
