@@ -34,20 +34,35 @@ const TObjTreeIntegrityCounters& ObjTreeIntegrityCounters() {
 
 // --- lists ---
 
-TVSTobjTreedataCls_Kat* TVSTotKatListe::Items(int Index) {
-  return RunReported("TVSTotKatListe.ReadItems", [&] {
-    if (Index < 0 || Index >= FList.Count())
+namespace {
+
+// Positional access of both lists, with their report names.
+template <class T>
+T* ReadListItem(TIndexedList<T>& List, int Index, const char* Where) {
+  return RunReported(Where, [&] {
+    if (Index < 0 || Index >= List.Count())
       Fail("List index out of bounds (" + std::to_string(Index) + ")");
-    return FList.At(Index);
+    return List.At(Index);
   });
 }
 
-void TVSTotKatListe::SetItems(int Index, TVSTobjTreedataCls_Kat* Item) {
-  RunReported("TVSTotKatListe.WriteItems", [&] {
-    if (Index < 0 || Index >= FList.Count())
+template <class T>
+void WriteListItem(TIndexedList<T>& List, int Index, T* Item, const char* Where) {
+  RunReported(Where, [&] {
+    if (Index < 0 || Index >= List.Count())
       Fail("List index out of bounds (" + std::to_string(Index) + ")");
-    FList.Set(Index, Item);
+    List.Set(Index, Item);
   });
+}
+
+}  // namespace
+
+TVSTobjTreedataCls_Kat* TVSTotKatListe::Items(int Index) {
+  return ReadListItem(FList, Index, "TVSTotKatListe.ReadItems");
+}
+
+void TVSTotKatListe::SetItems(int Index, TVSTobjTreedataCls_Kat* Item) {
+  WriteListItem(FList, Index, Item, "TVSTotKatListe.WriteItems");
 }
 
 int TVSTotKatListe::IndexOf(const QString& sName) {
@@ -73,19 +88,11 @@ void TVSTotKatListe::Clear() {
 }
 
 TVSTobjTreedataCls* TVSTotListe::Items(int Index) {
-  return RunReported("TVSTotListe.ReadItems", [&] {
-    if (Index < 0 || Index >= FList.Count())
-      Fail("List index out of bounds (" + std::to_string(Index) + ")");
-    return FList.At(Index);
-  });
+  return ReadListItem(FList, Index, "TVSTotListe.ReadItems");
 }
 
 void TVSTotListe::SetItems(int Index, TVSTobjTreedataCls* Item) {
-  RunReported("TVSTotListe.WriteItems", [&] {
-    if (Index < 0 || Index >= FList.Count())
-      Fail("List index out of bounds (" + std::to_string(Index) + ")");
-    FList.Set(Index, Item);
-  });
+  WriteListItem(FList, Index, Item, "TVSTotListe.WriteItems");
 }
 
 // --- life ---
@@ -591,30 +598,25 @@ bool TVSTObjTree::FocusFirstVisibleItem(bool bMustBeLLeave) {
   });
 }
 
+bool TVSTObjTree::FocusFoundItem(TVSTobjTreedataCls* Item) {
+  if (!FVST) return false;
+  if (!Item || !Item->GetVSTnode()) {
+    FVST->FocusNode(nullptr);
+    return false;
+  }
+  FVST->FocusNode(Item->GetVSTnode());
+  return true;
+}
+
 bool TVSTObjTree::FocusItemByName(const QString& sName) {
   return RunReported("TVSTObjTree.FocusItemByName", [&] {
-    TVSTobjTreedataCls* item = FindItemByName(nullptr, sName, QString(), false);
-    if (!FVST) return false;
-    if (!item || !item->GetVSTnode()) {
-      FVST->FocusNode(nullptr);
-      return false;
-    }
-    FVST->FocusNode(item->GetVSTnode());
-    return true;
+    return FocusFoundItem(FindItemByName(nullptr, sName, QString(), false));
   });
 }
 
 bool TVSTObjTree::FocusItemByData(uintptr_t vData) {
-  return RunReported("TVSTObjTree.FocusItemByData", [&] {
-    TVSTobjTreedataCls* item = FindItemByData(nullptr, vData);
-    if (!FVST) return false;
-    if (!item || !item->GetVSTnode()) {
-      FVST->FocusNode(nullptr);
-      return false;
-    }
-    FVST->FocusNode(item->GetVSTnode());
-    return true;
-  });
+  return RunReported("TVSTObjTree.FocusItemByData",
+                     [&] { return FocusFoundItem(FindItemByData(nullptr, vData)); });
 }
 
 bool TVSTObjTree::SetItemNameAktFocusedItem(const QString& sName) {

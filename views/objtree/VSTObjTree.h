@@ -246,6 +246,8 @@ class TVSTObjTree : public TPanel {
                                    const QString& sParentName, TVSTobjTreeItemKind Kind,
                                    bool bNameIsPath, int32_t* FoundIndex);
   bool _FocusFirstVisibleItem(TVSTobjTreedataCls* Item, bool bMustBeLLeave);
+  // Focuses and selects Item's node; without one the focus goes.
+  bool FocusFoundItem(TVSTobjTreedataCls* Item);
   void ScrollFocusedIntoView();
   int CompareItems(TVSTobjTreedataCls* A, TVSTobjTreedataCls* B);
   int32_t CountLeavesBelow(TVSTobjTreedataCls* Item);

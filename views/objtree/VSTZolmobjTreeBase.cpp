@@ -46,6 +46,20 @@ void RunDrag(QWidget* Source, QMimeData* Data) {
 
 TDragStarter gDragStarter = &RunDrag;
 
+// The same mark, pressed or released.
+TCheckState WithPress(TCheckState State, bool Pressed) {
+  switch (State) {
+    case csUncheckedNormal:
+    case csUncheckedPressed:
+      return Pressed ? csUncheckedPressed : csUncheckedNormal;
+    case csCheckedNormal:
+    case csCheckedPressed:
+      return Pressed ? csCheckedPressed : csCheckedNormal;
+    default:
+      return Pressed ? csMixedPressed : csMixedNormal;
+  }
+}
+
 PVirtualNode NodeOf(const QModelIndex& Index) {
   return static_cast<PVirtualNode>(Index.internalPointer());
 }
@@ -1001,19 +1015,7 @@ void TVSTZolmobjTreeBase::mousePressEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton && node && !node->Disabled &&
       CheckBoxRect(node).contains(pos)) {
     FCheckPressNode = node;
-    switch (node->CheckState) {
-      case csCheckedNormal:
-        SetCheckState(node, csCheckedPressed);
-        break;
-      case csMixedNormal:
-        SetCheckState(node, csMixedPressed);
-        break;
-      case csUncheckedNormal:
-        SetCheckState(node, csUncheckedPressed);
-        break;
-      default:
-        break;
-    }
+    SetCheckState(node, WithPress(node->CheckState, true));
     Event->accept();
     return;
   }
@@ -1067,19 +1069,7 @@ void TVSTZolmobjTreeBase::mouseReleaseEvent(QMouseEvent* Event) {
     if (CheckBoxRect(node).contains(pos)) {
       ToggleCheck(node);
     } else {
-      switch (node->CheckState) {
-        case csCheckedPressed:
-          SetCheckState(node, csCheckedNormal);
-          break;
-        case csMixedPressed:
-          SetCheckState(node, csMixedNormal);
-          break;
-        case csUncheckedPressed:
-          SetCheckState(node, csUncheckedNormal);
-          break;
-        default:
-          break;
-      }
+      SetCheckState(node, WithPress(node->CheckState, false));
     }
   } else {
     QTreeView::mouseReleaseEvent(Event);

@@ -98,12 +98,12 @@ TEST_F(ObjTreeTest, DeletingInsideAnUpdateMovesNoFocus) {
 
 TEST_F(ObjTreeTest, DeletingAnotherNodeKeepsTheFocus) {
   TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
-  kat->AddObj(QStringLiteral("a"), uintptr_t(0), -1);
-  kat->AddObj(QStringLiteral("b"), uintptr_t(0), -1);
-  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("b")));
+  for (const char* name : {"a", "b", "c"})
+    kat->AddObj(QString::fromLatin1(name), uintptr_t(0), -1);
+  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("c")));
   kat->DeleteChildObj(QStringLiteral("a"));
   ASSERT_NE(Tree->FocusedItem(), nullptr);
-  EXPECT_EQ(Tree->FocusedItem()->GetName(), "b");
+  EXPECT_EQ(Tree->FocusedItem()->GetName(), "c");
 }
 
 TEST_F(ObjTreeTest, MultiLineNameGivesOneLinePerColumn) {
