@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "base/ui/BaseFormList.h"
+#include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
@@ -75,7 +76,7 @@ bool TDlgChangeValue::Dlg(const std::string& sOldValue, std::string& sNewValue) 
   const QString old = QString::fromStdString(sOldValue);
   dlg->LabelLastValue->setText(old);
   dlg->EditNewValue->setText(old);
-  if (dlg->exec() != QDialog::Accepted) return false;
+  if (ShowModalDialog(dlg.get()) != QDialog::Accepted) return false;
   sNewValue = dlg->EditNewValue->text().toStdString();
   return true;
 }

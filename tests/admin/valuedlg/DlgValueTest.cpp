@@ -10,14 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <string>
 
 #include "admin/valuedlg/DlgValue.h"
+#include "base/ui/BaseFormList.h"
+#include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
 #include "tests/ui/UiTestApp.h"
@@ -26,23 +26,24 @@ namespace {
 
 using TAction = std::function<void(TDlgChangeValue&)>;
 
-// Dlg with Action done to the dialog once it is shown modally. A dialog that Action leaves open
-// is closed after a while, so a failing test cannot hang.
+// Dlg with Action done to the dialog in place of the user, while it is shown modally.
 bool RunDlg(const std::string& Old, std::string& New, const TAction& Action) {
-  bool acted = false;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = qobject_cast<TDlgChangeValue*>(QApplication::activeModalWidget());
-    if (!dlg) return;
-    acted = true;
-    QPointer<TDlgChangeValue> guard(dlg);
+  QWidget main;
+  SetApplicationMainForm(&main);
+  int shown = 0;
+  const TShowModalHook previous = SetShowModalHook([&](QDialog* Dialog) {
+    auto* dlg = qobject_cast<TDlgChangeValue*>(Dialog);
+    if (!dlg) return int(QDialog::Rejected);
+    ++shown;
+    EXPECT_EQ(dlg->parentWidget(), &main);
+    dlg->show();
     Action(*dlg);
-    if (guard && guard->isVisible())
-      QTimer::singleShot(3000, guard, [guard] {
-        if (guard) guard->reject();
-      });
+    return dlg->result();
   });
   const bool result = TDlgChangeValue::Dlg(Old, New);
-  EXPECT_TRUE(acted) << "the dialog was not shown modally";
+  SetShowModalHook(previous);
+  SetApplicationMainForm(nullptr);
+  EXPECT_EQ(shown, 1) << "the dialog was not shown modally";
   return result;
 }
 
