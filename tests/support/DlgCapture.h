@@ -16,6 +16,7 @@ class TDlgCapture {
     std::string Text;
     TMsgDlgType Type;
     uint16_t Buttons;
+    std::string Caption;  // "" for the application's title
   };
   TDlgCapture() : FPrevious(SetMessageDlgHook(&Capture)) { Shown().clear(); }
   ~TDlgCapture() { SetMessageDlgHook(FPrevious); }
@@ -37,7 +38,8 @@ class TDlgCapture {
 
  private:
   static TModalResult Capture(const TMessageDlgRequest& R) {
-    Shown().push_back({R.Text->toUtf8().toStdString(), R.Type, R.Buttons});
+    Shown().push_back({R.Text->toUtf8().toStdString(), R.Type, R.Buttons,
+                       R.Caption ? R.Caption->toUtf8().toStdString() : std::string()});
     return R.Default;
   }
   TMessageDlgHook FPrevious;

@@ -1,0 +1,15 @@
+#pragma once
+// The command line of juxLanHosts, which shows and edits the configured list of hosts:
+//   juxLanHosts                          the configured lists and the hosts that mDNS shows
+//   juxLanHosts [--machine] --add H...   adds hosts to the user's (the machine's) list
+//   juxLanHosts [--machine] --remove H...  removes them (ignoring case)
+// Returns the exit code: 0 done, 1 a list could not be written, 2 a wrong command line.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class TLanBrowser;
+
+int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, std::ostream& Out,
+                    std::ostream& Err);
