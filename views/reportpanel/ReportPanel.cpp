@@ -1,5 +1,6 @@
 #include "views/reportpanel/ReportPanel.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontMetrics>
@@ -277,6 +278,8 @@ void TReportPanel::CreateLineArea() {
   RTreeView->setIconSize(QSize(kLineImageWidth, kLineImageHeight));
   RTreeView->setIndentation(DpiScale(50));
   RTreeView->setModel(FModel);
+  RTreeView->header()->setStretchLastSection(false);
+  RTreeView->viewport()->installEventFilter(this);
   SetAlign(RTreeView, alClient);
 
   REditTyp = heading("REditTyp", "Typ");
@@ -416,6 +419,29 @@ void TReportPanel::resizeEvent(QResizeEvent* Event) {
   LayoutToolBar();
 }
 
+bool TReportPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (RTreeView && Watched == RTreeView->viewport() && Event->type() == QEvent::Resize)
+    FitColumnToView();
+  return TPanel::eventFilter(Watched, Event);
+}
+
+void TReportPanel::FitColumn(const QString& Text) {
+  const QFontMetrics fm(RTreeView->font());
+  // a line that cannot be wider than the widest is not measured (most, in a fixed-pitch font)
+  if (Text.size() * fm.maxWidth() <= FWidestLine) return;
+  const int width = fm.horizontalAdvance(Text);
+  if (width <= FWidestLine) return;
+  FWidestLine = width;
+  FitColumnToView();
+}
+
+void TReportPanel::FitColumnToView() {
+  // icon, the view's margins around it and the text, and a little air at the end
+  const int extra = kLineImageWidth + DpiScale(16);
+  const int width = std::max(RTreeView->viewport()->width(), FWidestLine + extra);
+  if (RTreeView->header()->sectionSize(0) != width) RTreeView->header()->resizeSection(0, width);
+}
+
 void TReportPanel::LayoutToolBar() {
   if (!RToolBar) return;
   const int h = RToolBar->height();
@@ -433,6 +459,10 @@ void TReportPanel::FontChange() {
   QFont treeFont = RTreeView->font();
   treeFont.setFamily(Text16(FFontName));
   RTreeView->setFont(treeFont);
+  FWidestLine = 0;
+  for (int32_t i = 0; i < FModel->Count(); ++i)
+    FitColumn(FModel->Text(i));
+  FitColumnToView();
   const QFontMetrics fm(RFontComboBox->font());
   const int width = fm.horizontalAdvance(RFontComboBox->currentText()) + DpiScale(60);
   int widest = 0;
@@ -515,7 +545,9 @@ void TReportPanel::Write_Text(const std::string& sText, TArtOfText artOfText, in
     if (TextIsEqual(sText, artOfText, hObj)) return;
     FRecMerkText = {sText, artOfText, hObj};
     FHasMerkText = true;
-    FModel->Append(Text16(sText), GetImageArtOfText(artOfText), hObj, FObjHandle);
+    const QString text = Text16(sText);
+    FModel->Append(text, GetImageArtOfText(artOfText), hObj, FObjHandle);
+    FitColumn(text);
     if (FUpdateCount == 0) ShowWrittenLine();
     if (FModel->Count() == 1 && !FbSetButton) SetReportButtonsEnabled(true);
   });
@@ -593,6 +625,8 @@ void TReportPanel::Clear_Report() {
     FHasMerkText = false;
     FRecMerkText = {};
     FbFirstClearLine = false;
+    FWidestLine = 0;
+    FitColumnToView();
   });
 }
 

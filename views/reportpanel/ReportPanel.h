@@ -176,6 +176,7 @@ class TReportPanel : public TPanel {
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   struct TToolItem {
@@ -208,6 +209,9 @@ class TReportPanel : public TPanel {
   void RunListEvent(const TGetObjList& Event);
   bool TextIsEqual(const std::string& sText, TArtOfText artOfText, int32_t hObj) const;
   void ShowWrittenLine();
+  // The column grows with the widest line, so that long lines scroll instead of being cut.
+  void FitColumn(const QString& Text);
+  void FitColumnToView();
   void ShowWrittenLineNow();
   void WriteProtocol(const std::string& sFileName);
 
@@ -279,4 +283,5 @@ class TReportPanel : public TPanel {
   QTimer* FShowTimer = nullptr;
   QElapsedTimer FLastShown;
   qint64 FShowCostNs = 0;
+  int FWidestLine = 0;
 };

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -174,7 +175,7 @@ TEST_F(ReportPanelOutput, PrintSetupChoosesKindsAndPrinter) {
   Fill(panel, 2, 300, 2);
   panel.resize(600, 150);
   panel.show();
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
   TPdfPrinters printers;
   const TPrinterListHook previousList = SetPrinterListHook([] {
     return TPrinterList{{"Laser", "Tinte"}, "Laser"};
@@ -217,8 +218,12 @@ TEST_F(ReportPanelOutput, RenderedToPng) {
   panel->Write_Text("Rechner WS-17 antwortet nicht", rpError);
   panel->Write_Text("Kanal 4711: Haltung geprüft", rpISY);
   panel->Write_Text("  einfache Zeile", rpText);
+  panel->Write_Text(
+      "Eine lange Zeile, die über den rechten Rand hinaus geht und deshalb den Baum "
+      "waagerecht rollen lässt: Modul 12 auf WS-17, WS-18, WS-19 und WS-20",
+      rpInfo);
   window.show();
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
   const qreal dpr = window.devicePixelRatioF();
   const QImage img = window.grab().toImage();

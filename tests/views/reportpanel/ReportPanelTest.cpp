@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -30,6 +32,12 @@
 #include "views/stream/TBReport.h"
 
 namespace {
+
+// Shown and exposed: only an exposed window paints at once.
+void Show(QWidget& Widget) {
+  Widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Widget));
+}
 
 std::vector<std::string> Lines(const TReportPanel& Panel) {
   std::vector<std::string> lines;
@@ -304,8 +312,7 @@ TEST_F(ReportPanelTest, CommentAndFont) {
 TEST_F(ReportPanelTest, WrittenLineIsShownAtOnceAndTheModelGrowsByRows) {
   TReportPanel panel;
   panel.resize(500, 200);
-  panel.show();
-  QApplication::processEvents();
+  Show(panel);
   TPaintCounter counter;
   panel.TreeView()->viewport()->installEventFilter(&counter);
   QSignalSpy resets(panel.Model(), &QAbstractItemModel::modelReset);
@@ -335,10 +342,34 @@ TEST_F(ReportPanelTest, WrittenLineIsShownAtOnceAndTheModelGrowsByRows) {
   EXPECT_EQ(counter.Paints, 1);
 }
 
+TEST_F(ReportPanelTest, LongLinesScrollAndAWrittenLineScrollsBackLeft) {
+  TReportPanel panel;
+  panel.resize(400, 150);
+  Show(panel);
+  QScrollBar* bar = panel.TreeView()->horizontalScrollBar();
+  panel.Write_Text("kurz", rpInfo);
+  EXPECT_EQ(bar->maximum(), 0);
+  const std::string longLine(200, 'w');
+  panel.Write_Text(longLine, rpInfo);
+  QApplication::processEvents();
+  const int textWidth =
+      QFontMetrics(panel.TreeView()->font()).horizontalAdvance(QString::fromStdString(longLine));
+  EXPECT_GT(panel.TreeView()->header()->sectionSize(0), textWidth);
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QTest::qWait(20);  // a frame after the last line shown
+  panel.Write_Text("neu", rpInfo);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
+
+  panel.Clear_Report();
+  QApplication::processEvents();
+  EXPECT_EQ(bar->maximum(), 0);
+}
+
 TEST_F(ReportPanelTest, ReportStreamFeedsThePanel) {
   TReportPanel panel;
-  panel.show();
-  QApplication::processEvents();
+  Show(panel);
   TTBReport report(ReportOutputsAdmin);
   report.AddStream(&panel);
   EXPECT_TRUE(report.IsConnectReportPanel());
@@ -361,8 +392,7 @@ TEST_F(ReportPanelTest, SearchBarFindsLines) {
   TReportPanel panel;
   panel.setObjectName(QStringLiteral("ReportPanel1"));
   panel.resize(700, 200);
-  panel.show();
-  QApplication::processEvents();
+  Show(panel);
   EXPECT_EQ(panel.SearchBox()->objectName(), QStringLiteral("ReportPanel1_SB"));
   for (const char* line : {"alpha", "beta", "gamma", "beta zwei"})
     panel.Write_Text(line, rpInfo);
