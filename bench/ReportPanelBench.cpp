@@ -54,7 +54,7 @@ std::unique_ptr<TReportPanel> ShownPanel() {
 
 void BM_Append100000Lines(benchmark::State& State) {
   std::vector<double> blockNs;
-  long bytes = 0;
+  long bytes = -1;
   for (auto _ : State) {
     State.PauseTiming();
     auto panel = ShownPanel();
@@ -70,7 +70,8 @@ void BM_Append100000Lines(benchmark::State& State) {
     }
     QApplication::processEvents();  // the last line shown
     State.PauseTiming();
-    bytes = ResidentBytes() - before;
+    // the first run's growth: later runs reuse the memory the first one freed
+    if (bytes < 0) bytes = ResidentBytes() - before;
     if (panel->Get_LineCount() != kLines + 1) State.SkipWithError("lines lost");
     panel.reset();
     State.ResumeTiming();
