@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ TArtOfText LineKind(int I) {
   return kinds[I % 5];
 }
 
+// Alternates between two search words, a search step each.
+void SearchSteps(benchmark::State& State, TrhSearchBox* Bar, const QString& A, const QString& B,
+                 const std::function<bool(bool)>& Found) {
+  bool a = true;
+  for (auto _ : State) {
+    Bar->SetText(a ? A : B);
+    Bar->Stop();
+    if (!Found(a)) State.SkipWithError("search missed its line");
+    a = !a;
+  }
+  Bar->TypingTimer()->stop();
+}
+
 std::unique_ptr<TReportPanel> ShownPanel() {
   auto panel = std::make_unique<TReportPanel>();
   panel->setObjectName(QStringLiteral("ReportPanel1"));
@@ -52,21 +66,23 @@ std::unique_ptr<TReportPanel> ShownPanel() {
   return panel;
 }
 
+// Per block of 10,000 lines the fastest of the runs: the figures of a busy machine vary a lot.
 void BM_Append100000Lines(benchmark::State& State) {
-  std::vector<double> blockNs;
+  std::vector<double> blockNs(kLines / kBlock, 0.0);
   long bytes = -1;
   for (auto _ : State) {
     State.PauseTiming();
     auto panel = ShownPanel();
     const long before = ResidentBytes();
-    blockNs.clear();
     State.ResumeTiming();
-    for (int block = 0; block < kLines / kBlock; ++block) {
+    for (size_t block = 0; block < blockNs.size(); ++block) {
       QElapsedTimer t;
       t.start();
-      for (int i = block * kBlock; i < (block + 1) * kBlock; ++i)
+      const int first = int(block) * kBlock;
+      for (int i = first; i < first + kBlock; ++i)
         panel->Write_Text(LineText(i), LineKind(i));
-      blockNs.push_back(double(t.nsecsElapsed()));
+      const double ns = double(t.nsecsElapsed());
+      if (blockNs[block] == 0.0 || ns < blockNs[block]) blockNs[block] = ns;
     }
     QApplication::processEvents();  // the last line shown
     State.PauseTiming();
@@ -85,7 +101,7 @@ void BM_Append100000Lines(benchmark::State& State) {
   State.counters["last_to_first"] = blockNs.back() / blockNs.front();
   State.counters["bytes_per_line"] = double(bytes) / kLines;
 }
-BENCHMARK(BM_Append100000Lines)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append100000Lines)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Every search a new word whose only hit is one of the last lines: a walk over all lines.
 void BM_Search100000Lines(benchmark::State& State) {
@@ -95,16 +111,9 @@ void BM_Search100000Lines(benchmark::State& State) {
   panel->Write_Text("Ende A erreicht", rpInfo);
   panel->Write_Text("Ende B erreicht", rpInfo);
   QApplication::processEvents();
-  TrhSearchBox* bar = panel->SearchBox();
-  bool a = true;
-  for (auto _ : State) {
-    bar->SetText(a ? QStringLiteral("Ende A") : QStringLiteral("Ende B"));
-    bar->Stop();
-    if (panel->TreeView()->currentIndex().row() != (a ? kLines - 1 : kLines))
-      State.SkipWithError("search missed its line");
-    a = !a;
-  }
-  bar->TypingTimer()->stop();
+  SearchSteps(
+      State, panel->SearchBox(), QStringLiteral("Ende A"), QStringLiteral("Ende B"),
+      [&](bool A) { return panel->TreeView()->currentIndex().row() == (A ? kLines - 1 : kLines); });
   State.counters["lines"] = kLines;
 }
 BENCHMARK(BM_Search100000Lines)->Unit(benchmark::kMillisecond);
@@ -115,15 +124,9 @@ void BM_SearchAllHits(benchmark::State& State) {
   for (int i = 0; i < kLines; ++i)
     panel->Write_Text(LineText(i), LineKind(i));
   QApplication::processEvents();
-  TrhSearchBox* bar = panel->SearchBox();
-  bool a = true;
-  for (auto _ : State) {
-    bar->SetText(a ? QStringLiteral("Rechner") : QStringLiteral("angemeldet"));
-    bar->Stop();
-    a = !a;
-  }
-  bar->TypingTimer()->stop();
-  State.counters["hits"] = bar->Anz();
+  SearchSteps(State, panel->SearchBox(), QStringLiteral("Rechner"), QStringLiteral("angemeldet"),
+              [&](bool) { return panel->SearchBox()->Anz() == kLines; });
+  State.counters["hits"] = panel->SearchBox()->Anz();
 }
 BENCHMARK(BM_SearchAllHits)->Unit(benchmark::kMillisecond);
 

@@ -689,44 +689,34 @@ void TReportPanel::SetHostAction(TAction* Action, bool Assigned, bool WithSepara
 }
 
 void TReportPanel::SetOnGetObjHandle(TGetObjHandle Value) {
-  ROnGetObjHandle = std::move(Value);
-  SetHostAction(RActionChoise, bool(ROnGetObjHandle), true);
+  AssignHostEvent(ROnGetObjHandle, std::move(Value), RActionChoise, true);
 }
 void TReportPanel::SetOnGetObjHandle_show(TGetObjHandle Value) {
-  ROnGetObjHandle_show = std::move(Value);
-  SetHostAction(RActionShow, bool(ROnGetObjHandle_show), false);
+  AssignHostEvent(ROnGetObjHandle_show, std::move(Value), RActionShow, false);
 }
 void TReportPanel::SetOnGetMarkedList(TGetObjList Value) {
-  ROnGetMarkedList = std::move(Value);
-  SetHostAction(RActionMarked, bool(ROnGetMarkedList), true);
+  AssignHostEvent(ROnGetMarkedList, std::move(Value), RActionMarked, true);
 }
 void TReportPanel::SetOnGetFilteredList(TGetObjList Value) {
-  ROnGetFilteredList = std::move(Value);
-  SetHostAction(RActionFiltered, bool(ROnGetFilteredList), true);
+  AssignHostEvent(ROnGetFilteredList, std::move(Value), RActionFiltered, true);
 }
 void TReportPanel::SetOnGetVisibleList(TGetObjList Value) {
-  ROnGetVisibleList = std::move(Value);
-  SetHostAction(RActionVisible, bool(ROnGetVisibleList), true);
+  AssignHostEvent(ROnGetVisibleList, std::move(Value), RActionVisible, true);
 }
 void TReportPanel::SetOnGetNotVisibleList(TGetObjList Value) {
-  ROnGetNotVisibleList = std::move(Value);
-  SetHostAction(RActionNotVisible, bool(ROnGetNotVisibleList), true);
+  AssignHostEvent(ROnGetNotVisibleList, std::move(Value), RActionNotVisible, true);
 }
 void TReportPanel::SetOnGetMehrereList(TGetObjList Value) {
-  ROnGetMehrereList = std::move(Value);
-  SetHostAction(RActionMehrere, bool(ROnGetMehrereList), true);
+  AssignHostEvent(ROnGetMehrereList, std::move(Value), RActionMehrere, true);
 }
 void TReportPanel::SetOnGetFastReport(TGetObjList Value) {
-  ROnGetFastReport = std::move(Value);
-  SetHostAction(RActionFastReport, bool(ROnGetFastReport), false);
+  AssignHostEvent(ROnGetFastReport, std::move(Value), RActionFastReport, false);
 }
 void TReportPanel::SetOnGetRechAllgModal(TGetObjList Value) {
-  ROnGetRechAllgModal = std::move(Value);
-  SetHostAction(RActionRechAllgModal, bool(ROnGetRechAllgModal), false);
+  AssignHostEvent(ROnGetRechAllgModal, std::move(Value), RActionRechAllgModal, false);
 }
 void TReportPanel::SetOnGetRechTextModal(TGetObjList Value) {
-  ROnGetRechTextModal = std::move(Value);
-  SetHostAction(RActionRechTexteModal, bool(ROnGetRechTextModal), false);
+  AssignHostEvent(ROnGetRechTextModal, std::move(Value), RActionRechTexteModal, false);
 }
 
 DynObjArray TReportPanel::SelectedHandles() const {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/TBStrings.h"  // TArtOfText
@@ -201,6 +202,11 @@ class TReportPanel : public TPanel {
   void SetHostActionsEnabled(bool Value);
   void FontChange();
   void SetHostAction(TAction* Action, bool Assigned, bool WithSeparator);
+  template <typename TEvent>
+  void AssignHostEvent(TEvent& Field, TEvent Value, TAction* Action, bool WithSeparator) {
+    Field = std::move(Value);
+    SetHostAction(Action, bool(Field), WithSeparator);
+  }
   // The handles of the selected lines, in line order.
   DynObjArray SelectedHandles() const;
   // "Info", "Zeigen" and the double click: exactly one line may be selected.

@@ -157,6 +157,8 @@ TEST_F(ReportPanelTest, KindsReadBack) {
     panel.Write_Text("k" + std::to_string(kind), kind);
   // From the report stream a kind beyond the table is plain text.
   panel.Write_Text(QByteArray("fremd"), 9, 0);
+  // ... and so the same line as a plain one: a repeat.
+  panel.Write_Text("fremd", rpText);
   const std::vector<TArtOfText> kinds{rpText, rpInfo, rpWarning, rpError, rpISY, rpText};
   ASSERT_EQ(panel.Get_LineCount(), 6);
   for (int32_t i = 0; i < 6; ++i)
@@ -386,6 +388,13 @@ TEST_F(ReportPanelTest, ReportStreamFeedsThePanel) {
   report.Repaint();
   EXPECT_GT(counter.Paints, 0);
   report.RemoveStream(&panel);
+
+  // Only the admin program's stream takes report panels.
+  TTBReport client(ReportOutputsClient);
+  client.AddStream(&panel);
+  EXPECT_EQ(CapturedTexts(),
+            std::vector<std::string>{"TBReport.AddStream Typ <TReportPanel> nicht erlaubt"});
+  ClearCapturedReports();
 }
 
 TEST_F(ReportPanelTest, SearchBarFindsLines) {
