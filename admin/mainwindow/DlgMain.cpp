@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "admin/binding/JUXClientIFC.h"
 #include "admin/mainwindow/CommonHostDlgProc.h"
 #include "admin/mainwindow/MainFormImages.h"
@@ -19,6 +21,7 @@
 #include "base/core/juxDataGlob.h"
 #include "base/sink/ErrorSink.h"
 #include "base/ui/BaseFormList.h"
+#include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogColors.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/ScreenUtils.h"
@@ -46,21 +49,28 @@ void StopCallback(void* Self, void* /*Sender*/) {
 // The page control is kept at least this high when the splitter is dragged.
 constexpr int kPageControlKeptHeight = 353;
 
-TPanel* StatusPanel(QWidget* Parent, const char* Name, const char* Caption, int Left, int Width) {
-  auto* panel = new TPanel(Parent);
-  panel->setObjectName(QLatin1String(Name));
-  panel->SetBevelOuter(bvLowered);
-  panel->SetCaption(QString::fromUtf8(Caption));
-  SetBounds(panel, Left, 3, Width, 22);
-  return panel;
+// A status panel of the tool bar at Left, wider than Width where its caption needs it (the fonts
+// here run wider than the classic ones); returns its right edge.
+int StatusPanel(TPanel*& Panel, QWidget* Parent, const char* Name, const char* Caption, int Left,
+                int Width) {
+  Panel = new TPanel(Parent);
+  Panel->setObjectName(QLatin1String(Name));
+  Panel->SetBevelOuter(bvLowered);
+  Panel->SetCaption(QString::fromUtf8(Caption));
+  const QFont font = Font(Panel);
+  const int width = std::max(Width, GetFontTextWidth(Panel->Caption(), &font) + 12);
+  SetBounds(Panel, Left, 3, width, 22);
+  return Left + width;
 }
 
+// A button, widened like the status panels.
 QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
                     int Width) {
   auto* button = new QPushButton(Parent);
   button->setObjectName(QLatin1String(Name));
   SetCaption(button, QString::fromUtf8(Caption));
-  SetBounds(button, Left, Top, Width, 25);
+  const QFont font = Font(button);
+  SetBounds(button, Left, Top, std::max(Width, GetFontTextWidth(button->text(), &font) + 16), 25);
   return button;
 }
 
@@ -142,10 +152,10 @@ void TMainForm::BuildToolBar() {
   SetBounds(ToolButton2, 8, 3, 23, 22);
   connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
 
-  PanelVerbindungVorhanden =
-      StatusPanel(ToolBar1, "PanelVerbindungVorhanden", "Verbindung zu Admin-Dienst", 39, 155);
-  PanelAdminGUIVers = StatusPanel(ToolBar1, "PanelAdminGUIVers", "GUI-Version", 194, 152);
-  PanelAdminVers = StatusPanel(ToolBar1, "PanelAdminVers", "Admin-Version", 346, 152);
+  int left = StatusPanel(PanelVerbindungVorhanden, ToolBar1, "PanelVerbindungVorhanden",
+                         "Verbindung zu Admin-Dienst", 39, 155);
+  left = StatusPanel(PanelAdminGUIVers, ToolBar1, "PanelAdminGUIVers", "GUI-Version", left, 152);
+  StatusPanel(PanelAdminVers, ToolBar1, "PanelAdminVers", "Admin-Version", left, 152);
 }
 
 void TMainForm::BuildPages() {
@@ -206,7 +216,8 @@ void TMainForm::BuildConnectionPage() {
   QWidget* p = TabSheetVerbindung;
   ButtonDienstStarten = Button(p, "ButtonDienstStarten", "Dienst Starten", 232, 114, 90);
   SetHint(ButtonDienstStarten, QStringLiteral("lokalen Dienst starten"));
-  ButtonDienstBeenden = Button(p, "ButtonDienstBeenden", "Dienst Beenden", 327, 114, 90);
+  ButtonDienstBeenden = Button(p, "ButtonDienstBeenden", "Dienst Beenden",
+                               Left(ButtonDienstStarten) + Width(ButtonDienstStarten) + 5, 114, 90);
   SetHint(ButtonDienstBeenden, QStringLiteral("lokalen Dienst beenden"));
   for (QPushButton* b : {ButtonDienstStarten, ButtonDienstBeenden}) {
     b->setEnabled(false);

@@ -11,8 +11,10 @@
 #include <filesystem>
 
 #include "admin/binding/JUXClientLibrary.h"
+#include "base/ui/VclPages.h"
+#include "base/ui/VclPanels.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
-#include "tests/integration/IntegrationSupport.h"
+#include "tests/admin/mainwindow/RealService.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/EventWait.h"
 
@@ -23,7 +25,7 @@ namespace {
 TEST(MainFormReal, ConnectsAndShowsBothVersions) {
   TDlgCapture dlgs;
   SetFormatSettingsProvider(&GermanFormatSettings);
-  const auto service = integ::StartedService({"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
+  const auto service = StartRealService();
   ASSERT_TRUE(service);
   ::setenv("JUX_ADMIN_HOST", "127.0.0.1", 1);
   // The library stays loaded: it keeps its state to the end of the process.
