@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <memory>
+
 #include "admin/binding/JUXClientIFC.h"
 #include "admin/mainwindow/DlgMain.h"
 #include "apps/juxAdminGUI/Screenshot.h"
@@ -17,7 +19,7 @@
 
 int main(int argc, char** argv) {
   PrepareApplication();
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
   InitApplicationStyle();
   InstallWidgetMessageBox();
 
@@ -28,9 +30,11 @@ int main(int argc, char** argv) {
   form->show();
   const int rc = shot > 0 && shot + 1 < args.size()
                      ? WriteConnectedScreenshot(*form, args.at(shot + 1), 20000)
-                     : app.exec();
+                     : app->exec();
   FreeForm(form);
-  // After the window is gone: the library goes last.
+  // The library keeps its state up to the end of the application object (it hangs on to it), so
+  // it is unloaded after that, last of all.
+  app.reset();
   FreeLibraryClientK();
   return rc;
 }
