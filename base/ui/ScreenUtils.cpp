@@ -285,6 +285,18 @@ void DrawBitmap(QPainter* Canvas, int X, int Y, const QImage& Bitmap) {
   Canvas->drawImage(QPoint(X, Y), img);
 }
 
+QImage PaintedImage16(int Size, double Dpr, const std::function<void(QPainter&)>& Paint) {
+  const int px = std::max(1, static_cast<int>(std::lround(Size * Dpr)));
+  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  img.setDevicePixelRatio(Dpr);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(Size / 16.0, Size / 16.0);
+  Paint(p);
+  return img;
+}
+
 void MakeBMPdisabled(QImage& Bitmap) {
   try {
     if (Bitmap.isNull()) return;

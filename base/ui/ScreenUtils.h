@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "base/core/JuxDateTime.h"
@@ -74,6 +75,9 @@ bool BitmapTransparent(const QImage& Bitmap);
 void DrawBitmap(QPainter* Canvas, int X, int Y, const QImage& Bitmap);
 // Every pixel whose mean of red, green and blue is below 150 becomes grey (200, 200, 200).
 void MakeBMPdisabled(QImage& Bitmap);
+// A picture drawn in code: Size logical pixels square at device pixel ratio Dpr, transparent,
+// Paint drawing on a 16 x 16 grid with antialiasing.
+QImage PaintedImage16(int Size, double Dpr, const std::function<void(QPainter&)>& Paint);
 
 // --- measuring ---
 

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "base/ui/ScreenUtils.h"
+
 namespace {
 
 void Arrow(QPainter& P, bool Right) {
@@ -30,49 +32,43 @@ void Columns(QPainter& P, int Marked) {
 }  // namespace
 
 QImage SearchBoxImage(int Index, int Size, qreal Dpr) {
-  const int px = qMax(1, qRound(Size * Dpr));
-  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  img.setDevicePixelRatio(Dpr);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(Size / 16.0, Size / 16.0);
-  switch (Index) {
-    case 0:
-      Arrow(p, false);
-      break;
-    case 1:
-      Arrow(p, true);
-      break;
-    case 2: {
-      p.setPen(QPen(QColor(60, 60, 60), 1.5));
-      p.setBrush(QColor(220, 235, 250));
-      p.drawEllipse(QRectF(2, 2, 8, 8));
-      p.setPen(QPen(QColor(60, 60, 60), 2.5, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
-      break;
+  return PaintedImage16(Size, Dpr, [Index](QPainter& p) {
+    switch (Index) {
+      case 0:
+        Arrow(p, false);
+        break;
+      case 1:
+        Arrow(p, true);
+        break;
+      case 2: {
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(QColor(220, 235, 250));
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.setPen(QPen(QColor(60, 60, 60), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+        break;
+      }
+      case 3: {
+        p.setPen(QPen(QColor(200, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+      }
+      case 4: {
+        QPolygonF octagon;
+        for (QPointF q : {QPointF(5, 1), QPointF(11, 1), QPointF(15, 5), QPointF(15, 11),
+                          QPointF(11, 15), QPointF(5, 15), QPointF(1, 11), QPointF(1, 5)})
+          octagon << q;
+        p.setPen(QPen(QColor(120, 0, 0), 1));
+        p.setBrush(QColor(210, 20, 20));
+        p.drawPolygon(octagon);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+        break;
+      }
+      default:
+        Columns(p, Index - 5);
+        break;
     }
-    case 3: {
-      p.setPen(QPen(QColor(200, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(4, 4), QPointF(12, 12));
-      p.drawLine(QPointF(12, 4), QPointF(4, 12));
-      break;
-    }
-    case 4: {
-      QPolygonF octagon;
-      for (QPointF q : {QPointF(5, 1), QPointF(11, 1), QPointF(15, 5), QPointF(15, 11),
-                        QPointF(11, 15), QPointF(5, 15), QPointF(1, 11), QPointF(1, 5)})
-        octagon << q;
-      p.setPen(QPen(QColor(120, 0, 0), 1));
-      p.setBrush(QColor(210, 20, 20));
-      p.drawPolygon(octagon);
-      p.setPen(QPen(Qt::white, 2));
-      p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
-      break;
-    }
-    default:
-      Columns(p, Index - 5);
-      break;
-  }
-  return img;
+  });
 }

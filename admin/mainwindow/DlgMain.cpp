@@ -1,0 +1,496 @@
+#include "admin/mainwindow/DlgMain.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "admin/binding/JUXClientIFC.h"
+#include "admin/mainwindow/CommonHostDlgProc.h"
+#include "admin/mainwindow/MainFormImages.h"
+#include "base/core/SelfRegistry.h"
+#include "base/core/SysInfo.h"
+#include "base/core/juxDBGlob.h"
+#include "base/core/juxDataGlob.h"
+#include "base/sink/ErrorSink.h"
+#include "base/ui/BaseFormList.h"
+#include "base/ui/CustomControlFuncs.h"
+#include "base/ui/DialogColors.h"
+#include "base/ui/DpiSkalierung.h"
+#include "base/ui/ScreenUtils.h"
+#include "base/ui/VclActions.h"
+#include "base/ui/VclPages.h"
+#include "base/ui/VclPanels.h"
+#include "base/ui/VclSplitter.h"
+#include "base/ui/rhZolmGraphicHintWindow.h"
+#include "client/hostconfig/HostConfig.h"
+#include "platform/services/ServiceControl.h"
+
+namespace {
+
+// The library calls these with the window as its object.
+void ReportCallback(void* Self, const char* Text, uint8_t bError) {
+  static_cast<TMainForm*>(Self)->MeldeReportFuncDlg(Text ? Text : "", bError != 0);
+}
+void StartCallback(void* Self, void* /*Sender*/) {
+  static_cast<TMainForm*>(Self)->CB_Start();
+}
+void StopCallback(void* Self, void* /*Sender*/) {
+  static_cast<TMainForm*>(Self)->CB_Stop();
+}
+
+// The page control is kept at least this high when the splitter is dragged.
+constexpr int kPageControlKeptHeight = 353;
+
+// A status panel of the tool bar at Left, wider than Width where its caption needs it (the fonts
+// here run wider than the classic ones); returns its right edge.
+int StatusPanel(TPanel*& Panel, QWidget* Parent, const char* Name, const char* Caption, int Left,
+                int Width) {
+  Panel = new TPanel(Parent);
+  Panel->setObjectName(QLatin1String(Name));
+  Panel->SetBevelOuter(bvLowered);
+  Panel->SetCaption(QString::fromUtf8(Caption));
+  const QFont font = Font(Panel);
+  const int width = std::max(Width, GetFontTextWidth(Panel->Caption(), &font) + 12);
+  SetBounds(Panel, Left, 3, width, 22);
+  return Left + width;
+}
+
+// A button, widened like the status panels.
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
+                    int Width) {
+  auto* button = new QPushButton(Parent);
+  button->setObjectName(QLatin1String(Name));
+  SetCaption(button, QString::fromUtf8(Caption));
+  const QFont font = Font(button);
+  SetBounds(button, Left, Top, std::max(Width, GetFontTextWidth(button->text(), &font) + 16), 25);
+  return button;
+}
+
+QLabel* Label(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top) {
+  auto* label = new QLabel(Parent);
+  label->setObjectName(QLatin1String(Name));
+  SetCaption(label, QString::fromUtf8(Caption));
+  SetBounds(label, Left, Top, 120, 17);
+  return label;
+}
+
+QTimer* Timer(QObject* Owner, const char* Name, int Interval) {
+  auto* timer = new QTimer(Owner);
+  timer->setObjectName(QLatin1String(Name));
+  timer->setInterval(Interval);
+  return timer;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* AMainForm) : TZolm_Allgemein(AMainForm), FClock(&SystemClock()) {
+  SetCaption(this, QStringLiteral(" Tamrokin - Administration"));
+  SetBounds(this, x(), y(), 832, 586);
+  // The classic minimum counted the frame (848 x 625); Qt's counts the client area.
+  SetConstraints(this, {832, 586, 0, 0});
+
+  BuildToolBar();
+  // Bottom up: the protocol at the very bottom, the splitter above it.
+  ReportPanel1 = new TPanel(Panel);
+  ReportPanel1->setObjectName(QStringLiteral("ReportPanel1"));
+  ReportPanel1->SetBevelOuter(bvLowered);
+  SetAlign(ReportPanel1, alBottom);
+  SetConstraints(ReportPanel1, {0, 200, 0, 0});
+  SetHeight(ReportPanel1, DpiScale(200));
+  SetShowHint(ReportPanel1, true);
+  QFont courier = Font(ReportPanel1);
+  courier.setFamily(QStringLiteral("Courier New"));
+  SetFont(ReportPanel1, courier);
+
+  RxSplitter1 = new TSplitter(Panel);
+  RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
+  SetAlign(RxSplitter1, alBottom);
+  SetHeight(RxSplitter1, 4);
+  RxSplitter1->SetBeveled(true);
+  RxSplitter1->SetResizeControl(ReportPanel1);
+  RxSplitter1->SetMinSize(200);
+  connect(RxSplitter1, &TSplitter::Moved, this, [this] { RxSplitter1Moved(); });
+
+  BuildPages();
+
+  TimerPingAllg = Timer(this, "TimerPingAllg", 2000);
+  connect(TimerPingAllg, &QTimer::timeout, this, [this] { TimerPingAllgTimer(); });
+  TimerRefresh = Timer(this, "TimerRefresh", 2500);
+  connect(TimerRefresh, &QTimer::timeout, this, [this] { TimerRefreshTimer(); });
+  TimerHint = Timer(this, "TimerHint", 50);
+  TimerPingAllg->start();
+  TimerRefresh->start();
+
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+          [this](QWindow* Now) { FocusWindowChanged(Now); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildToolBar() {
+  ToolBar1 = new TPanel(Panel);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->SetBevelOuter(bvNone);
+  SetAlign(ToolBar1, alTop);
+  SetHeight(ToolBar1, 29);
+  ToolBar1->installEventFilter(this);
+
+  // Separators of 8 before and after the close button.
+  ToolButton2 = new TSpeedButton(ToolBar1);
+  ToolButton2->setObjectName(QStringLiteral("ToolButton2"));
+  ToolButton2->SetGlyph(CloseButtonImage(16, ScreenPpi() / 96.0));
+  ToolButton2->setAutoRaise(true);
+  ToolButton2->setFocusPolicy(Qt::NoFocus);
+  SetBounds(ToolButton2, 8, 3, 23, 22);
+  connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+
+  int left = StatusPanel(PanelVerbindungVorhanden, ToolBar1, "PanelVerbindungVorhanden",
+                         "Verbindung zu Admin-Dienst", 39, 155);
+  left = StatusPanel(PanelAdminGUIVers, ToolBar1, "PanelAdminGUIVers", "GUI-Version", left, 152);
+  StatusPanel(PanelAdminVers, ToolBar1, "PanelAdminVers", "Admin-Version", left, 152);
+}
+
+void TMainForm::BuildPages() {
+  PageControlMain = new TPageControl(Panel);
+  PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+  PageControlMain->SetStyle(tsFlatButtons);
+  SetAlign(PageControlMain, alClient);
+  SetConstraints(PageControlMain, {0, 336, 0, 0});
+
+  TabSheetSpielWiese = new TTabSheet(PageControlMain);
+  TabSheetSpielWiese->setObjectName(QStringLiteral("TabSheetSpielWiese"));
+  TabSheetSpielWiese->SetCaption(QStringLiteral("<<< JUX >>>"));
+  TabSheetVerbindung = new TTabSheet(PageControlMain);
+  TabSheetVerbindung->setObjectName(QStringLiteral("TabSheetVerbindung"));
+  TabSheetVerbindung->SetCaption(QStringLiteral("Verbindung"));
+  TabSheetDetails = new TTabSheet(PageControlMain);
+  TabSheetDetails->setObjectName(QStringLiteral("TabSheetDetails"));
+  TabSheetDetails->SetCaption(QStringLiteral("Rechner und Module"));
+
+  BuildTestPage();
+  BuildConnectionPage();
+}
+
+void TMainForm::BuildTestPage() {
+  PanelSpielWiese = new TPanel(TabSheetSpielWiese);
+  PanelSpielWiese->setObjectName(QStringLiteral("PanelSpielWiese"));
+  PanelSpielWiese->SetBevelOuter(bvNone);
+  SetColor(PanelSpielWiese, clOlive);
+  SetAlign(PanelSpielWiese, alClient);
+
+  QWidget* p = PanelSpielWiese;
+  Button4 = Button(p, "Button4", "Rechner anmelden (arx start)", 16, 16, 200);
+  Button5 = Button(p, "Button5", "Rechner abmelden (arx stop)", 16, 46, 200);
+  LabelRechnerAnAbMelden = Label(p, "LabelRechnerAnAbMelden", "...", 228, 50);
+  ComboBox1 = new QComboBox(p);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  SetBounds(ComboBox1, 16, 88, 200, 21);
+  ComboBox2 = new QComboBox(p);
+  ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+  SetBounds(ComboBox2, 228, 88, 100, 21);
+  Button6 = Button(p, "Button6", "Modul anmelden", 16, 118, 200);
+  ButtonModulAbmelden = Button(p, "ButtonModulAbmelden", "Modul abmelden", 16, 148, 200);
+  Label4 = Label(p, "Label4", "", 228, 122);
+  ButtonStPing = Button(p, "ButtonStPing", "StopPinging", 16, 190, 200);
+  LabelPortText = Label(p, "LabelPortText", "Port:", 16, 232);
+  SetWidth(LabelPortText, 30);
+  LabelPort = Label(p, "LabelPort", "", 50, 232);
+
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(ButtonModulAbmelden, &QPushButton::clicked, this, [this] { ButtonModulAbmeldenClick(); });
+  connect(ButtonStPing, &QPushButton::clicked, this, [this] { ButtonStPingClick(); });
+}
+
+void TMainForm::BuildConnectionPage() {
+  // The host list and the connect buttons take the space to the left and above.
+  QWidget* p = TabSheetVerbindung;
+  ButtonDienstStarten = Button(p, "ButtonDienstStarten", "Dienst Starten", 232, 114, 90);
+  SetHint(ButtonDienstStarten, QStringLiteral("lokalen Dienst starten"));
+  ButtonDienstBeenden = Button(p, "ButtonDienstBeenden", "Dienst Beenden",
+                               Left(ButtonDienstStarten) + Width(ButtonDienstStarten) + 5, 114, 90);
+  SetHint(ButtonDienstBeenden, QStringLiteral("lokalen Dienst beenden"));
+  for (QPushButton* b : {ButtonDienstStarten, ButtonDienstBeenden}) {
+    b->setEnabled(false);
+    SetShowHint(b, true);
+  }
+  connect(ButtonDienstStarten, &QPushButton::clicked, this, [this] { ButtonDienstStartenClick(); });
+  connect(ButtonDienstBeenden, &QPushButton::clicked, this, [this] { ButtonDienstBeendenClick(); });
+}
+
+// --- life cycle ---
+
+void TMainForm::FormCreate() {
+  SelfRegInit(kAdminAppName);
+  TZolm_Allgemein::FormCreate();  // restores the placement under the application key
+  Handle("FormCreate", [&] {
+    InitMachineIdentity();
+    SetHintHidePause(10000);
+    sAktHost.clear();
+    FiPanelLeft = GetRegKey(REG_PANEL_LEFT, DpiScale(200), true);
+    FiPanelLeftB = GetRegKey(REG_PANEL_LEFT_B, DpiScale(200), true);
+    SetHeight(ReportPanel1, GetRegKey(REG_REPORT_PANEL, DpiScale(200), true));
+    FillTestPageCombos();
+    MeldeFuncsAn({&ReportCallback, this}, {&StartCallback, this}, {&StopCallback, this});
+    FCallbacksRegistered = true;
+    TabSheetSpielWiese->SetTabVisible(false);
+    PageControlMain->SetActivePage(TabSheetVerbindung);
+    TabSheetDetails->SetTabVisible(false);
+    SetControlForXPtheme(this, true);
+  });
+}
+
+void TMainForm::FormShow() {
+  TZolm_Allgemein::FormShow();
+  Handle("FormShow", [&] { LabelPort->setText(QString::number(GetSocketPort())); });
+}
+
+void TMainForm::FormActivate() {
+  if (FInActivate) return;
+  FInActivate = true;
+  Handle("FormActivate", [&] {
+    repaint();
+    Verbinden_1(nullptr, this);
+    SetButtons();
+    TimerPingAllg->start(1000);
+  });
+  FInActivate = false;
+}
+
+void TMainForm::FormClose() {
+  TZolm_Allgemein::FormClose();
+  Handle("FormClose", [&] { DisConnectFromHost(); });
+}
+
+void TMainForm::FormDestroy() {
+  Handle("FormDestroy", [&] {
+    TimerPingAllg->stop();
+    TimerRefresh->stop();
+    TimerHint->stop();
+    // The library must not call into a window that is going.
+    StopTimerPing();
+    MeldeFuncsAn({}, {}, {});
+    FCallbacksRegistered = false;
+    SetRegKey(REG_PANEL_LEFT, FiPanelLeft, true);
+    SetRegKey(REG_PANEL_LEFT_B, FiPanelLeftB, true);
+    SetRegKey(REG_REPORT_PANEL, static_cast<int32_t>(Height(ReportPanel1)), true);
+  });
+  TZolm_Allgemein::FormDestroy();  // stores the placement
+  if (SelfRegGlobal) SelfRegDone();
+}
+
+void TMainForm::FocusWindowChanged(QWindow* Now) {
+  // Activation as the classic forms know it: the first time the window gets the focus, and on each
+  // return from another window of the program, not from other programs or message boxes.
+  if (Now && Now == windowHandle()) {
+    if (FActivatedOnce && !FLeftForOwnWindow) return;
+    FActivatedOnce = true;
+    FLeftForOwnWindow = false;
+    FormActivate();
+    return;
+  }
+  FLeftForOwnWindow = false;
+  if (!Now) return;
+  for (TZolm_Allgemein* form : ApplicationBaseForms())
+    if (form != this && form->windowHandle() == Now) FLeftForOwnWindow = true;
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ToolBar1 && Event->type() == QEvent::MouseButtonDblClick) ToolBar1DblClick();
+  return TZolm_Allgemein::eventFilter(Watched, Event);
+}
+
+// --- handlers ---
+
+template <class F>
+void TMainForm::Handle(const char* Handler, F&& Body) {
+  try {
+    Body();
+  } catch (const std::exception& e) {
+    ReportError(std::string("TMainForm.") + Handler + ": " + e.what());
+  } catch (...) {
+    ReportError(std::string("TMainForm.") + Handler + ": ");
+  }
+}
+
+void TMainForm::ToolButton2Click() {
+  Handle("ToolButton2Click", [&] { close(); });
+}
+
+void TMainForm::TimerPingAllgTimer() {
+  Handle("TimerPingTimer", [&] {
+    uint32_t gui[4] = {0, 0, 0, 0};
+    GetFileVersionNumbers(gui[0], gui[1], gui[2], gui[3],
+                          QCoreApplication::applicationFilePath().toStdString());
+    TVersionParts service{0, 0, 0, 0};
+    TimerPingAllgTimer_(TimerPingAllg, PanelVerbindungVorhanden, service[0], service[1], service[2],
+                        service[3], nullptr);
+    const TVersionDisplay d = VersionDisplay({gui[0], gui[1], gui[2], gui[3]}, service);
+    if (!d.Known) return;
+    SetColor(PanelAdminGUIVers, d.GuiColor);
+    SetColor(PanelAdminVers, d.ServiceColor);
+    // The protocol drops a repeat of the line before: the state is told once, not every tick.
+    if (!d.Line.empty()) WriteProtokoll(d.Line, d.Kind);
+    PanelAdminGUIVers->SetCaption(QString::fromStdString(d.GuiCaption));
+    PanelAdminVers->SetCaption(QString::fromStdString(d.ServiceCaption));
+  });
+}
+
+void TMainForm::TimerRefreshTimer() {
+  Handle("TimerRefreshTimer", [&] {
+    TimerRefresh->stop();
+    SetButtons();
+    TimerRefresh->start();
+  });
+}
+
+void TMainForm::ToolBar1DblClick() {
+  Handle("ToolBar1DblClick", [&] {
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    if ((QGuiApplication::queryKeyboardModifiers() & all) == all)
+      TabSheetSpielWiese->SetTabVisible(true);
+  });
+}
+
+void TMainForm::ButtonDienstStartenClick() {
+  Handle("ButtonDienstStartenClick", [&] { ServiceControl().Start(kServiceName); });
+}
+
+void TMainForm::ButtonDienstBeendenClick() {
+  Handle("ButtonDienstBeendenClick", [&] {
+    ServiceControl().Stop(kServiceName);
+    SetButtons();
+  });
+}
+
+uint32_t TMainForm::ApplicationHandle() {
+  return static_cast<uint32_t>(QCoreApplication::applicationPid());
+}
+
+void TMainForm::Button4Click() {
+  Handle("Button4Click", [&] {
+    LabelRechnerAnAbMelden->setText(QStringLiteral("..."));
+    const bool ok = MeldeRechner(sWinComputerName, ApplicationHandle(), true);
+    LabelRechnerAnAbMelden->setText(ok ? QStringLiteral("OK") : QStringLiteral("False"));
+  });
+}
+
+void TMainForm::Button5Click() {
+  Handle("Button5Click", [&] {
+    const bool ok = MeldeRechner(sWinComputerName, ApplicationHandle(), false);
+    LabelRechnerAnAbMelden->setText(ok ? QStringLiteral("OK") : QStringLiteral("False"));
+  });
+}
+
+void TMainForm::Button6Click() {
+  Handle("Button6Click", [&] {
+    Label4->clear();
+    if (ComboBox1->currentIndex() < 0 || ComboBox2->currentIndex() < 0) return;
+    const bool ok =
+        MeldeModulAn(sWinComputerName, ApplicationHandle(),
+                     ModulNummerFromModulName(ComboBox1->currentText().toStdString()),
+                     VersionNummerFromVersionString(ComboBox2->currentText().toStdString()), true);
+    Label4->setText(ok ? QStringLiteral("OK") : QStringLiteral("Fehler"));
+  });
+}
+
+void TMainForm::ButtonModulAbmeldenClick() {
+  Handle("ButtonModulAbmeldenClick", [&] {
+    Label4->clear();
+    if (ComboBox1->currentIndex() < 0) return;
+    const uint8_t version =
+        ComboBox2->currentIndex() < 0
+            ? 0
+            : VersionNummerFromVersionString(ComboBox2->currentText().toStdString());
+    const bool ok =
+        MeldeModulAb(sWinComputerName, ApplicationHandle(),
+                     ModulNummerFromModulName(ComboBox1->currentText().toStdString()), version);
+    Label4->setText(ok ? QStringLiteral("OK") : QStringLiteral("Fehler"));
+  });
+}
+
+void TMainForm::ButtonStPingClick() {
+  Handle("ButtonStPingClick", [&] { StopTimerPing(); });
+}
+
+// --- the library's callbacks ---
+
+void TMainForm::MeldeReportFuncDlg(const std::string& sTTT, bool bError) {
+  try {
+    WriteProtokoll(ReportLineText(sTTT, FClock->Now()), bError ? rpError : rpText);
+  } catch (const std::exception& e) {
+    ::ReportError("TMainForm.MeldeReportFuncDlg", e);
+  }
+}
+
+void TMainForm::CB_Start() {
+  Handle("CB_Start", [&] { TabSheetDetails->SetTabVisible(true); });
+}
+
+void TMainForm::CB_Stop() {
+  Handle("CB_Stop", [&] {
+    TabSheetDetails->SetTabVisible(false);
+    SetColor(PanelVerbindungVorhanden, DisconnectedColor());
+  });
+}
+
+// --- for the other parts ---
+
+void TMainForm::ReportError(const std::string& Text) {
+  MeldeReportFuncDlg(Text, true);
+}
+
+void TMainForm::SetButtons() {
+  Handle("SetButtons", [&] {
+    if (!IsHostLocal()) return;
+    bool installed = false;
+    const bool running = IsServiceRunning(kLocalMachine, kServiceName, installed);
+    ButtonDienstStarten->setEnabled(installed && !running);
+    ButtonDienstBeenden->setEnabled(installed && running);
+  });
+}
+
+void TMainForm::Verbinden(const std::string& Host) {
+  Handle("Verbinden", [&] {
+    Verbinden_2(nullptr, Host, this);
+    TimerPingAllg->start(1000);
+  });
+}
+
+// --- helpers ---
+
+void TMainForm::FillTestPageCombos() {
+  ComboBox1->clear();
+  for (int i = 0; i < cmlLast; ++i)
+    ComboBox1->addItem(QString::fromUtf8(cjuxModule[static_cast<size_t>(i)].sModulKuerzel));
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox2->clear();
+  for (const char* version : cjuxVersionStrings)
+    ComboBox2->addItem(QString::fromUtf8(version));
+  ComboBox2->setCurrentIndex(ComboBox2->count() - 1);
+  CorrectComboDropDownWidth(ComboBox1, 0);
+  CorrectComboDropDownWidth(ComboBox2, 0);
+}
+
+void TMainForm::RxSplitter1Moved() {
+  const int short_by = kPageControlKeptHeight - Height(PageControlMain);
+  if (short_by > 0) SetHeight(ReportPanel1, Height(ReportPanel1) - short_by);
+}
+
+void TMainForm::WriteProtokoll(const std::string& Line, TArtOfText Kind) {
+  // The report panel's own call, by name, as the report stream makes it.
+  const QMetaObject* meta = ReportPanel1->metaObject();
+  if (meta->indexOfMethod("Write_Text(QByteArray,int,qint32)") < 0) return;
+  QMetaObject::invokeMethod(ReportPanel1, "Write_Text", Qt::DirectConnection,
+                            Q_ARG(QByteArray, QByteArray::fromStdString(Line)),
+                            Q_ARG(int, static_cast<int>(Kind)), Q_ARG(qint32, 0));
+}
