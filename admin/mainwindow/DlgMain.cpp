@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +31,7 @@
 #include "base/ui/rhZolmGraphicHintWindow.h"
 #include "client/hostconfig/HostConfig.h"
 #include "platform/services/ServiceControl.h"
+#include "views/reportpanel/ReportPanel.h"
 
 namespace {
 
@@ -99,9 +99,8 @@ TMainForm::TMainForm(QWidget* AMainForm) : TZolm_Allgemein(AMainForm), FClock(&S
 
   BuildToolBar();
   // Bottom up: the protocol at the very bottom, the splitter above it.
-  ReportPanel1 = new TPanel(Panel);
+  ReportPanel1 = new TReportPanel(Panel);
   ReportPanel1->setObjectName(QStringLiteral("ReportPanel1"));
-  ReportPanel1->SetBevelOuter(bvLowered);
   SetAlign(ReportPanel1, alBottom);
   SetConstraints(ReportPanel1, {0, 200, 0, 0});
   SetHeight(ReportPanel1, DpiScale(200));
@@ -109,6 +108,8 @@ TMainForm::TMainForm(QWidget* AMainForm) : TZolm_Allgemein(AMainForm), FClock(&S
   QFont courier = Font(ReportPanel1);
   courier.setFamily(QStringLiteral("Courier New"));
   SetFont(ReportPanel1, courier);
+  ReportPanel1->SetProtocolTitle("Protokoll");
+  ReportPanel1->SetSetObjHandle(false);
 
   RxSplitter1 = new TSplitter(Panel);
   RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
@@ -487,10 +488,5 @@ void TMainForm::RxSplitter1Moved() {
 }
 
 void TMainForm::WriteProtokoll(const std::string& Line, TArtOfText Kind) {
-  // The report panel's own call, by name, as the report stream makes it.
-  const QMetaObject* meta = ReportPanel1->metaObject();
-  if (meta->indexOfMethod("Write_Text(QByteArray,int,qint32)") < 0) return;
-  QMetaObject::invokeMethod(ReportPanel1, "Write_Text", Qt::DirectConnection,
-                            Q_ARG(QByteArray, QByteArray::fromStdString(Line)),
-                            Q_ARG(int, static_cast<int>(Kind)), Q_ARG(qint32, 0));
+  ReportPanel1->Write_Text(Line, Kind);
 }

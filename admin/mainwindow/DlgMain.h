@@ -26,6 +26,7 @@ class QWindow;
 class TJuxClock;
 class TPageControl;
 class TPanel;
+class TReportPanel;
 class TSpeedButton;
 class TSplitter;
 class TTabSheet;
@@ -99,8 +100,8 @@ class TMainForm : public TZolm_Allgemein {
   TTabSheet* TabSheetSpielWiese = nullptr;
   TTabSheet* TabSheetVerbindung = nullptr;
   TTabSheet* TabSheetDetails = nullptr;
-  // The protocol (until the report panel arrives, the place it will take).
-  TPanel* ReportPanel1 = nullptr;
+  // The protocol.
+  TReportPanel* ReportPanel1 = nullptr;
   TSplitter* RxSplitter1 = nullptr;
   QTimer* TimerPingAllg = nullptr;
   QTimer* TimerRefresh = nullptr;

@@ -336,6 +336,8 @@ void TReportPanel::CreateToolBar() {
   RFontComboBox = new QFontComboBox(RToolBar);
   RFontComboBox->setObjectName(QStringLiteral("RFontComboBox"));
   RFontComboBox->setFocusPolicy(Qt::ClickFocus);
+  // a pick list: a typed-in name that is no font has nothing to print with
+  RFontComboBox->setEditable(false);
   FToolItems.push_back({RFontComboBox, DpiScale(kFontComboWidth)});
   MakeSeparator("RSeparator4", 8);
   MakeToolButton("RRechTexteModalBtn", RActionRechTexteModal, -1, nullptr);
@@ -417,6 +419,13 @@ void TReportPanel::CreateWnd() {
 void TReportPanel::resizeEvent(QResizeEvent* Event) {
   TPanel::resizeEvent(Event);
   LayoutToolBar();
+}
+
+void TReportPanel::changeEvent(QEvent* Event) {
+  TPanel::changeEvent(Event);
+  // a font given to the panel reaches the tool bar: the font box is measured again
+  if (Event->type() == QEvent::FontChange)
+    RunReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); });
 }
 
 bool TReportPanel::eventFilter(QObject* Watched, QEvent* Event) {

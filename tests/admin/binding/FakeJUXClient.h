@@ -2,6 +2,7 @@
 // A client library binding whose answers the test sets; it records every call with its
 // arguments ("ConnectToHost(\\H)"). Install it with SetJUXClient.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class TFakeJUXClient : public IJUXClient {
   TNotifyEvent Start, Stop;
 
   std::vector<std::string> Calls;
+  std::string FailWith;  // when set, every call throws std::runtime_error with it
 
   bool GetAdminVers(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4) override {
     Log("GetAdminVers");
@@ -92,6 +94,7 @@ class TFakeJUXClient : public IJUXClient {
  private:
   bool Log(const std::string& Call) {
     Calls.push_back(Call);
+    if (!FailWith.empty()) throw std::runtime_error(FailWith);
     return Answer;
   }
 };

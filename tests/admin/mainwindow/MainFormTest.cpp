@@ -21,7 +21,9 @@
 #include "tests/admin/binding/BindingTestSupport.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
 #include "tests/support/DlgCapture.h"
+#include "tests/support/FakeClock.h"
 #include "tests/ui/UiTestApp.h"
+#include "views/reportpanel/ReportPanel.h"
 
 namespace {
 
@@ -318,6 +320,50 @@ TEST_F(TMainFormTest, TheReportPanelHeightIsKept) {
   EXPECT_EQ(Height(Form->ReportPanel1), 260);
   SetHeight(Form->ReportPanel1, 120);
   EXPECT_EQ(Height(Form->ReportPanel1), 200) << "never below its least height";
+}
+
+// --- the protocol ---
+
+// The protocol's lines as "kind:text".
+std::vector<std::string> ProtocolLines(const TReportPanel& Panel) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < Panel.Get_LineCount(); ++i)
+    lines.push_back(std::to_string(static_cast<int>(Panel.Get_ArtOfText(i))) + ":" +
+                    Panel.Get_Line(i));
+  return lines;
+}
+
+TEST_F(TMainFormTest, TheProtocolHoldsTheVersionStateOnceAndEveryLibraryLineWithItsTime) {
+  // the test program's own file version: the service is up to date
+  const uint32_t own[4] = {3, 2, 0, 15};
+  std::copy(std::begin(own), std::end(own), Fake.Vers);
+  Make();
+  TFakeClock clock(45356.5878125);  // 05.03.2024 14:06:27
+  Form->SetClock(clock);
+  for (int tick = 0; tick < 3; ++tick)
+    Form->TimerPingAllgTimer();
+  ASSERT_NE(Fake.Report.Code, nullptr);
+  Fake.Report.Code(Fake.Report.Data, "Verbunden mit:  \\\\PC1", 0);
+  Fake.Report.Code(Fake.Report.Data, "Keine Verbindung zu:  \\\\PC2", 1);
+  const std::vector<std::string> expected = {
+      "0: ",
+      "0:Admin-Dienst ist auf dem neusten Stand.",
+      "0:Verbunden mit:  \\\\PC1   (14:06:27 - 05.03.2024)",
+      "3:Keine Verbindung zu:  \\\\PC2   (14:06:27 - 05.03.2024)",
+  };
+  EXPECT_EQ(ProtocolLines(*Form->ReportPanel1), expected);
+  EXPECT_EQ(Form->ReportPanel1->ProtocolTitle(), "Protokoll");
+  EXPECT_FALSE(Form->ReportPanel1->SetObjHandle());
+}
+
+TEST_F(TMainFormTest, AFailingHandlerWritesItsErrorLine) {
+  Make();
+  Fake.FailWith = "Bibliothek weg";
+  Form->Button4Click();
+  const std::vector<std::string> lines = ProtocolLines(*Form->ReportPanel1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("3:TMainForm.Button4Click: Bibliothek weg   (", 0), 0u)
+      << lines.back();
 }
 
 // --- a missing library ---
