@@ -1,6 +1,7 @@
 // The main window with the real library of the build against the real service on a free port:
-// it connects, the connection panel turns green, both version panels show the same version. The
-// connected window is written to build/screenshots/ for a look at it.
+// it connects, the connection panel turns green, both version panels show the same version, the
+// library's lines reach the protocol with their time. The connected window is written to
+// build/screenshots/ for a look at it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <regex>
 
 #include "admin/binding/JUXClientLibrary.h"
 #include "base/ui/VclPages.h"
@@ -17,6 +19,7 @@
 #include "tests/admin/mainwindow/RealService.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/EventWait.h"
+#include "views/reportpanel/ReportPanel.h"
 
 using namespace std::chrono_literals;
 
@@ -47,6 +50,14 @@ TEST(MainFormReal, ConnectsAndShowsBothVersions) {
   EXPECT_EQ(Rgb(Color(form->PanelAdminGUIVers)), "160,255,160");
   EXPECT_EQ(Rgb(Color(form->PanelAdminVers)), "160,255,160");
   EXPECT_TRUE(form->TabSheetDetails->TabVisible()) << "the library reported its start";
+  // the library's own line, with the time and date it arrived
+  const std::regex connectedLine(
+      R"(Verbunden mit:  \\\\127\.0\.0\.1   \(\d\d:\d\d:\d\d - \d\d\.\d\d\.\d{4}\))");
+  bool found = false;
+  for (int32_t i = 0; i < form->ReportPanel1->Get_LineCount(); ++i)
+    found = found || (std::regex_match(form->ReportPanel1->Get_Line(i), connectedLine) &&
+                      form->ReportPanel1->Get_ArtOfText(i) == rpText);
+  EXPECT_TRUE(found) << form->ReportPanel1->Read_Strings();
 
   const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
   QDir().mkpath(QStringLiteral(JUX_SCREENSHOT_DIR));
