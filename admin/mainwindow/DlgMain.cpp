@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -23,6 +24,7 @@
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogColors.h"
 #include "base/ui/DpiSkalierung.h"
+#include "base/ui/MyStatusBar.h"
 #include "base/ui/ScreenUtils.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclPages.h"
@@ -127,6 +129,7 @@ TMainForm::TMainForm(QWidget* AMainForm) : TZolm_Allgemein(AMainForm), FClock(&S
   TimerRefresh = Timer(this, "TimerRefresh", 2500);
   connect(TimerRefresh, &QTimer::timeout, this, [this] { TimerRefreshTimer(); });
   TimerHint = Timer(this, "TimerHint", 50);
+  connect(TimerHint, &QTimer::timeout, this, [this] { TimerHintTimer(); });
   TimerPingAllg->start();
   TimerRefresh->start();
 
@@ -213,19 +216,66 @@ void TMainForm::BuildTestPage() {
 }
 
 void TMainForm::BuildConnectionPage() {
-  // The host list and the connect buttons take the space to the left and above.
   QWidget* p = TabSheetVerbindung;
-  ButtonDienstStarten = Button(p, "ButtonDienstStarten", "Dienst Starten", 232, 114, 90);
+  ToolBar2 = new TPanel(p);
+  ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+  ToolBar2->SetBevelOuter(bvNone);
+  SetAlign(ToolBar2, alTop);
+  SetHeight(ToolBar2, 29);
+  ToolButton6 = new TSpeedButton(ToolBar2);
+  ToolButton6->setObjectName(QStringLiteral("ToolButton6"));
+  ToolButton6->SetGlyph(SearchHostsImage(16, ScreenPpi() / 96.0));
+  ToolButton6->setAutoRaise(true);
+  ToolButton6->setFocusPolicy(Qt::NoFocus);
+  SetBounds(ToolButton6, 8, 3, 23, 22);
+  SetHint(ToolButton6, QStringLiteral("...suche Computer und Dienste."));
+  SetShowHint(ToolButton6, true);
+  LabelZielcomputer = new QLabel(ToolBar2);
+  LabelZielcomputer->setObjectName(QStringLiteral("LabelZielcomputer"));
+  SetCaption(LabelZielcomputer, QString::fromUtf8("   Zielcomputer für juxAdmin-Dienst:"));
+  LabelZielcomputer->adjustSize();
+  SetBounds(LabelZielcomputer, 31, (29 - LabelZielcomputer->height()) / 2,
+            LabelZielcomputer->width(), LabelZielcomputer->height());
+
+  MyStatusBar1 = new TMyStatusBar(p);
+  MyStatusBar1->setObjectName(QStringLiteral("MyStatusBar1"));
+  SetAlign(MyStatusBar1, alBottom);
+  MyStatusBar1->AddPanel({}, 225);
+  MyStatusBar1->AddPanel({}, 50);
+
+  ListBoxLANpcs = new QListWidget(p);
+  ListBoxLANpcs->setObjectName(QStringLiteral("ListBoxLANpcs"));
+  SetBounds(ListBoxLANpcs, 8, 32, 217, 263);
+  SetAnchors(ListBoxLANpcs, {akLeft, akTop, akBottom});
+
+  // The connect buttons right of the list, the local service's below them.
+  ButtonVerbinden = Button(p, "ButtonVerbinden", "Verbinden", 232, 32, 185);
+  SetHint(ButtonVerbinden,
+          QStringLiteral("Stellt Verbindung mit dem \r\nlinks selektierten Rechner her."));
+  BtnUVChange = Button(p, "BtnUVChange", "Manuell Verbinden", 232, 62, 185);
+  SetHint(BtnUVChange, QStringLiteral("manuell Verbinden durch Eingabe des Hostnames oder der "
+                                      "IP-Adresse vom Zielcomputers"));
+  ButtonStopVerbindungsVersuche =
+      Button(p, "ButtonStopVerbindungsVersuche", "Stoppe Verbindungsversuche", 232, 92, 185);
+  SetHint(ButtonStopVerbindungsVersuche, QStringLiteral("Stoppt die Verbindungsversuche."));
+  ButtonDienstStarten = Button(p, "ButtonDienstStarten", "Dienst Starten", 232, 130, 90);
   SetHint(ButtonDienstStarten, QStringLiteral("lokalen Dienst starten"));
   ButtonDienstBeenden = Button(p, "ButtonDienstBeenden", "Dienst Beenden",
-                               Left(ButtonDienstStarten) + Width(ButtonDienstStarten) + 5, 114, 90);
+                               Left(ButtonDienstStarten) + Width(ButtonDienstStarten) + 5, 130, 90);
   SetHint(ButtonDienstBeenden, QStringLiteral("lokalen Dienst beenden"));
-  for (QPushButton* b : {ButtonDienstStarten, ButtonDienstBeenden}) {
+  for (QPushButton* b : {ButtonDienstStarten, ButtonDienstBeenden})
     b->setEnabled(false);
+  for (QPushButton* b : {ButtonVerbinden, BtnUVChange, ButtonStopVerbindungsVersuche,
+                         ButtonDienstStarten, ButtonDienstBeenden})
     SetShowHint(b, true);
-  }
+  connect(ButtonVerbinden, &QPushButton::clicked, this, [this] { ButtonVerbindenClick(); });
+  connect(BtnUVChange, &QPushButton::clicked, this, [this] { BtnUVChangeClick(); });
+  connect(ButtonStopVerbindungsVersuche, &QPushButton::clicked, this,
+          [this] { ButtonStopVerbindungsVersucheClick(); });
+  connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
   connect(ButtonDienstStarten, &QPushButton::clicked, this, [this] { ButtonDienstStartenClick(); });
   connect(ButtonDienstBeenden, &QPushButton::clicked, this, [this] { ButtonDienstBeendenClick(); });
+  ConnectHostList();
 }
 
 // --- life cycle ---
@@ -260,7 +310,8 @@ void TMainForm::FormActivate() {
   FInActivate = true;
   Handle("FormActivate", [&] {
     repaint();
-    Verbinden_1(nullptr, this);
+    Verbinden_1(ListBoxLANpcs, this);
+    SucheHosts(true);
     SetButtons();
     TimerPingAllg->start(1000);
   });
@@ -312,17 +363,6 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- handlers ---
 
-template <class F>
-void TMainForm::Handle(const char* Handler, F&& Body) {
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    ReportError(std::string("TMainForm.") + Handler + ": " + e.what());
-  } catch (...) {
-    ReportError(std::string("TMainForm.") + Handler + ": ");
-  }
-}
-
 void TMainForm::ToolButton2Click() {
   Handle("ToolButton2Click", [&] { close(); });
 }
@@ -334,7 +374,7 @@ void TMainForm::TimerPingAllgTimer() {
                           QCoreApplication::applicationFilePath().toStdString());
     TVersionParts service{0, 0, 0, 0};
     TimerPingAllgTimer_(TimerPingAllg, PanelVerbindungVorhanden, service[0], service[1], service[2],
-                        service[3], nullptr);
+                        service[3], ListBoxLANpcs);
     const TVersionDisplay d = VersionDisplay({gui[0], gui[1], gui[2], gui[3]}, service);
     if (!d.Known) return;
     SetColor(PanelAdminGUIVers, d.GuiColor);
@@ -350,6 +390,7 @@ void TMainForm::TimerRefreshTimer() {
   Handle("TimerRefreshTimer", [&] {
     TimerRefresh->stop();
     SetButtons();
+    ListBoxLANpcs->viewport()->update();
     TimerRefresh->start();
   });
 }
@@ -462,7 +503,8 @@ void TMainForm::SetButtons() {
 
 void TMainForm::Verbinden(const std::string& Host) {
   Handle("Verbinden", [&] {
-    Verbinden_2(nullptr, Host, this);
+    if (HostWorkRunning()) return;
+    Verbinden_2(ListBoxLANpcs, Host, this);
     TimerPingAllg->start(1000);
   });
 }

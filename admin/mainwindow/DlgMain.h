@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "admin/mainwindow/DlgMainFuncs.h"
@@ -20,10 +21,14 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
+class QPainter;
 class QPushButton;
+class QRect;
 class QTimer;
 class QWindow;
 class TJuxClock;
+class TMyStatusBar;
 class TPageControl;
 class TPanel;
 class TReportPanel;
@@ -70,6 +75,29 @@ class TMainForm : public TZolm_Allgemein {
   void ButtonModulAbmeldenClick();
   void ButtonStPingClick();
 
+  // --- the host list (DlgMainHosts.cpp) ---
+  // Connect to the list's selected host (its first when none is selected).
+  void ButtonVerbindenClick();
+  void ListBoxLANpcsDblClick();
+  // The library stops pinging and reconnecting.
+  void ButtonStopVerbindungsVersucheClick();
+  // Connect to a host the user types.
+  void BtnUVChangeClick();
+  // The list becomes the computers of the network that run the service.
+  void ToolButton6Click();
+  void ListBoxLANpcsClick();
+  // State: TOwnerDrawState (CommonHostDlgProc.h).
+  void ListBoxLANpcsDrawItem(QListWidget* Control, int Index, const QRect& Rect, uint32_t State,
+                             QPainter& Canvas);
+  // The mouse over the list, in its client coordinates: the hint follows once it rests.
+  void ListBoxLANpcsMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+  void TimerHintTimer();
+  // The host search's progress on MyStatusBar1.
+  void CB_StBarInit(int32_t iAnz, const std::string& mess, int32_t iPanel,
+                    bool bMitZeitabschaetzung, double dDataSizeAll);
+  void CB_StBarProgress(int32_t iCount, const std::string& mess, int32_t iPanel);
+  void CB_StBarDone();
+
   // --- called by the library ---
   // A report line: the text with the time appended, an error line when bError.
   void MeldeReportFuncDlg(const std::string& sTTT, bool bError);
@@ -107,6 +135,14 @@ class TMainForm : public TZolm_Allgemein {
   QTimer* TimerRefresh = nullptr;
   QTimer* TimerHint = nullptr;
 
+  TPanel* ToolBar2 = nullptr;
+  TSpeedButton* ToolButton6 = nullptr;
+  QLabel* LabelZielcomputer = nullptr;
+  QListWidget* ListBoxLANpcs = nullptr;
+  QPushButton* ButtonVerbinden = nullptr;
+  QPushButton* BtnUVChange = nullptr;
+  QPushButton* ButtonStopVerbindungsVersuche = nullptr;
+  TMyStatusBar* MyStatusBar1 = nullptr;
   QPushButton* ButtonDienstStarten = nullptr;
   QPushButton* ButtonDienstBeenden = nullptr;
 
@@ -132,6 +168,10 @@ class TMainForm : public TZolm_Allgemein {
   void BuildPages();
   void BuildTestPage();
   void BuildConnectionPage();
+  // The host list's drawing, mouse and click events go to its handlers.
+  void ConnectHostList();
+  // The host search with this window's progress callbacks.
+  void SucheHosts(bool bKeepList);
   void FillTestPageCombos();
   // The page control keeps its least height when the splitter is dragged.
   void RxSplitter1Moved();
@@ -139,7 +179,15 @@ class TMainForm : public TZolm_Allgemein {
   void WriteProtokoll(const std::string& Line, TArtOfText Kind);
   // Runs Body; a failure becomes the error line "TMainForm.<Handler>: " + message.
   template <class F>
-  void Handle(const char* Handler, F&& Body);
+  void Handle(const char* Handler, F&& Body) {
+    try {
+      Body();
+    } catch (const std::exception& e) {
+      ReportError(std::string("TMainForm.") + Handler + ": " + e.what());
+    } catch (...) {
+      ReportError(std::string("TMainForm.") + Handler + ": ");
+    }
+  }
 
   const TJuxClock* FClock = nullptr;
   // The widths of the register views' trees, kept in the settings.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/core/FormatSettings.h"
@@ -52,6 +53,25 @@ TColor ConnectedColor() {
 
 TColor DisconnectedColor() {
   return ChangeBrightness(clMaroon, 60, kKeepBlackWhite);
+}
+
+TColor HostItemColor(bool Connected, bool Selected) {
+  const int darken = Selected ? -25 : 0;
+  return Connected ? ChangeBrightness(clGreen, 50 + darken, kKeepBlackWhite)
+                   : ChangeBrightness(clWhite, darken, kKeepBlackWhite);
+}
+
+bool SameHostText(const std::string& Item, const std::string& Host) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return Item.size() == Host.size() &&
+         std::equal(Item.begin(), Item.end(), Host.begin(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+std::string HostHintText(const std::string& Item, const std::string& AktHost) {
+  std::string hint = kHostHint;
+  if (Item == AktHost) hint.append("\r\n").append(kOwnHostHint);
+  return hint;
 }
 
 TVersionDisplay VersionDisplay(const TVersionParts& Gui, const TVersionParts& Service) {

@@ -27,6 +27,18 @@ bool ServiceNeedsUpdate(const TVersionParts& Gui, const TVersionParts& Service);
 TColor ConnectedColor();
 TColor DisconnectedColor();
 
+// The background of a host list item: green for the current host while its pings are answered
+// (Connected), else white; a selected item 25 darker in each channel.
+TColor HostItemColor(bool Connected, bool Selected);
+// Whether a list item names the host Host, comparing ASCII letters without regard to case.
+bool SameHostText(const std::string& Item, const std::string& Host);
+
+// The hint of a host list item: one line, and a second one for the current host (compared
+// exactly).
+inline constexpr const char* kHostHint = "Host hat den Admin-Dienst installiert.";
+inline constexpr const char* kOwnHostHint = "(Mein Standardhost.)";
+std::string HostHintText(const std::string& Item, const std::string& AktHost);
+
 // The protocol lines of the version display.
 inline constexpr const char* kServiceUpToDate = "Admin-Dienst ist auf dem neusten Stand.";
 inline constexpr const char* kServiceShouldUpdate = "Admin-Dienst sollte aktualisiert werden!";

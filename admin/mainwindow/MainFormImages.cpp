@@ -27,3 +27,22 @@ QImage CloseButtonImage(int Size, qreal Dpr) {
     p.drawPolygon(arrow);
   });
 }
+
+QImage SearchHostsImage(int Size, qreal Dpr) {
+  return PaintedImage16(Size, Dpr, [](QPainter& p) {
+    // screen on its foot
+    p.setPen(QPen(QColor(60, 60, 70), 1));
+    p.setBrush(QColor(200, 205, 215));
+    p.drawRect(QRectF(0.5, 1.5, 11, 8));
+    p.setBrush(QColor(90, 150, 220));
+    p.drawRect(QRectF(2.5, 3.5, 7, 4));
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRect(QRectF(3.5, 11.5, 5, 1.5));
+    // magnifier
+    p.setPen(QPen(QColor(50, 50, 50), 1.5));
+    p.setBrush(QColor(235, 245, 255, 220));
+    p.drawEllipse(QRectF(7.5, 6.5, 5.5, 5.5));
+    p.setPen(QPen(QColor(120, 70, 20), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12.5, 11.5), QPointF(15, 14.5));
+  });
+}

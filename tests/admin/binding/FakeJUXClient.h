@@ -2,6 +2,7 @@
 // A client library binding whose answers the test sets; it records every call with its
 // arguments ("ConnectToHost(\\H)"). Install it with SetJUXClient.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ class TFakeJUXClient : public IJUXClient {
   std::string ListeRechner;            // GetListeAngemeldeteteRechner, GetDataFromModul
   std::string Records;                 // GetDataFromRechner
   std::vector<std::string> Reachable;  // hosts SelectByDienst keeps
+  // Run inside ConnectToHost and inside SelectByDienst after each progress step (with the host
+  // probed), where the library waits in a nested event loop.
+  std::function<void(const std::string&Host)> OnConnect, OnProbe;
   TCB_Report Report;
   TNotifyEvent Start, Stop;
 
@@ -35,7 +39,9 @@ class TFakeJUXClient : public IJUXClient {
     return StandardHost;
   }
   bool ConnectToHost(const std::string& Host) override {
-    return Log("ConnectToHost(" + Host + ")");
+    const bool result = Log("ConnectToHost(" + Host + ")");
+    if (OnConnect) OnConnect(Host);
+    return result;
   }
   void DisConnectFromHost() override { Log("DisConnectFromHost"); }
   void StopTimerPing() override { Log("StopTimerPing"); }
@@ -73,12 +79,20 @@ class TFakeJUXClient : public IJUXClient {
     Start = S;
     Stop = E;
   }
-  void SelectByDienst(std::vector<std::string>& Liste, TStBarInit, TStBarProgress,
-                      TStBarDone) override {
+  // Reports its progress as the library does: Init with the number of hosts, one step per host
+  // with the host's name, Done (not after a failure of OnProbe).
+  void SelectByDienst(std::vector<std::string>& Liste, TStBarInit Init, TStBarProgress Progress,
+                      TStBarDone Done) override {
     std::string hosts;
     for (const std::string& h : Liste)
       hosts += h + ",";
     Log("SelectByDienst(" + hosts + ")");
+    if (Init) Init(static_cast<int32_t>(Liste.size()), " Suche Dienste...", 1, false, 0);
+    for (size_t i = 0; i < Liste.size(); ++i) {
+      if (Progress) Progress(static_cast<int32_t>(i + 1), Liste[i].c_str(), 1);
+      if (OnProbe) OnProbe(Liste[i]);
+    }
+    if (Done) Done();
     Liste = Reachable;
   }
   bool MeldeRechner(const std::string& sRechnerName, uint32_t ApplHandle, bool bAnmelden) override {
