@@ -457,8 +457,8 @@ void TSocketClientJUX::SelectByDienst(char* sRechnerListeVorgabe, const TStBarIn
     }
     if (CB_StBarDone) CB_StBarDone();
     // Never longer than what the caller passed, so its terminator position is ours too.
+    // No host answered: the caller gets an empty list, not its candidates back as if they had.
     const std::string text = JoinLinesWithin(lines, inputLength);
-    if (text.empty()) return;
     std::memcpy(sRechnerListeVorgabe, text.data(), text.size());
     sRechnerListeVorgabe[text.size()] = '\0';
   } catch (...) {

@@ -107,13 +107,12 @@ TEST_F(SelectByDienstTest, WithoutOwnConnectionTheProbeOnlyConnects) {
   EXPECT_TRUE(Third->Requests.empty());
 }
 
-TEST_F(SelectByDienstTest, NoHostAnsweredLeavesTheBufferAsItWas) {
+TEST_F(SelectByDienstTest, NoHostAnsweredLeavesAnEmptyList) {
   const std::string input = "\\\\127.0.0.2\r\n\\\\127.0.0.4\r\n";
   auto buffer = Buffer(input, 128);
-  const auto before = buffer;
   TProgress progress;
   Client->SelectByDienst(buffer.data(), progress.Init(), progress.Progress(), progress.Done());
-  EXPECT_EQ(buffer, before);
+  EXPECT_STREQ(buffer.data(), "");
   ASSERT_FALSE(progress.Events.empty());
   EXPECT_EQ(progress.Events.back(), "done");
 }
