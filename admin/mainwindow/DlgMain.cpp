@@ -31,6 +31,7 @@
 #include "base/ui/rhZolmGraphicHintWindow.h"
 #include "client/hostconfig/HostConfig.h"
 #include "platform/services/ServiceControl.h"
+#include "views/objtree/VSTObjTree.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {
@@ -178,6 +179,7 @@ void TMainForm::BuildPages() {
 
   BuildTestPage();
   BuildConnectionPage();
+  BuildDetailsPage();
 }
 
 void TMainForm::BuildTestPage() {
@@ -240,6 +242,9 @@ void TMainForm::FormCreate() {
     FiPanelLeft = GetRegKey(REG_PANEL_LEFT, DpiScale(200), true);
     FiPanelLeftB = GetRegKey(REG_PANEL_LEFT_B, DpiScale(200), true);
     SetHeight(ReportPanel1, GetRegKey(REG_REPORT_PANEL, DpiScale(200), true));
+    SetWidth(VSTObjTreeRechner, FiPanelLeft);
+    SetWidth(VSTObjTreeModule, FiPanelLeftB);
+    InitGrids();
     FillTestPageCombos();
     MeldeFuncsAn({&ReportCallback, this}, {&StartCallback, this}, {&StopCallback, this});
     FCallbacksRegistered = true;
@@ -281,6 +286,8 @@ void TMainForm::FormDestroy() {
     StopTimerPing();
     MeldeFuncsAn({}, {}, {});
     FCallbacksRegistered = false;
+    FiPanelLeft = Width(VSTObjTreeRechner);
+    FiPanelLeftB = Width(VSTObjTreeModule);
     SetRegKey(REG_PANEL_LEFT, FiPanelLeft, true);
     SetRegKey(REG_PANEL_LEFT_B, FiPanelLeftB, true);
     SetRegKey(REG_REPORT_PANEL, static_cast<int32_t>(Height(ReportPanel1)), true);
@@ -312,17 +319,6 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- handlers ---
 
-template <class F>
-void TMainForm::Handle(const char* Handler, F&& Body) {
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    ReportError(std::string("TMainForm.") + Handler + ": " + e.what());
-  } catch (...) {
-    ReportError(std::string("TMainForm.") + Handler + ": ");
-  }
-}
-
 void TMainForm::ToolButton2Click() {
   Handle("ToolButton2Click", [&] { close(); });
 }
@@ -349,6 +345,7 @@ void TMainForm::TimerPingAllgTimer() {
 void TMainForm::TimerRefreshTimer() {
   Handle("TimerRefreshTimer", [&] {
     TimerRefresh->stop();
+    RefreshRegisterViews();
     SetButtons();
     TimerRefresh->start();
   });

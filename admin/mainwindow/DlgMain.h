@@ -12,14 +12,17 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "admin/mainwindow/DlgMainFuncs.h"
 #include "base/core/TBStrings.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QWindow;
@@ -27,9 +30,12 @@ class TJuxClock;
 class TPageControl;
 class TPanel;
 class TReportPanel;
+class TGroupBox;
 class TSpeedButton;
 class TSplitter;
+class TStringGrid;
 class TTabSheet;
+class TVSTObjTree;
 
 // The application key of the program's settings.
 inline constexpr const char* kAdminAppName = "juxAdminGUI";
@@ -70,6 +76,23 @@ class TMainForm : public TZolm_Allgemein {
   void ButtonModulAbmeldenClick();
   void ButtonStPingClick();
 
+  // --- the register views (DlgMainRegister.cpp) ---
+  // Column counts, widths and headings of the two grids.
+  void InitGrids();
+  // Refills the workstation tree from the register; the selected workstation stays selected.
+  void FillRechnerTree();
+  // Refills the module tree: the module and version pairs the logged-on workstations run.
+  void FillModulTree();
+  void VSTObjTreeRechnerClick();
+  void ShowDataFromRechner(const std::string& sName, uint32_t Handle);
+  void VSTObjTreeModuleClick();
+  void ShowDataFromModul(const std::string& sName, uint8_t iVersion);
+  // Any mouse button; X, Y in the grid's coordinates (its heading row included).
+  void StringGridAngemeldetetModuleMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                             int X, int Y);
+  void ModulmitTimeoutentfernen1Click();
+  void TabSheetModulShow();
+
   // --- called by the library ---
   // A report line: the text with the time appended, an error line when bError.
   void MeldeReportFuncDlg(const std::string& sTTT, bool bError);
@@ -107,6 +130,22 @@ class TMainForm : public TZolm_Allgemein {
   QTimer* TimerRefresh = nullptr;
   QTimer* TimerHint = nullptr;
 
+  // The register views.
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* TabSheetRechner = nullptr;
+  TTabSheet* TabSheetModul = nullptr;
+  TVSTObjTree* VSTObjTreeRechner = nullptr;
+  TSplitter* SplitterRechner = nullptr;
+  TGroupBox* GroupBoxRechner = nullptr;
+  QLabel* LabelAnmeldeZeit = nullptr;
+  QLabel* LabelTimeOutRestZeit = nullptr;
+  TStringGrid* StringGridAngemeldetetModule = nullptr;
+  QMenu* PopupMenu1Module = nullptr;
+  QAction* ModulmitTimeoutentfernen1 = nullptr;
+  TVSTObjTree* VSTObjTreeModule = nullptr;
+  TSplitter* SplitterModul = nullptr;
+  TStringGrid* StringGridModuleDetail = nullptr;
+
   QPushButton* ButtonDienstStarten = nullptr;
   QPushButton* ButtonDienstBeenden = nullptr;
 
@@ -132,6 +171,9 @@ class TMainForm : public TZolm_Allgemein {
   void BuildPages();
   void BuildTestPage();
   void BuildConnectionPage();
+  void BuildDetailsPage();
+  // The refresh of the register views: the active one's tree and detail.
+  void RefreshRegisterViews();
   void FillTestPageCombos();
   // The page control keeps its least height when the splitter is dragged.
   void RxSplitter1Moved();
@@ -139,7 +181,15 @@ class TMainForm : public TZolm_Allgemein {
   void WriteProtokoll(const std::string& Line, TArtOfText Kind);
   // Runs Body; a failure becomes the error line "TMainForm.<Handler>: " + message.
   template <class F>
-  void Handle(const char* Handler, F&& Body);
+  void Handle(const char* Handler, F&& Body) {
+    try {
+      Body();
+    } catch (const std::exception& e) {
+      ReportError(std::string("TMainForm.") + Handler + ": " + e.what());
+    } catch (...) {
+      ReportError(std::string("TMainForm.") + Handler + ": ");
+    }
+  }
 
   const TJuxClock* FClock = nullptr;
   // The widths of the register views' trees, kept in the settings.
