@@ -78,6 +78,10 @@ TVSTObjTree* NewTree(QWidget* Parent, const char* Name) {
   SetAlign(tree, alLeft);
   SetConstraints(tree, {DpiScale(200), 0, 0, 0});
   SetWidth(tree, DpiScale(200));
+  // flat lists: no room for a root decoration
+  TVirtualTreeOptions options = tree->TreeOptions();
+  options.PaintOptions &= ~uint32_t(toShowRoot);
+  tree->SetTreeOptions(options);
   return tree;
 }
 

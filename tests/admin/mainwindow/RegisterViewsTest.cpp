@@ -114,7 +114,9 @@ TEST(RegisterViewsFuncs, BuffersAreReadOnlyAsFarAsTheyReach) {
                                                         {one + one, 2}}) {
     EXPECT_EQ(WholeModulRecords(bytes).size(), count) << bytes.size();
   }
-  EXPECT_EQ(WholeModulRecords(one + "x").front(), (TRunningModulRecord{cmlDach, kAn, 0, cmv2020}));
+  const std::vector<TRunningModulRecord> decoded = WholeModulRecords(one + "x");
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded.front(), (TRunningModulRecord{cmlDach, kAn, 0, cmv2020}));
 
   const std::string times = EncodeDateTimeList({kAn, kAn + 1}) + "abc";
   TDateTime t = -1;
