@@ -121,7 +121,12 @@ void RefreshLoop(benchmark::State& State) {
   TMainForm* form = ShownForm();
   form->FillRechnerTree();
   TVSTObjTree* tree = form->VSTObjTreeRechner;
-  tree->FocusItem(tree->Kats(kWorkstations / 2));
+  tree->FocusItem(tree->Kats(tree->CountKat() / 2));
+  // the connect at the first show may have hidden and shown the page again
+  form->CB_Start();
+  form->PageControlMain->SetActivePage(form->TabSheetDetails);
+  if (form->PageControlMain->ActivePage() != form->TabSheetDetails)
+    return State.SkipWithError("the register page is not in front");
   for (auto _ : State) {
     form->TimerRefreshTimer();
     form->TimerRefresh->stop();
@@ -191,9 +196,13 @@ TJUXClientLibrary* RealLibrary() {
         lib.reset();
         return nullptr;
       }
-    const std::string middle = "ARBEITSPLATZ-0-" + std::to_string(kWorkstations / 2);
+    // the modules of the workstation the refresh shows (the middle of what the buffer carries)
+    std::string list;
+    lib->GetListeAngemeldeteteRechner(list);
+    const std::size_t middle = SplitLines(list).size() / 2;
     for (uint8_t m = 1; m <= kModules; ++m)
-      lib->MeldeModulAn(middle, uint32_t(100000 + kWorkstations / 2), m, cmv2025, true);
+      lib->MeldeModulAn("ARBEITSPLATZ-0-" + std::to_string(middle), uint32_t(100000 + middle), m,
+                        cmv2025, true);
   }
   return lib.get();
 }
@@ -206,7 +215,8 @@ void BM_ServiceRoundTrip(benchmark::State& State) {
     lib->GetListeAngemeldeteteRechner(list);
     benchmark::DoNotOptimize(list);
   }
-  State.counters["workstations"] = double(SplitLines(list).size());
+  // the service sends every line; the library's 100,000-byte buffer keeps the whole lines that fit
+  State.counters["lines_received"] = double(SplitLines(list).size());
 }
 
 void BM_Refresh_Unchanged_Real(benchmark::State& State) {

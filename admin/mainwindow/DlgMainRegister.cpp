@@ -2,6 +2,7 @@
 // its detail, the module tree and its detail, and their refresh.
 
 #include <QAction>
+#include <QByteArray>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -55,21 +57,57 @@ class TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// Whether Tree holds exactly the categories Names, in that order.
+bool HoldsExactly(TVSTObjTree* Tree, const std::vector<std::string>& Names) {
+  if (Tree->CountKat() != static_cast<int32_t>(Names.size())) return false;
+  for (int32_t i = 0; i < Tree->CountKat(); ++i)
+    if (Tree->Kats(i)->GetName() != Names[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
+// The register text a tree shows now (a property of the tree): absent when unknown.
+constexpr const char* kShownRegister = "ShownRegister";
+
 // Refills Tree with the category names Names gives, in one batch: an item added again keeps its
-// node, focus, selection and expansion. Without a focused item the first one gets the focus.
-void RefillTree(TVSTObjTree* Tree, const std::function<std::vector<std::string>()>& Names) {
+// node, focus, selection and expansion. An idle refresh should cost little beside its round trip:
+// a tree that shows the register text Register already, or the same names, is left alone.
+// Without a focused item the first one gets the focus.
+void RefillTree(TVSTObjTree* Tree, const QByteArray& Register,
+                const std::function<std::vector<std::string>()>& Names) {
   const TWaitCursor wait;
-  Tree->BeginUpdate();
+  const QVariant shown = Tree->property(kShownRegister);
+  if (Register.isNull() || !shown.isValid() || shown.toByteArray() != Register) {
+    Tree->setProperty(kShownRegister, QVariant());
+    std::vector<std::string> names = Names();
+    std::erase_if(names, [](const std::string& Name) { return Name.empty(); });
+    if (!HoldsExactly(Tree, names)) {
+      Tree->BeginUpdate();
+      try {
+        Tree->Clear();
+        for (const std::string& name : names)
+          Tree->AddKat(QString::fromStdString(name), uintptr_t(0), -1);
+      } catch (...) {
+        Tree->EndUpdate();
+        throw;
+      }
+      Tree->EndUpdate();
+    }
+    if (!Register.isNull()) Tree->setProperty(kShownRegister, Register);
+  }
+  if (!Tree->FocusedItem() && Tree->CountKat() > 0) Tree->FocusFirstVisibleItem();
+}
+
+// Runs Fill; when the library fails with an exception the tree is emptied, as a refill that
+// began with clearing it leaves it.
+template <class F>
+void EmptiedOnFailure(TVSTObjTree* Tree, F&& Fill) {
   try {
-    Tree->Clear();
-    for (const std::string& name : Names())
-      if (!name.empty()) Tree->AddKat(QString::fromStdString(name), uintptr_t(0), -1);
+    Fill();
   } catch (...) {
-    Tree->EndUpdate();
+    Tree->setProperty(kShownRegister, QVariant());
+    Tree->Clear();
     throw;
   }
-  Tree->EndUpdate();
-  if (!Tree->FocusedItem() && Tree->CountKat() > 0) Tree->FocusFirstVisibleItem();
 }
 
 TVSTObjTree* NewTree(QWidget* Parent, const char* Name) {
@@ -238,37 +276,41 @@ void TMainForm::InitGrids() {
 
 void TMainForm::FillRechnerTree() {
   Handle("FillRechnerTree", [&] {
-    RefillTree(VSTObjTreeRechner, [] {
-      std::vector<std::string> names;
+    EmptiedOnFailure(VSTObjTreeRechner, [&] {
       std::string liste;
-      if (GetListeAngemeldeteteRechner(liste))
+      if (!GetListeAngemeldeteteRechner(liste)) liste.clear();
+      RefillTree(VSTObjTreeRechner, QByteArray::fromStdString(liste), [&] {
+        std::vector<std::string> names;
         for (const std::string& line : SplitLines(liste))
           names.push_back(RechnerItemName(line));
-      return names;
+        return names;
+      });
     });
   });
 }
 
 void TMainForm::FillModulTree() {
   Handle("FillModulTree", [&] {
-    RefillTree(VSTObjTreeModule, [] {
-      // the distinct pairs that the logged-on workstations' records name
-      TModulVersionPairs pairs;
-      std::string liste;
-      if (GetListeAngemeldeteteRechner(liste))
-        for (const std::string& line : SplitLines(liste)) {
-          std::string name, handleText, records;
-          SplitRechnerItem(RechnerItemName(line), name, handleText);
-          uint32_t handle = 0;
-          TDateTime an = 0, rest = 0;
-          if (TryParseHandle(handleText, handle) &&
-              GetDataFromRechner(name, handle, an, rest, records))
-            AddModulVersionPairs(WholeModulRecords(records), pairs);
-        }
-      std::vector<std::string> names;
-      for (const auto& [modul, version] : pairs)
-        names.push_back(ModulItemName(modul, version));
-      return names;
+    EmptiedOnFailure(VSTObjTreeModule, [&] {
+      RefillTree(VSTObjTreeModule, QByteArray(), [] {
+        // the distinct pairs that the logged-on workstations' records name
+        TModulVersionPairs pairs;
+        std::string liste;
+        if (GetListeAngemeldeteteRechner(liste))
+          for (const std::string& line : SplitLines(liste)) {
+            std::string name, handleText, records;
+            SplitRechnerItem(RechnerItemName(line), name, handleText);
+            uint32_t handle = 0;
+            TDateTime an = 0, rest = 0;
+            if (TryParseHandle(handleText, handle) &&
+                GetDataFromRechner(name, handle, an, rest, records))
+              AddModulVersionPairs(WholeModulRecords(records), pairs);
+          }
+        std::vector<std::string> names;
+        for (const auto& [modul, version] : pairs)
+          names.push_back(ModulItemName(modul, version));
+        return names;
+      });
     });
   });
 }
