@@ -33,6 +33,7 @@
 #include "base/ui/rhZolmGraphicHintWindow.h"
 #include "client/hostconfig/HostConfig.h"
 #include "platform/services/ServiceControl.h"
+#include "views/objtree/VSTObjTree.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {
@@ -181,6 +182,7 @@ void TMainForm::BuildPages() {
 
   BuildTestPage();
   BuildConnectionPage();
+  BuildDetailsPage();
 }
 
 void TMainForm::BuildTestPage() {
@@ -290,6 +292,9 @@ void TMainForm::FormCreate() {
     FiPanelLeft = GetRegKey(REG_PANEL_LEFT, DpiScale(200), true);
     FiPanelLeftB = GetRegKey(REG_PANEL_LEFT_B, DpiScale(200), true);
     SetHeight(ReportPanel1, GetRegKey(REG_REPORT_PANEL, DpiScale(200), true));
+    SetWidth(VSTObjTreeRechner, FiPanelLeft);
+    SetWidth(VSTObjTreeModule, FiPanelLeftB);
+    InitGrids();
     FillTestPageCombos();
     MeldeFuncsAn({&ReportCallback, this}, {&StartCallback, this}, {&StopCallback, this});
     FCallbacksRegistered = true;
@@ -332,6 +337,8 @@ void TMainForm::FormDestroy() {
     StopTimerPing();
     MeldeFuncsAn({}, {}, {});
     FCallbacksRegistered = false;
+    FiPanelLeft = Width(VSTObjTreeRechner);
+    FiPanelLeftB = Width(VSTObjTreeModule);
     SetRegKey(REG_PANEL_LEFT, FiPanelLeft, true);
     SetRegKey(REG_PANEL_LEFT_B, FiPanelLeftB, true);
     SetRegKey(REG_REPORT_PANEL, static_cast<int32_t>(Height(ReportPanel1)), true);
@@ -389,6 +396,7 @@ void TMainForm::TimerPingAllgTimer() {
 void TMainForm::TimerRefreshTimer() {
   Handle("TimerRefreshTimer", [&] {
     TimerRefresh->stop();
+    RefreshRegisterViews();
     SetButtons();
     ListBoxLANpcs->viewport()->update();
     TimerRefresh->start();

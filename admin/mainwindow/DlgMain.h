@@ -19,10 +19,12 @@
 #include "base/core/TBStrings.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPainter;
+class QMenu;
 class QPushButton;
 class QRect;
 class QTimer;
@@ -32,9 +34,12 @@ class TMyStatusBar;
 class TPageControl;
 class TPanel;
 class TReportPanel;
+class TGroupBox;
 class TSpeedButton;
 class TSplitter;
+class TStringGrid;
 class TTabSheet;
+class TVSTObjTree;
 
 // The application key of the program's settings.
 inline constexpr const char* kAdminAppName = "juxAdminGUI";
@@ -97,6 +102,22 @@ class TMainForm : public TZolm_Allgemein {
                     bool bMitZeitabschaetzung, double dDataSizeAll);
   void CB_StBarProgress(int32_t iCount, const std::string& mess, int32_t iPanel);
   void CB_StBarDone();
+  // --- the register views (DlgMainRegister.cpp) ---
+  // Column counts, widths and headings of the two grids.
+  void InitGrids();
+  // Refills the workstation tree from the register; the selected workstation stays selected.
+  void FillRechnerTree();
+  // Refills the module tree: the module and version pairs the logged-on workstations run.
+  void FillModulTree();
+  void VSTObjTreeRechnerClick();
+  void ShowDataFromRechner(const std::string& sName, uint32_t Handle);
+  void VSTObjTreeModuleClick();
+  void ShowDataFromModul(const std::string& sName, uint8_t iVersion);
+  // Any mouse button; X, Y in the grid's coordinates (its heading row included).
+  void StringGridAngemeldetetModuleMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                             int X, int Y);
+  void ModulmitTimeoutentfernen1Click();
+  void TabSheetModulShow();
 
   // --- called by the library ---
   // A report line: the text with the time appended, an error line when bError.
@@ -143,6 +164,22 @@ class TMainForm : public TZolm_Allgemein {
   QPushButton* BtnUVChange = nullptr;
   QPushButton* ButtonStopVerbindungsVersuche = nullptr;
   TMyStatusBar* MyStatusBar1 = nullptr;
+  // The register views.
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* TabSheetRechner = nullptr;
+  TTabSheet* TabSheetModul = nullptr;
+  TVSTObjTree* VSTObjTreeRechner = nullptr;
+  TSplitter* SplitterRechner = nullptr;
+  TGroupBox* GroupBoxRechner = nullptr;
+  QLabel* LabelAnmeldeZeit = nullptr;
+  QLabel* LabelTimeOutRestZeit = nullptr;
+  TStringGrid* StringGridAngemeldetetModule = nullptr;
+  QMenu* PopupMenu1Module = nullptr;
+  QAction* ModulmitTimeoutentfernen1 = nullptr;
+  TVSTObjTree* VSTObjTreeModule = nullptr;
+  TSplitter* SplitterModul = nullptr;
+  TStringGrid* StringGridModuleDetail = nullptr;
+
   QPushButton* ButtonDienstStarten = nullptr;
   QPushButton* ButtonDienstBeenden = nullptr;
 
@@ -172,6 +209,9 @@ class TMainForm : public TZolm_Allgemein {
   void ConnectHostList();
   // The host search with this window's progress callbacks.
   void SucheHosts(bool bKeepList);
+  void BuildDetailsPage();
+  // The refresh of the register views: the active one's tree and detail.
+  void RefreshRegisterViews();
   void FillTestPageCombos();
   // The page control keeps its least height when the splitter is dragged.
   void RxSplitter1Moved();

@@ -100,8 +100,13 @@ TVersionDisplay VersionDisplay(const TVersionParts& Gui, const TVersionParts& Se
   return d;
 }
 
+bool CanFormatDateTime(TDateTime Dt) {
+  // 0001-01-01 to the end of 9999-12-31; anything beyond, and NaN, is no date a text can show
+  return Dt >= -693593.0 && Dt < 2958466.0;
+}
+
 std::string datetimetostr(TDateTime Dt) {
-  if (!DateTimeToQDateTime(Dt).isValid()) return {};
+  if (!CanFormatDateTime(Dt) || !DateTimeToQDateTime(Dt).isValid()) return {};
   const TFormatSettings& fs = FormatSettings();
   const std::string time = FormatDateTimeQt(fs.LongTimeFormat, Dt);
   const std::string date = FormatDateTimeQt(fs.ShortDateFormat, Dt);

@@ -55,6 +55,9 @@ struct TVersionDisplay {
 };
 TVersionDisplay VersionDisplay(const TVersionParts& Gui, const TVersionParts& Service);
 
+// Whether Dt lies in the range a date-time text can show (years 1 to 9999).
+bool CanFormatDateTime(TDateTime Dt);
+
 // Time in the user's time format, " - ", date in the user's date format ("14:03:07 - 05.03.2024");
 // "" when Dt cannot be formatted.
 std::string datetimetostr(TDateTime Dt);

@@ -1,7 +1,8 @@
 // A second application module for the end-to-end tests: loads the client library, logs a
-// workstation and a module on and exits without logging off.
-//   jux_test_host NAME HANDLE MODULE VERSION
-// Prints "an=<0|1> modul=<0|1>"; JUX_ADMIN_HOST and JUX_ADMIN_PORT name the service.
+// workstation and its modules on and exits without logging off.
+//   jux_test_host NAME HANDLE MODULE VERSION [MODULE VERSION ...]
+// Prints "an=<0|1> modul=<0|1>" (modul=1: every module); JUX_ADMIN_HOST and JUX_ADMIN_PORT name
+// the service.
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -12,8 +13,8 @@
 #include "client/include/JUXkClient_32.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: jux_test_host NAME HANDLE MODULE VERSION\n");
+  if (argc < 5 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: jux_test_host NAME HANDLE MODULE VERSION [MODULE VERSION ...]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -25,10 +26,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto handle = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
-  const auto m = static_cast<uint8_t>(std::atoi(argv[3]));
-  const auto v = static_cast<uint8_t>(std::atoi(argv[4]));
   const int on = an(argv[1], handle);
-  const int mod = on ? modul(argv[1], handle, m, v, 1) : 0;
+  int mod = on;
+  for (int i = 3; mod && i + 1 < argc; i += 2) {
+    const auto m = static_cast<uint8_t>(std::atoi(argv[i]));
+    const auto v = static_cast<uint8_t>(std::atoi(argv[i + 1]));
+    mod = modul(argv[1], handle, m, v, 1);
+  }
   std::printf("an=%d modul=%d\n", on, mod);
   return 0;
 }

@@ -3,6 +3,7 @@
 // arguments ("ConnectToHost(\\H)"). Install it with SetJUXClient.
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +15,14 @@ class TFakeJUXClient : public IJUXClient {
   std::string StandardHost, AktHost;
   bool Answer = true;  // result of every Boolean call
   uint32_t Vers[4] = {0, 0, 0, 0};
-  std::string ListeRechner;            // GetListeAngemeldeteteRechner, GetDataFromModul
-  std::string Records;                 // GetDataFromRechner
+  std::string ListeRechner;  // GetListeAngemeldeteteRechner, GetDataFromModul
+  std::string Records;       // GetDataFromRechner
+  // GetDataFromRechner of one workstation ("name@@handle"); others get Records.
+  std::map<std::string, std::string> RecordsOf;
+  double AnmeldeZeit = 0, TimeOut = 0;  // GetDataFromRechner
+  // GetDataFromModul: the list when set (else ListeRechner) and the log-on time buffer.
+  std::map<std::string, std::string> ListeOfModul;  // by "name,version"
+  std::string Zeiten = std::string(8, '\0');
   std::vector<std::string> Reachable;  // hosts SelectByDienst keeps
   // Run inside ConnectToHost and inside SelectByDienst after each progress step (with the host
   // probed), where the library waits in a nested event loop.
@@ -48,14 +55,20 @@ class TFakeJUXClient : public IJUXClient {
   bool GetPingBase() override { return Log("GetPingBase"); }
   bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
                         std::string& sListeRechner, std::string& sListeAnmeldezeiten) override {
-    iAnzahlVerwendet = ListeRechner.empty() ? 0 : 1;
-    sListeRechner = ListeRechner;
-    sListeAnmeldezeiten.assign(8, '\0');
-    return Log("GetDataFromModul(" + sModulName + "," + std::to_string(iVersion) + ")");
+    const std::string key = sModulName + "," + std::to_string(iVersion);
+    const auto own = ListeOfModul.find(key);
+    sListeRechner = own != ListeOfModul.end() ? own->second : ListeRechner;
+    iAnzahlVerwendet = sListeRechner.empty() ? 0 : 1;
+    sListeAnmeldezeiten = Zeiten;
+    return Log("GetDataFromModul(" + key + ")");
   }
-  bool GetDataFromRechner(const std::string& sRechnerName, uint32_t ApplHandle, double&, double&,
+  bool GetDataFromRechner(const std::string& sRechnerName, uint32_t ApplHandle,
+                          double& dtAnmeldeZeit, double& dtTimeOut,
                           std::string& sModulListe) override {
-    sModulListe = Records;
+    const auto own = RecordsOf.find(sRechnerName + "@@" + std::to_string(ApplHandle));
+    sModulListe = own != RecordsOf.end() ? own->second : Records;
+    dtAnmeldeZeit = AnmeldeZeit;
+    dtTimeOut = TimeOut;
     return Log("GetDataFromRechner(" + sRechnerName + "," + std::to_string(ApplHandle) + ")");
   }
   bool GetListeAngemeldeteteRechner(std::string& sListeRechner) override {

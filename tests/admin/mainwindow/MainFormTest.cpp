@@ -324,15 +324,6 @@ TEST_F(TMainFormTest, TheReportPanelHeightIsKept) {
 
 // --- the protocol ---
 
-// The protocol's lines as "kind:text".
-std::vector<std::string> ProtocolLines(const TReportPanel& Panel) {
-  std::vector<std::string> lines;
-  for (int32_t i = 0; i < Panel.Get_LineCount(); ++i)
-    lines.push_back(std::to_string(static_cast<int>(Panel.Get_ArtOfText(i))) + ":" +
-                    Panel.Get_Line(i));
-  return lines;
-}
-
 TEST_F(TMainFormTest, TheProtocolHoldsTheVersionStateOnceAndEveryLibraryLineWithItsTime) {
   // the test program's own file version: the service is up to date
   const uint32_t own[4] = {3, 2, 0, 15};

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "admin/binding/JUXClientIFC.h"
 #include "admin/mainwindow/DlgMain.h"
 #include "base/core/FormatSettings.h"
@@ -16,6 +19,7 @@
 #include "tests/admin/binding/FakeJUXClient.h"
 #include "tests/support/FakeServiceControl.h"
 #include "tests/support/FakeSystemApi.h"
+#include "views/reportpanel/ReportPanel.h"
 
 // "R,G,B" of a colour, for readable failures.
 inline std::string Rgb(TColor C) {
@@ -26,6 +30,15 @@ inline std::string Rgb(TColor C) {
 
 inline std::string Str(const QString& S) {
   return S.toStdString();
+}
+
+// The protocol's lines as "kind:text".
+inline std::vector<std::string> ProtocolLines(const TReportPanel& Panel) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < Panel.Get_LineCount(); ++i)
+    lines.push_back(std::to_string(static_cast<int>(Panel.Get_ArtOfText(i))) + ":" +
+                    Panel.Get_Line(i));
+  return lines;
 }
 
 class TMainFormTest : public ::testing::Test {

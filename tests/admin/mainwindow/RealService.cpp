@@ -2,6 +2,7 @@
 
 #include "tests/integration/IntegrationSupport.h"
 
-std::unique_ptr<testkit::TAdminProcess> StartRealService() {
-  return integ::StartedService({"JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1"});
+std::unique_ptr<testkit::TAdminProcess> StartRealService(std::vector<std::string> Extra) {
+  Extra.push_back("JUX_ADMIN_LISTEN_ADDRESS=127.0.0.1");
+  return integ::StartedService(std::move(Extra));
 }

@@ -4,9 +4,11 @@
 // meet in one file.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/AdminProcess.h"
 
-// The real juxAdmin on a free loopback port, JUX_ADMIN_PORT set for the library; null when it did
-// not start.
-std::unique_ptr<testkit::TAdminProcess> StartRealService();
+// The real juxAdmin on a free loopback port, JUX_ADMIN_PORT set for the library, Extra added to its
+// environment; null when it did not start.
+std::unique_ptr<testkit::TAdminProcess> StartRealService(std::vector<std::string> Extra = {});
