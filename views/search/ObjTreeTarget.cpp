@@ -29,12 +29,7 @@ class TObjTreeTarget final : public TSearchTarget {
   bool IsObjectTree() const override { return true; }
 
   void OnBind() override {
-    if (!FTree) return;
-    FEngine.KategorieWeglassen = !FTree->_KatVisible();
-    if (!FEngine.ColorReInitIsSet) {
-      FEngine.ColorReInit = FTree->Color();
-      FEngine.ColorReInitIsSet = true;
-    }
+    if (FTree) FEngine.KategorieWeglassen = !FTree->_KatVisible();
   }
 
   void Select(int32_t P) override {
@@ -43,10 +38,13 @@ class TObjTreeTarget final : public TSearchTarget {
     if (!item) return;
     // A hit the restricted set hid for the last word shows again only at the end of this step.
     if (!FTree->FocusItem(item, false)) FFocusWanted = P;
+    KeepOwnColour();
     FTree->SetColor(clInfoBk);
   }
   void ReInit() override {
-    if (FTree) FTree->SetColor(FEngine.ColorReInit);
+    if (!FTree) return;
+    KeepOwnColour();
+    FTree->SetColor(FEngine.ColorReInit);
   }
 
   void Restrict() override {
@@ -145,6 +143,14 @@ class TObjTreeTarget final : public TSearchTarget {
         },
         false);
     return found;
+  }
+
+  // The tree's own colour, read once, just before a search first changes it (the bar is bound
+  // when it is shown, and the owner may colour the tree after that).
+  void KeepOwnColour() {
+    if (FEngine.ColorReInitIsSet) return;
+    FEngine.ColorReInit = FTree->Color();
+    FEngine.ColorReInitIsSet = true;
   }
 
   // Display order puts a category before its children, so a hit below a category that is no hit

@@ -140,10 +140,13 @@ TEST_F(ObjTreeSearch, StepsThroughHitsInDisplayOrderAndWraps) {
   }
 }
 
-// A hit chosen from the results menu is focused; the next step starts behind it.
+// A hit chosen from the results menu is focused; the next step starts behind it. The colour the
+// tree gets back is the one it has at the first step, also when its owner set it after the bar
+// was shown.
 TEST_F(ObjTreeSearch, ResultsMenuGoesToTheHit) {
   auto form = TreeForm();
   Show(form.get());
+  Tree->SetColor(clMoneyGreen);
   Search(form->Bar, QStringLiteral("alpha"));
   EXPECT_THAT(MenuCaptions(form->Bar),
               ElementsAre("Arbeitsplatz alpha *", "Arbeitsplatz alpha\\Modul alpha",
@@ -153,6 +156,9 @@ TEST_F(ObjTreeSearch, ResultsMenuGoesToTheHit) {
   EXPECT_EQ(Focused(), "Modul alpha gamma");
   form->Bar->Stop();
   EXPECT_EQ(Focused(), "Modul alphabet");
+  EXPECT_EQ(Tree->Color(), clInfoBk);
+  Search(form->Bar, QString());
+  EXPECT_EQ(Tree->Color(), clMoneyGreen);
 }
 
 // With the categories hidden a category never matches; the menu shows the paths without their
