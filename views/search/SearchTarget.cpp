@@ -11,6 +11,11 @@ TSearchTarget::TSearchTarget(TSearchEngine& Engine, QWidget* Control, const char
 
 TSearchTarget::~TSearchTarget() = default;
 
+// Only an object tree hides categories; a bar that had one as its target before forgets that.
+void TSearchTarget::OnBind() {
+  FEngine.KategorieWeglassen = false;
+}
+
 bool TSearchTarget::Search(const QString& Term, TIntegerArray& Positions, int32_t S, bool OnlyOne) {
   if (FEngine.BeforeSearchLines) FEngine.BeforeSearchLines();
   if (FEngine.InSearchLines) return FEngine.InSearchLines(Term, Positions, S, OnlyOne);

@@ -44,8 +44,10 @@ class TSearchTarget {
   virtual void Restrict() {}
   // After every step (an object tree scrolls to its left edge).
   virtual void AfterStep() {}
-  // An object tree (a kind of a later unit): the restricted-set option exists for it.
+  // An object tree: the restricted-set option exists for it.
   virtual bool IsObjectTree() const { return false; }
+  // At every step, before anything else: what the kind tells the engine about its control.
+  virtual void OnBind();
 
  protected:
   // The texts of a line: the walk stops when Visit returns false.

@@ -1,8 +1,8 @@
 #pragma once
 // The built-in kinds of search target. The first that applies to a control wins, in this order:
 // data grid (TDBGrid), memo (QPlainTextEdit), string grid (TStringGrid), list box (QListWidget),
-// the kinds of later units (object tree), tree (QTreeView over any model), any other control
-// (its child controls).
+// object tree (ObjTreeTarget.h), kinds added with TSearchEngine::AddSearchTargetKind, tree
+// (QTreeView over any model), any other control (its child controls).
 
 #include <QString>
 

@@ -8,6 +8,7 @@
 #include "base/core/TBConvert.h"
 #include "base/sink/ErrorSink.h"
 #include "base/ui/ScreenUtils.h"
+#include "views/search/ObjTreeTarget.h"
 #include "views/search/SearchTarget.h"
 #include "views/search/SearchTargets.h"
 
@@ -37,8 +38,9 @@ void TSearchEngine::AddSearchTargetKind(TSearchTargetFactory Factory) {
 }
 
 std::unique_ptr<TSearchTarget> TSearchEngine::MakeTarget(QWidget* Target) {
-  // The built-in kinds in their order; kinds of later units before the tree view.
+  // The built-in kinds in their order; kinds added later before the tree view.
   if (auto kind = MakeListKindTarget(Target, *this)) return kind;
+  if (auto kind = MakeObjTreeTarget(Target, *this)) return kind;
   for (const auto& factory : LaterKinds())
     if (auto kind = factory(Target, *this)) return kind;
   return MakeTreeOrControlTarget(Target, *this);
@@ -47,6 +49,7 @@ std::unique_ptr<TSearchTarget> TSearchEngine::MakeTarget(QWidget* Target) {
 TSearchTarget* TSearchEngine::Bind(QWidget* Target) {
   if (!Target) return nullptr;
   if (!FBound || FBound->Control() != Target) FBound = MakeTarget(Target);
+  FBound->OnBind();
   return FBound.get();
 }
 

@@ -59,8 +59,8 @@ class ISearchView {
   ~ISearchView() = default;
 };
 
-// Makes the adapter of a kind of target, or nullptr when Control is not of that kind. Kinds of
-// later units (the object tree) are added with AddSearchTargetKind.
+// Makes the adapter of a kind of target, or nullptr when Control is not of that kind. Kinds beyond
+// the built-in ones are added with AddSearchTargetKind.
 class TSearchEngine;
 using TSearchTargetFactory =
     std::function<std::unique_ptr<TSearchTarget>(QWidget* Control, TSearchEngine& Engine)>;
@@ -134,7 +134,8 @@ class TSearchEngine {
   const QString& LastSearchString() const { return FsLastSearchString; }
   bool ComeFromMenu() const { return FbComeFromMenu; }
 
-  // Kinds of later units, tried after the built-in list kinds and before the tree view.
+  // Kinds beyond the built-in ones, tried after the list kinds and the object tree and before the
+  // tree view.
   static void AddSearchTargetKind(TSearchTargetFactory Factory);
 
  private:
