@@ -94,6 +94,7 @@ TEST(CrashReportFile, NeverBeyondTheLimitOldestWholeReportsFirst) {
   const TCase cases[] = {
       {"fits exactly", {60000, 39000}, 1000, 0},
       {"one byte too many", {60000, 39000}, 1001, 1},
+      {"trimmed to exactly the limit", {1000, 60000, 39000}, 1000, 1},
       {"near the limit, small report", {20000, 20000, 20000, 20000, 19990}, 600, 1},
       {"large report drops several", {20000, 20000, 20000, 20000, 19990}, 50000, 3},
       {"report as large as the limit", {30000, 30000}, 100000, 2},
