@@ -87,7 +87,6 @@ TCrashDialog::TCrashDialog(const QString& Message, const QString& Report, QWidge
   connect(ContinueButton, &QPushButton::clicked, this, [this] { done(crContinue); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { done(crClose); });
   connect(DetailsButton, &QPushButton::toggled, DetailsView, &QWidget::setVisible);
-  SendButton->setFocus();
 }
 
 void TCrashDialog::showEvent(QShowEvent* Event) {
