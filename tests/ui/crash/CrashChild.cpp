@@ -9,8 +9,9 @@
 #include "base/ui/AppStyle.h"
 #include "base/ui/CrashReporter.h"
 
-// Kept a function of its own, so that the report's stack has a name to show.
-__attribute__((noinline, noipa)) int CrashNowInChild(const int* Pointer) {
+// Kept a function of its own, so that the report's stack has a name to show. The sanitizer build
+// must let the read fault rather than stop it as undefined behaviour.
+__attribute__((noinline, noipa, no_sanitize("undefined"))) int CrashNowInChild(const int* Pointer) {
   return *Pointer;
 }
 
