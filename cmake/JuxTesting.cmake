@@ -25,7 +25,8 @@ function(jux_add_gtest name)
            "JUX_ADMIN_LOG_DIR=unset:"
            "JUX_REGISTRY_USER=set:${sandbox}/user.sqlite3"
            "JUX_REGISTRY_MACHINE=set:${sandbox}/machine.sqlite3"
-           "JUX_TEST_SANDBOX=set:${sandbox}" "QT_QPA_PLATFORM=set:offscreen")
+           "JUX_TEST_SANDBOX=set:${sandbox}" "QT_QPA_PLATFORM=set:offscreen"
+           "XDG_STATE_HOME=set:${sandbox}/state" "JUX_CRASH_NONINTERACTIVE=unset:")
   foreach(kv IN LISTS ARG_ENV)
     string(FIND "${kv}" "=" eq)
     string(SUBSTRING "${kv}" 0 ${eq} key)

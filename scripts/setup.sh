@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xdg-utils
+  libboost-stacktrace-dev  # the crash reporter's stacks: names and lines through libbacktrace
   dbus-daemon  # a private bus for the tests of the mDNS host list
   systemd  # systemd-analyze, which checks the unit that juxAdmin --install writes
 )

@@ -15,6 +15,7 @@
 #include "admin/mainwindow/DlgMain.h"
 #include "apps/juxAdminGUI/Screenshot.h"
 #include "base/ui/AppStyle.h"
+#include "base/ui/CrashReporter.h"
 #include "base/ui/WidgetMessageBox.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<QApplication>(argc, argv);
   InitApplicationStyle();
   InstallWidgetMessageBox();
+  InstallProgramCrashReporter();
 
   const QStringList args = QApplication::arguments();
   const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));

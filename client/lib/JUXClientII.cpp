@@ -16,6 +16,7 @@
 #include "base/core/SelfRegistry.h"
 #include "base/core/SysInfo.h"
 #include "base/core/cadinterface.h"
+#include "base/ui/CrashReporter.h"
 #include "base/ui/WidgetMessageBox.h"
 #include "client/hostconfig/HostConfig.h"
 #include "client/lib/HilfObj.h"
@@ -90,6 +91,7 @@ bool StartLibrary(const TClientTimings& Timings) {
       new QCoreApplication(argc, argv);  // stays for the life of the process
     }
     SetMessageBoxHook(&LibraryMessageBox);
+    InstallCrashReporter();  // no signal handlers: the host's signals are the host's
     SelfRegInit("clientk");
     InitMachineIdentity();
 
@@ -128,6 +130,7 @@ void EndLibrary() {
     state->Client.reset();
     state->Keeper.reset();
     delete state;
+    UninstallCrashReporter();  // its thread must not outlive the library's code
     SelfRegDone();
   } catch (...) {
     // program end: nowhere left to report to

@@ -1,0 +1,70 @@
+#pragma once
+// The crash reporter of the admin program and the client library: ReportException hands it every
+// exception, the freeze watchdog every time the program's thread stops answering, and (in the
+// admin program only) the fatal-signal handlers their reports. A report is saved at once to
+// bugreport.txt in the program's state folder (repeated identical reports are not: no second
+// entry, no second dialog); then the dialog offers to send it by mail, save a copy, go on or end
+// the program.
+//
+// JUX_CRASH_NONINTERACTIVE=send|save|continue|close answers the dialog without showing it (for
+// tests and unattended runs). Otherwise the dialog runs through ShowModalDialog, the file dialog of
+// "save" through RunFileDialog and the mail through SendEMail, so tests script all three.
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+
+class QImage;
+class QWidget;
+
+// The texts of the reporter's settings.
+namespace CrashTexts {
+inline constexpr const char* Send = "Bugreport senden";
+inline constexpr const char* Save = "Bugreport speichern";
+inline constexpr const char* Continue = "Anwendung fortsetzen";
+inline constexpr const char* Close = "Anwendung schließen";
+inline constexpr const char* Details = "Details";
+inline constexpr const char* Exception = "In der Anwendung ist ein Fehler aufgetreten.";
+inline constexpr const char* Frozen = "Die Anwedung reagiert nicht mehr.";
+inline constexpr const char* PleaseWait = "Bitte warten.";
+inline constexpr const char* MailSubject = "Bugreport";
+inline constexpr const char* MailBody = "Siehe Anhang.";
+inline constexpr const char* ScreenshotFile = "screenshot.png";
+}  // namespace CrashTexts
+
+// Where crash-report mails go unless JUX_CRASH_MAIL_TO names another address.
+inline constexpr const char* DefaultCrashMailTo = "bugreport@zolm.de";
+
+// The dialog's results beside QDialog's own.
+enum TCrashChoice : int { crContinue = 1, crClose = 2 };
+
+struct TCrashReporterOptions {
+  std::string Folder;  // "" = CrashReportFolder() (XDG state folder / program name)
+  std::string MailTo;  // "" = $JUX_CRASH_MAIL_TO, else DefaultCrashMailTo
+  // How long the program's thread may stay silent before it counts as frozen; 0 = not watched.
+  std::chrono::milliseconds FreezePeriod{60000};
+  // Fatal-signal handlers: for the admin program, never inside the library.
+  bool FatalSignals = false;
+  // Ends the program ("Anwendung schließen"); default: at once, with exit status 1.
+  std::function<void()> Close;
+};
+
+// Sets the reporter up: ReportException's hook, the freeze watchdog on the calling thread (which
+// must be the one with the program's event loop) and, when asked, the fatal-signal handlers. A
+// later call replaces the options (the signal handlers, once installed, stay).
+void InstallCrashReporter(const TCrashReporterOptions& Options = {});
+// The administration program's reporter: the defaults with the fatal-signal handlers.
+void InstallProgramCrashReporter();
+// Takes the hook and the watchdog away again and forgets the reports of this run.
+void UninstallCrashReporter();
+
+// The folder the installed reporter writes to ("" when none is installed).
+std::string CrashReporterFolder();
+
+// What ReportException calls: a report of E with the calling thread's stack.
+void CrashReportException(const std::exception& E);
+
+// The program's visible windows (without Skip) in one picture at 8 bits per pixel, each where it
+// stands on the screen; a null image when there is none.
+QImage GrabApplicationWindows(const QWidget* Skip = nullptr);

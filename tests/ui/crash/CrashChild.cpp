@@ -1,0 +1,26 @@
+// A program on the framework that faults, with the crash reporter set up as the admin program
+// sets it up. "segv" reads through a null pointer in CrashNowInChild, "abort" aborts.
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/ui/AppStyle.h"
+#include "base/ui/CrashReporter.h"
+
+// Kept a function of its own, so that the report's stack has a name to show. The sanitizer build
+// must let the read fault rather than stop it as undefined behaviour.
+__attribute__((noinline, noipa, no_sanitize("undefined"))) int CrashNowInChild(const int* Pointer) {
+  return *Pointer;
+}
+
+int main(int argc, char** argv) {
+  PrepareApplication();
+  QApplication app(argc, argv);
+  InstallProgramCrashReporter();
+  const std::string mode = argc > 1 ? argv[1] : "segv";
+  if (mode == "abort") std::abort();
+  const int* volatile pointer = nullptr;
+  return CrashNowInChild(pointer);
+}

@@ -1,0 +1,397 @@
+// The crash reporter in the program: the dialog's buttons and texts, sending, saving, closing,
+// the non-interactive mode, freezes, the screenshot and the error sink's hand-over. Every window
+// runs through the dialog providers; the mail program through the fake system layer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/core/MessageBox.h"
+#include "base/sink/ErrorSink.h"
+#include "base/ui/CrashDialog.h"
+#include "base/ui/CrashReporter.h"
+#include "base/ui/DialogProvider.h"
+#include "platform/crash/CrashReport.h"
+#include "tests/support/FakeSystemApi.h"
+#include "tests/support/TestFiles.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+void CaptureBox(const QString& Text) {
+  Boxes().push_back(Text.toStdString());
+}
+
+// One place that fails, so that the same text makes the same report.
+__attribute__((noinline, noipa)) void Fail(const std::string& Text) {
+  CrashReportException(std::runtime_error(Text));
+}
+
+int Count(const std::string& Text, const std::string& Part) {
+  int n = 0;
+  for (auto at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
+    ++n;
+  return n;
+}
+
+// Notes, when the mail program starts, whether the box asking to wait is up.
+class TWatchingApi : public systest::TFakeSystemApi {
+ public:
+  std::vector<bool> WaitBoxUp;
+  int32_t ShellOpen(const std::string& File, const std::vector<std::string>& Args,
+                    const std::string& Dir) override {
+    bool up = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      up = up || (qobject_cast<TCrashWaitBox*>(w) && w->isVisible() &&
+                  w->windowTitle() == QStringLiteral("Bitte warten."));
+    WaitBoxUp.push_back(up);
+    return TFakeSystemApi::ShellOpen(File, Args, Dir);
+  }
+};
+
+class CrashReporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = testkit::TestDir();
+    unsetenv("JUX_CRASH_NONINTERACTIVE");
+    unsetenv("JUX_CRASH_MAIL_TO");
+    FPreviousApi = SetSystemApi(&Api);
+    FPreviousBox = SetMessageBoxHook(&CaptureBox);
+    Boxes().clear();
+    Install();
+    // by default every dialog is noted and continued
+    Script([](TCrashDialog&) { return int(crContinue); });
+  }
+  void TearDown() override {
+    UninstallCrashReporter();
+    SetShowModalHook({});
+    SetFileDialogHook({});
+    SetSystemApi(FPreviousApi);
+    SetMessageBoxHook(FPreviousBox);
+    unsetenv("JUX_CRASH_NONINTERACTIVE");
+    unsetenv("JUX_CRASH_MAIL_TO");
+  }
+
+  void Install(std::chrono::milliseconds FreezePeriod = 0ms) {
+    TCrashReporterOptions o;
+    o.Folder = Dir.string();
+    o.FreezePeriod = FreezePeriod;
+    o.Close = [this] { ++Closed; };
+    InstallCrashReporter(o);
+  }
+
+  // Runs Answer on every crash dialog instead of showing it; notes each dialog's message.
+  void Script(std::function<int(TCrashDialog&)> Answer) {
+    SetShowModalHook([this, Answer](QDialog* d) {
+      auto* dialog = qobject_cast<TCrashDialog*>(d);
+      if (!dialog) return 0;
+      Messages.push_back(dialog->MessageLabel->text().toStdString());
+      return Answer(*dialog);
+    });
+  }
+
+  std::string Report() const { return testkit::ReadFile(Dir / CrashReportFileName); }
+
+  fs::path Dir;
+  TWatchingApi Api;
+  std::vector<std::string> Messages;
+  int Closed = 0;
+
+ private:
+  TSystemApi* FPreviousApi = nullptr;
+  TMessageBoxHook FPreviousBox = nullptr;
+};
+
+std::vector<std::string> VisibleButtons(const QDialog& Dialog) {
+  std::vector<std::string> out;
+  for (const QPushButton* b : Dialog.findChildren<QPushButton*>())
+    if (b->isVisibleTo(&Dialog)) out.push_back(b->text().toStdString());
+  return out;
+}
+
+TEST_F(CrashReporterTest, DialogButtonsTextsFocusAndDetails) {
+  bool checked = false;
+  Script([&](TCrashDialog& d) {
+    EXPECT_THAT(VisibleButtons(d),
+                ElementsAre("Bugreport senden", "Bugreport speichern", "Anwendung fortsetzen",
+                            "Anwendung schließen", "Details"));
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.focusWidget(), d.SendButton) << "the first button has the focus";
+    EXPECT_TRUE(d.SendButton->isDefault());
+    EXPECT_FALSE(d.DetailsView->isVisible());
+    d.DetailsButton->click();
+    EXPECT_TRUE(d.DetailsView->isVisible());
+    EXPECT_THAT(d.DetailsView->toPlainText().toStdString(),
+                HasSubstr("Fehler: std::runtime_error: kaputt\n"));
+    d.DetailsButton->click();
+    EXPECT_FALSE(d.DetailsView->isVisible());
+    checked = true;
+    return int(crContinue);
+  });
+  Fail("kaputt");
+  EXPECT_TRUE(checked);
+  EXPECT_THAT(Messages, ElementsAre("In der Anwendung ist ein Fehler aufgetreten."));
+  EXPECT_EQ(Count(Report(), "Fehler: std::runtime_error: kaputt\n"), 1) << "saved automatically";
+  EXPECT_EQ(Closed, 0);
+  EXPECT_TRUE(Api.Opened.empty()) << "nothing is sent by itself";
+}
+
+TEST_F(CrashReporterTest, RepeatedReportIsNeitherShownNorSavedAgain) {
+  // the same calls from the same places; the second round in a new run of the reporter, which
+  // knows the earlier reports from the file
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      UninstallCrashReporter();
+      Install();
+    }
+    for (int i = 0; i < 2; ++i)
+      Fail("doppelt");
+    Fail("anders");
+    EXPECT_EQ(Messages.size(), 2u) << round;
+    EXPECT_EQ(Count(Report(), CrashReportHeader), 2) << round;
+  }
+}
+
+TEST_F(CrashReporterTest, SendHandsCopyAndScreenshotToTheMailProgramAndKeepsTheFile) {
+  struct TCase {
+    const char* MailToEnv;
+    const char* Recipient;
+  };
+  const TCase cases[] = {{nullptr, "bugreport@zolm.de"}, {"it@firma.de", "it@firma.de"}};
+  QWidget window;
+  window.setGeometry(20, 30, 240, 120);
+  window.show();
+  int n = 0;
+  for (const TCase& c : cases) {
+    if (c.MailToEnv) setenv("JUX_CRASH_MAIL_TO", c.MailToEnv, 1);
+    Install();
+    Api.Opened.clear();
+    Script([](TCrashDialog& d) {
+      d.SendButton->click();
+      return int(crContinue);
+    });
+    Fail("senden " + std::to_string(n++));
+    ASSERT_EQ(Api.Opened.size(), 1u) << c.Recipient;
+    const std::string copy = (Dir / "mail" / "bugreport.txt").string();
+    const std::string shot = (Dir / "mail" / "screenshot.png").string();
+    EXPECT_EQ(Api.Opened[0].File, "xdg-email");
+    EXPECT_THAT(Api.Opened[0].Args,
+                ElementsAre("--utf8", "--subject", "Bugreport", "--body", "Siehe Anhang.",
+                            "--attach", copy, "--attach", shot, c.Recipient));
+    EXPECT_EQ(Api.WaitBoxUp.back(), true) << "the box asks to wait while sending";
+    const auto reports = SplitCrashReports(Report());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(testkit::ReadFile(copy), reports.back()) << "the copy is the report alone";
+    EXPECT_EQ(Count(Report(), CrashReportHeader), n) << "the report file stays after sending";
+    const QImage image(QString::fromStdString(shot));
+    EXPECT_EQ(image.depth(), 8);
+    EXPECT_EQ(image.size(), window.size() * window.devicePixelRatioF());
+  }
+}
+
+TEST_F(CrashReporterTest, ContinueGoesOnCloseEndsTheProgram) {
+  struct TCase {
+    QPushButton* TCrashDialog::*Button;
+    int Closed;
+  };
+  const TCase cases[] = {{&TCrashDialog::ContinueButton, 0}, {&TCrashDialog::CloseButton, 1}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    Closed = 0;
+    Script([&](TCrashDialog& d) {
+      (d.*c.Button)->click();
+      return d.result();
+    });
+    Fail("Knopf " + std::to_string(n++));
+    EXPECT_EQ(Closed, c.Closed);
+  }
+}
+
+TEST_F(CrashReporterTest, SaveAppendsTheReportWhereTheUserChooses) {
+  struct TCase {
+    const char* What;
+    bool Accept;
+    fs::path Target;
+    int InTarget;  // reports in the chosen file afterwards
+  };
+  const fs::path other = Dir / "kopie" / "meinbericht.txt";
+  const TCase cases[] = {
+      {"other file", true, other, 1},
+      {"the report file itself", true, Dir / CrashReportFileName, 2},
+      {"cancelled", false, other, 1},
+  };
+  TFileDialogRequest asked;
+  int n = 0;
+  for (const TCase& c : cases) {
+    fs::create_directories(other.parent_path());
+    SetFileDialogHook([&](const TFileDialogRequest& R) {
+      asked = R;
+      TFileDialogAnswer a;
+      a.Accepted = c.Accept;
+      a.Files = {QString::fromStdString(c.Target.string())};
+      return a;
+    });
+    Script([](TCrashDialog& d) {
+      d.SaveButton->click();
+      return int(crContinue);
+    });
+    Fail("speichern " + std::to_string(n++));
+    EXPECT_TRUE(asked.Save) << c.What;
+    EXPECT_EQ(asked.FileName, QStringLiteral("bugreport.txt")) << c.What;
+    EXPECT_EQ(Count(testkit::ReadFile(c.Target), CrashReportHeader), c.InTarget) << c.What;
+  }
+}
+
+TEST_F(CrashReporterTest, NonInteractiveModeAnswersWithoutDialog) {
+  struct TCase {
+    const char* Mode;
+    size_t Dialogs, Mails;
+    int Closed;
+  };
+  const TCase cases[] = {
+      {"send", 0, 1, 0},  {"save", 0, 0, 0}, {"continue", 0, 0, 0},
+      {"close", 0, 0, 1}, {"", 1, 0, 0},  // anything else asks
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    setenv("JUX_CRASH_NONINTERACTIVE", c.Mode, 1);
+    Messages.clear();
+    Api.Opened.clear();
+    Closed = 0;
+    Fail("ohne Dialog " + std::to_string(n++));
+    EXPECT_EQ(Messages.size(), c.Dialogs) << c.Mode;
+    EXPECT_EQ(Api.Opened.size(), c.Mails) << c.Mode;
+    EXPECT_EQ(Closed, c.Closed) << c.Mode;
+    EXPECT_EQ(Count(Report(), CrashReportHeader), n) << c.Mode << ": saved in every mode";
+  }
+}
+
+void BlockThenAnswer(std::chrono::milliseconds Block) {
+  QThread::msleep(static_cast<unsigned long>(Block.count()));
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(CrashReporterTest, FreezeIsSavedAndShownOnceWhenTheProgramAnswersAgain) {
+  Install(150ms);
+  BlockThenAnswer(900ms);
+  EXPECT_THAT(Messages, ElementsAre("Die Anwedung reagiert nicht mehr."));
+  EXPECT_EQ(Count(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1);
+  BlockThenAnswer(900ms);
+  EXPECT_EQ(Messages.size(), 1u) << "the same freeze again is a repeat";
+  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+}
+
+TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
+  Install(300ms);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1200)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(fs::exists(Dir / CrashReportFileName));
+}
+
+TEST_F(CrashReporterTest, ScreenshotShowsTheProgramsWindowsAt8Bits) {
+  QWidget a, b;
+  a.setGeometry(10, 20, 200, 100);
+  b.setGeometry(300, 50, 100, 150);
+  QPalette red;
+  red.setColor(QPalette::Window, Qt::red);
+  a.setPalette(red);
+  a.setAutoFillBackground(true);
+  a.show();
+  b.show();
+  TCrashDialog ours(QStringLiteral("x"), QStringLiteral("y"));
+  ours.setGeometry(600, 600, 100, 100);
+  ours.show();
+  QApplication::processEvents();
+  const QImage shot = GrabApplicationWindows();
+  const qreal dpr = a.devicePixelRatioF();
+  EXPECT_EQ(shot.depth(), 8);
+  EXPECT_EQ(shot.size(), QSize(390, 180) * dpr) << "both windows, the reporter's own left out";
+  EXPECT_EQ(shot.pixelColor(QPoint(5, 5) * dpr), QColor(Qt::red));
+  EXPECT_EQ(GrabApplicationWindows(&b).size(), QSize(200, 100) * dpr);
+}
+
+TEST_F(CrashReporterTest, ProgramsSinkHandsExceptionsToTheReporter) {
+  ReportException("TMainForm.Tick: ", std::make_exception_ptr(std::runtime_error("Sinkfehler")));
+  EXPECT_THAT(Messages, ElementsAre("In der Anwendung ist ein Fehler aufgetreten."));
+  EXPECT_THAT(Report(), HasSubstr("Fehler: std::runtime_error: Sinkfehler\n"));
+  EXPECT_THAT(Boxes(), ElementsAre("TMainForm.Tick: Sinkfehler"));
+  // a raised object that is no exception: the prefix alone, no report
+  ReportException("Set_FilterAll: ", std::make_exception_ptr(42));
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+  // without the reporter the sink only shows the message
+  UninstallCrashReporter();
+  ReportException("X: ", std::make_exception_ptr(std::runtime_error("ohne")));
+  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+}
+
+// The dialog and the box at this run's scale, for a look; their parts fit and do not overlap.
+TEST_F(CrashReporterTest, DialogRendersWholeAtThisScale) {
+  const QString report = QString::fromStdString(TCrashReport{
+      "In der Anwendung ist ein Fehler aufgetreten.",
+      "std::runtime_error: Beispiel",
+      "",
+      {{"juxAdminGUI", 0x1a3f, "TMainForm::Tick()", "DlgMain.cpp",
+        210}}}.Text("2024-05-01 12:00:00"));
+  TCrashDialog d(QString::fromUtf8(CrashTexts::Exception), report);
+  d.show();
+  QApplication::processEvents();
+  const int scale = qRound(d.devicePixelRatioF() * 100);
+  QDir().mkpath(QStringLiteral(JUX_SCREENSHOT_DIR));
+  auto save = [scale](QWidget& w, const char* Name) {
+    EXPECT_TRUE(w.grab().save(
+        QStringLiteral(JUX_SCREENSHOT_DIR "/%1_%2.png").arg(QLatin1String(Name)).arg(scale)));
+  };
+  for (bool details : {false, true}) {
+    d.DetailsButton->setChecked(details);
+    QApplication::processEvents();
+    save(d, details ? "crash_dialog_details" : "crash_dialog");
+    std::vector<QWidget*> parts{d.MessageLabel,   d.SendButton,  d.SaveButton,
+                                d.ContinueButton, d.CloseButton, d.DetailsButton};
+    if (details) parts.push_back(d.DetailsView);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_TRUE(d.rect().contains(parts[i]->geometry())) << i;
+      EXPECT_GE(parts[i]->width(), parts[i]->minimumSizeHint().width()) << i;
+      for (size_t j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry())) << i << " " << j;
+    }
+  }
+  TCrashWaitBox wait;
+  save(wait, "crash_wait_box");
+  EXPECT_GE(wait.width(), wait.fontMetrics().horizontalAdvance(QStringLiteral("Bitte warten.")));
+}
+
+}  // namespace
