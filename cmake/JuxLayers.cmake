@@ -4,6 +4,8 @@
 # client's socket code. A folder of ours without a rank fails the check: give a new folder its
 # place here. The report stream (views/stream) sits below the service and the client library
 # because all three deliverables export it; the report panel and the rest of views/ sit on top.
+# The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
+# the framework and sit below the data-entry controls, whose attribute window carries a search bar.
 set(JUX_LAYER_RANKS
   "base/sink=10"
   "platform=20"
@@ -15,6 +17,8 @@ set(JUX_LAYER_RANKS
   "client/socket=60"
   "client/lib=70"
   "service=60"
+  "views/objtree=76"
+  "views/search=78"
   "controls=80"
   "views=82"
   "admin=85"
