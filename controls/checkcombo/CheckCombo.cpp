@@ -388,7 +388,6 @@ TCheckedComboBox::TCheckedComboBox(QWidget* AOwner) : TPanel(AOwner) {
 }
 
 TCheckedComboBox::~TCheckedComboBox() {
-  if (HintHandler().Owner == this) HintHandler() = THintHandler{};
   FbHiding = true;  // no close-up events while going
   TFormListBox* form = FPrivForm;
   FPrivForm = nullptr;
@@ -504,7 +503,6 @@ bool TCheckedComboBox::IsChecked(int Index) const {
 }
 
 bool TCheckedComboBox::GetChecked(int Index) const {
-  if (Index < 0 || Index >= FListBox->count()) return false;
   return FListBox->Checked(Index);
 }
 

@@ -71,6 +71,7 @@ class TCheckListBox : public QListWidget {
  public:
   explicit TCheckListBox(QWidget* Parent);
 
+  // False for an index outside the list.
   bool Checked(int Index) const;
   void SetItemChecked(int Index, bool Value);
   int ItemHeight() const { return FItemHeight; }

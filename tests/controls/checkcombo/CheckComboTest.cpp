@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ui/SysInfoUi.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
 #include "controls/checkcombo/CheckCombo.h"
@@ -413,18 +414,43 @@ TEST_F(CheckCombo, TheHintPainterGetsTheEntryUnderTheMouse) {
   EXPECT_FALSE(Combo->DropDownForm()->PaintHint(nullptr, sHint));
 }
 
-TEST_F(CheckCombo, AMouseMoveShowsTheHintOfTheNewEntry) {
-  InstallGraphicHintWindow();
-  SetShowHint(Combo, true);
+std::vector<QWidget*>& Refreshed() {
+  static std::vector<QWidget*> refreshed;
+  return refreshed;
+}
+
+void RecordRefresh(QWidget* Control, const QPoint&) {
+  Refreshed().push_back(Control);
+}
+
+TEST_F(CheckCombo, AMouseMoveShowsTheHintAgainAfterAPause) {
   Items({"a", "b", "c"});
+  Combo->ShowCheckList();
+  const TRefreshHintHook old = SetRefreshHintHook(&RecordRefresh);
+  Refreshed().clear();
+  const QRect r = List()->visualItemRect(List()->item(1));
+  SetShowHint(Combo, true);
+  QTest::mouseMove(List()->viewport(), r.center());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !Refreshed().empty(); }, 2000));
+  EXPECT_THAT(Refreshed(), ElementsAre(List()));
+  // Without ShowHint nothing is shown again.
+  SetShowHint(Combo, false);
+  Refreshed().clear();
+  QTest::mouseMove(List()->viewport(), r.center() + QPoint(3, 0));
+  QTest::qWait(200);
+  EXPECT_TRUE(Refreshed().empty());
+  SetRefreshHintHook(old);
+
+  // The hint machinery reaches the painter with the entry under the mouse.
+  InstallGraphicHintWindow();
   std::vector<std::string> items;
   Combo->SetOnPaintHint([&](TZolmGraphicHintWindow*, const std::string& s) { items.push_back(s); });
-  Combo->ShowCheckList();
-  const QRect r = List()->visualItemRect(List()->item(1));
-  const QPoint local = r.center();
-  QCursor::setPos(List()->viewport()->mapToGlobal(local));
-  QTest::mouseMove(List()->viewport(), local);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !items.empty(); }, 3000));
+  const QPoint at = List()->viewport()->mapToGlobal(r.center());
+  QCursor::setPos(at);
+  SetShowHint(Combo, true);
+  SetShowHint(List(), true);
+  EXPECT_TRUE(ShowControlHint(List()->viewport(), at));
+  ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front(), "b");
   CancelHint();
 }
