@@ -364,7 +364,8 @@ TCheckedComboBox::TCheckedComboBox(QWidget* AOwner) : TPanel(AOwner) {
     connect(FListBox, &TCheckListBox::ClickCheck, this, [this](int i) { ListClickCheck(i); });
     connect(FListBox, &TCheckListBox::ItemClicked, this,
             [this](int i, int x) { ListItemClicked(i, x); });
-    FListBox->viewport()->installEventFilter(this);
+    FListViewport = FListBox->viewport();
+    FListViewport->installEventFilter(this);
     FListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FListBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { ListContextMenu(p); });
@@ -389,6 +390,7 @@ TCheckedComboBox::TCheckedComboBox(QWidget* AOwner) : TPanel(AOwner) {
 
 TCheckedComboBox::~TCheckedComboBox() {
   FbHiding = true;  // no close-up events while going
+  if (FListViewport) FListViewport->removeEventFilter(this);
   TFormListBox* form = FPrivForm;
   FPrivForm = nullptr;
   FreeForm(form);
@@ -808,7 +810,7 @@ bool TCheckedComboBox::eventFilter(QObject* Watched, QEvent* Event) {
       SetColor(FEdit, FNotFocusColor);
       if (OnExit) OnExit(this);
     }
-  } else if (FListBox && Watched == FListBox->viewport() && Event->type() == QEvent::MouseMove) {
+  } else if (Watched == FListViewport && Event->type() == QEvent::MouseMove) {
     ListMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
   }
   return TPanel::eventFilter(Watched, Event);

@@ -259,6 +259,8 @@ class TCheckedComboBox : public TPanel {
   std::vector<std::string> FItems;
   TFormListBox* FPrivForm = nullptr;
   TCheckListBox* FListBox = nullptr;
+  // Compared by address only: events may come while the list is being destroyed.
+  QPointer<QWidget> FListViewport;
   QMenu* FPopup = nullptr;
   QAction* FSelectAll = nullptr;
   QAction* FDeSelectAll = nullptr;
