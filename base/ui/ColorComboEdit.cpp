@@ -112,13 +112,12 @@ void TColorComboEdit::Set_ColorIntern(TColor Value) {
 }
 
 void TColorComboEdit::ShowText(const std::string& Text) {
-  const TFlagScope showing(FShowing);
   setText(QString::fromStdString(Text));
 }
 
 void TColorComboEdit::Change() {
   RunReported("TColorComboEdit.Change", [&] {
-    if (FShowing || bIntern) return;
+    if (bIntern) return;
     // Someone else wrote the shown text: it is the "r,g,b" form, Text wants the other one.
     const std::string shown = text().toStdString();
     SetText(shown.empty() ? std::string() : Get_ColorNameExtern(shown));

@@ -60,14 +60,12 @@ class TColorComboEdit : public TComboEdit {
   void Set_ColorIntern(TColor Value);
   // Colour and font colour from Value, without a change event.
   void Set_TextIntern(const std::string& Value);
-  // Shows Text without running Change.
+  // Shows Text; called during an internal update only, so Change leaves it alone.
   void ShowText(const std::string& Text);
 
   uint32_t _hModel = 0;
   // An internal update runs: text and colour do not update each other.
   bool bIntern = false;
-  // The edit writes its own shown text.
-  bool FShowing = false;
   TColor FColor = clWindow;
 };
 
