@@ -293,6 +293,7 @@ TEST_F(ColorEdit, FontMetricRoutines) {
   EXPECT_GE(cell, 25);
   EXPECT_LE(cell, 27);
   EXPECT_EQ(cell, QFontMetrics(points, &device).height());
+  EXPECT_NEAR(GetInternalLeading(&device, points), 2 * GetInternalLeading(nullptr, points), 1);
 }
 
 // Rendered at the run's scale: the background is the colour, the values are drawn in its
