@@ -25,7 +25,7 @@ std::vector<std::string> DroppedFiles(const QMimeData* Data) {
   for (const QUrl& url : Data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) continue;
+    if (QFileInfo(path).isDir()) continue;
     files.push_back(path.toStdString());
   }
   return files;

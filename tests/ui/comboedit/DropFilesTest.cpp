@@ -222,13 +222,18 @@ TEST_F(DropFiles, ADropOnAControlOfTheFormIsTheFormsDrop) {
   EXPECT_EQ(form->Log->FileName(), "");
   EXPECT_EQ(form->AfterDrops, 2);
 
-  // A drag without files is left to the control.
+  // A drag without local files is left to the control: text, a remote file, a folder.
   std::unique_ptr<QMimeData> text(new QMimeData);
   text->setText(QStringLiteral("nur Text"));
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
-  enter.ignore();
-  QApplication::sendEvent(form.get(), &enter);
-  EXPECT_FALSE(enter.isAccepted());
+  std::unique_ptr<QMimeData> remote(FileData({"http://host/fern.txt"}));
+  std::unique_ptr<QMimeData> folder(FileData({"ordner.txt/"}));
+  for (QMimeData* drag : {text.get(), remote.get(), folder.get()}) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, drag, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted()) << drag->formats().join(QLatin1Char(' ')).toStdString();
+  }
+  EXPECT_EQ(form->AfterDrops, 2);
 }
 
 TEST_F(DropFiles, OnlyFormsWithAnOpenFileNameEditTakeDrops) {
@@ -275,7 +280,9 @@ TEST_F(DropFiles, ExtensionTest) {
       {"Text|*.txt|", "/d/A.TxT", true},
       {"Text|*.txt|", "/d/ohne", false},
       {"Text|*.txt|", "/d/punkt.", false},
-      {"Alles|*.*|", "/d/ohne", false},  // an empty extension matches no filter
+      {"Alles|*.*|", "/d/ohne", false},
+      {"Ohne Endung|*.|", "/d/ohne", false},  // an empty extension matches no filter
+      {"Ohne Endung|*.|", "/d/punkt.", false},
       {"Text|*.txt|", "/d/ordner.txt/datei", false},
       {"Text|*.txt|", "/d/a.txt.gz", false},
       {"Archiv|*.gz|", "/d/a.txt.gz", true},
