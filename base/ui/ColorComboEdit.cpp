@@ -4,10 +4,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "base/core/TBConvert.h"
 #include "base/sink/ErrorSink.h"
@@ -21,18 +21,6 @@ namespace {
 
 constexpr const char* kButtonHint = "Auswahl einer Farbe";
 constexpr const char* kEmptyText = "R=255;G=255;B=255";
-
-// Sets Flag for its lifetime and clears it again, also when the work fails.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 // The bytes of a colour value: a system colour constant is negated first.
 TColor ColorBytes(TColor Color) {
@@ -83,7 +71,8 @@ void TColorComboEdit::SetText(const std::string& Value) {
 
 void TColorComboEdit::Set_TextIntern(const std::string& Value) {
   RunReported("TColorComboEdit.Set_TextIntern", [&] {
-    const TFlagScope intern(bIntern);
+    bIntern = true;
+    const auto done = qScopeGuard([this] { bIntern = false; });  // also when it fails
     TColor color = 0;
     StrToColorRGB(Value.c_str(), color);  // a text it cannot read leaves its failure colour
     SetColor(color);
@@ -105,7 +94,8 @@ void TColorComboEdit::SetColor(TColor Value) {
 
 void TColorComboEdit::Set_ColorIntern(TColor Value) {
   RunReported("TColorComboEdit.Set_ColorIntern", [&] {
-    const TFlagScope intern(bIntern);
+    bIntern = true;
+    const auto done = qScopeGuard([this] { bIntern = false; });  // also when it fails
     SetFontColor(this, ComplementColor(Value));
     SetText(ColorToRGBStr(Value));
   });
@@ -128,10 +118,7 @@ void TColorComboEdit::ButtonClick() {
   RunReported("TColorComboEdit.ButtonClick", [&] {
     TComboEdit::ButtonClick();
     IncludeDataState_Component(dsOutside, this);
-    struct TOutside {
-      QWidget* Edit;
-      ~TOutside() { ExcludeDataState_Component(dsOutside, Edit); }
-    } const outside{this};
+    const auto done = qScopeGuard([this] { ExcludeDataState_Component(dsOutside, this); });
     TColorDialogRequest request;
     request.Parent = window();
     request.Color = ColorToQColor(FColor);

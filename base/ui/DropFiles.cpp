@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -60,9 +61,7 @@ void DDWMDROPFILES(const QMimeData* Data, const TDDSetFileProc& SetFile, QWidget
   RunReported("DDWMDROPFILES", [&] {
     std::set<const QWidget*> receivers;
     gDropReceivers = &receivers;
-    struct TEnd {
-      ~TEnd() { gDropReceivers = nullptr; }
-    } const end;
+    const auto done = qScopeGuard([] { gDropReceivers = nullptr; });
     for (const std::string& file : DroppedFiles(Data))
       if (SetFile) SetFile(file);
   });

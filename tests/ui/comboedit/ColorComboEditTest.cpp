@@ -24,29 +24,13 @@
 #include "base/ui/ReduceControl.h"
 #include "base/ui/VclControl.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/ui/ScriptedDialog.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 namespace {
 
-// Answers every colour dialog with Answer and keeps the requests it saw.
-class TScriptedColorDialog {
- public:
-  TScriptedColorDialog() {
-    FPrevious = SetColorDialogHook([this](const TColorDialogRequest& Request) {
-      Requests.push_back(Request);
-      if (OnRun) OnRun(Request);
-      return Answer;
-    });
-  }
-  ~TScriptedColorDialog() { SetColorDialogHook(FPrevious); }
-
-  std::vector<TColorDialogRequest> Requests;
-  TColorDialogAnswer Answer;
-  std::function<void(const TColorDialogRequest&)> OnRun;
-
- private:
-  TColorDialogHook FPrevious;
-};
+using TScriptedColorDialog =
+    TScriptedDialog<TColorDialogRequest, TColorDialogAnswer, &SetColorDialogHook>;
 
 // Records every change event of an edit with the colour and text at that moment.
 struct TChangeLog {
@@ -183,49 +167,49 @@ TEST_F(ColorEdit, OneChangeEventPerWrite) {
   EXPECT_EQ(edit.text(), QStringLiteral("255,255,255"));
 }
 
-TEST_F(ColorEdit, DialogConfirmedWritesTheColourOnce) {
-  TFormPtr<TLifeForm> form(CreateForm<TLifeForm>(nullptr));
-  auto* edit = new TColorComboEdit(form->Panel);
-  edit->SetText("R=10;G=20;B=30");
-  TChangeLog log(*edit);
-  TScriptedColorDialog script;
-  std::optional<bool> outsideDuringDialog;
-  script.OnRun = [&](const TColorDialogRequest&) {
-    outsideDuringDialog = form->IsInDataState(dsOutside);
+TEST_F(ColorEdit, ColourDialogThroughTheProvider) {
+  const struct {
+    const char* what;
+    bool accepted;
+    TColor color;
+    const char* text;
+    TColor font;
+    size_t events;
+  } cases[] = {
+      {"confirmed: the colour is written once", true, RGB(200, 100, 50), "R=200;G=100;B=50",
+       RGB(55, 155, 205), 1},
+      {"cancelled: nothing changes", false, RGB(10, 20, 30), "R=10;G=20;B=30", RGB(245, 235, 225),
+       0},
   };
-  script.Answer = {true, QColor(200, 100, 50)};
+  for (const auto& c : cases) {
+    TFormPtr<TLifeForm> form(CreateForm<TLifeForm>(nullptr));
+    auto* edit = new TColorComboEdit(form->Panel);
+    edit->SetText("R=10;G=20;B=30");
+    TChangeLog log(*edit);
+    TScriptedColorDialog script;
+    std::optional<bool> outsideDuringDialog;
+    script.OnRun = [&](const TColorDialogRequest&) {
+      outsideDuringDialog = form->IsInDataState(dsOutside);
+    };
+    script.Answer = {c.accepted, QColor(200, 100, 50)};
 
-  edit->Button()->click();
-  ASSERT_EQ(script.Requests.size(), 1u);
-  EXPECT_EQ(script.Requests[0].Color, QColor(10, 20, 30)) << "starts with the edit's colour";
-  EXPECT_EQ(script.Requests[0].Parent, form.get());
-  EXPECT_EQ(outsideDuringDialog, std::optional<bool>(true));
-  EXPECT_FALSE(form->IsInDataState(dsOutside)) << "only while the dialog is open";
-  EXPECT_EQ(edit->Color(), RGB(200, 100, 50));
-  EXPECT_EQ(edit->Text(), "R=200;G=100;B=50");
-  EXPECT_EQ(FontColor(edit), RGB(55, 155, 205));
-  ASSERT_EQ(log.Entries.size(), 1u);
-  EXPECT_EQ(log.Entries[0].Color, RGB(200, 100, 50));
-}
+    edit->Button()->click();
+    ASSERT_EQ(script.Requests.size(), 1u) << c.what;
+    EXPECT_EQ(script.Requests[0].Color, QColor(10, 20, 30)) << c.what << ": the edit's colour";
+    EXPECT_EQ(script.Requests[0].Parent, form.get()) << c.what;
+    EXPECT_EQ(outsideDuringDialog, std::optional<bool>(true)) << c.what;
+    EXPECT_FALSE(form->IsInDataState(dsOutside)) << c.what << ": only while the dialog is open";
+    EXPECT_EQ(edit->Color(), c.color) << c.what;
+    EXPECT_EQ(edit->Text(), c.text) << c.what;
+    EXPECT_EQ(FontColor(edit), c.font) << c.what;
+    ASSERT_EQ(log.Entries.size(), c.events) << c.what;
+    if (c.events) EXPECT_EQ(log.Entries[0].Color, c.color) << c.what << ": seen by the event";
 
-TEST_F(ColorEdit, DialogCancelledChangesNothing) {
-  TFormPtr<TLifeForm> form(CreateForm<TLifeForm>(nullptr));
-  auto* edit = new TColorComboEdit(form->Panel);
-  edit->SetText("R=10;G=20;B=30");
-  TChangeLog log(*edit);
-  TScriptedColorDialog script;
-  script.Answer = {false, QColor(200, 100, 50)};
-  edit->ButtonClick();
-  EXPECT_EQ(script.Requests.size(), 1u);
-  EXPECT_EQ(edit->Color(), RGB(10, 20, 30));
-  EXPECT_EQ(edit->Text(), "R=10;G=20;B=30");
-  EXPECT_TRUE(log.Entries.empty());
-  EXPECT_FALSE(form->IsInDataState(dsOutside));
-
-  // A read-only edit opens no dialog.
-  edit->SetReadOnly(true);
-  edit->Button()->click();
-  EXPECT_EQ(script.Requests.size(), 1u);
+    // A read-only edit opens no dialog.
+    edit->SetReadOnly(true);
+    edit->Button()->click();
+    EXPECT_EQ(script.Requests.size(), 1u) << c.what;
+  }
 }
 
 TEST_F(ColorEdit, DefaultProviderRunsANonNativeColourDialog) {
