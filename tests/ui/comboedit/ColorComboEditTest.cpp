@@ -203,7 +203,9 @@ TEST_F(ColorEdit, ColourDialogThroughTheProvider) {
     EXPECT_EQ(edit->Text(), c.text) << c.what;
     EXPECT_EQ(FontColor(edit), c.font) << c.what;
     ASSERT_EQ(log.Entries.size(), c.events) << c.what;
-    if (c.events) EXPECT_EQ(log.Entries[0].Color, c.color) << c.what << ": seen by the event";
+    if (c.events) {
+      EXPECT_EQ(log.Entries[0].Color, c.color) << c.what << ": seen by the event";
+    }
 
     // A read-only edit opens no dialog.
     edit->SetReadOnly(true);
