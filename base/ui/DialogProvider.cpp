@@ -1,5 +1,6 @@
 #include "base/ui/DialogProvider.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -21,6 +22,21 @@ TShowModalHook& ModalHook() {
 TFileDialogHook& FileHook() {
   static TFileDialogHook hook;
   return hook;
+}
+
+TColorDialogHook& ColorHook() {
+  static TColorDialogHook hook;
+  return hook;
+}
+
+TColorDialogAnswer RunQtColorDialog(const TColorDialogRequest& Request) {
+  QColorDialog dialog(Request.Parent);
+  dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+  if (Request.Color.isValid()) dialog.setCurrentColor(Request.Color);
+  TColorDialogAnswer answer;
+  answer.Accepted = ShowModalDialog(&dialog) == QDialog::Accepted;
+  if (answer.Accepted) answer.Color = dialog.currentColor();
+  return answer;
 }
 
 TFileDialogAnswer RunQtFileDialog(const TFileDialogRequest& Request) {
@@ -116,6 +132,15 @@ TFileDialogAnswer RunFileDialog(const TFileDialogRequest& Request) {
 
 TFileDialogHook SetFileDialogHook(TFileDialogHook Hook) {
   return std::exchange(FileHook(), std::move(Hook));
+}
+
+TColorDialogAnswer RunColorDialog(const TColorDialogRequest& Request) {
+  if (ColorHook()) return ColorHook()(Request);
+  return RunQtColorDialog(Request);
+}
+
+TColorDialogHook SetColorDialogHook(TColorDialogHook Hook) {
+  return std::exchange(ColorHook(), std::move(Hook));
 }
 
 QStringList VclFilterToNameFilters(const std::string& Filter) {

@@ -1,12 +1,15 @@
 #pragma once
 // The modal windows of the program behind injectable hooks, so that tests script them instead of
-// waiting for a user: modal forms (ShowModalDialog) and the file dialogs (RunFileDialog).
+// waiting for a user: modal forms (ShowModalDialog), the file dialogs (RunFileDialog) and the
+// colour dialog (RunColorDialog).
 //
-// The defaults run the real thing: QDialog::exec, and a non-native QFileDialog (the same dialog
-// on every desktop, and one whose layout can take the picture preview). File-dialog filters are
-// written in the classic form "Text (*.txt)|*.txt|Bilder|*.jpg;*.jpeg"; VclFilterToNameFilters
+// The defaults run the real thing: QDialog::exec, a non-native QFileDialog (the same dialog on
+// every desktop, and one whose layout can take the picture preview) and a non-native QColorDialog
+// (with its custom colours). Both dialogs are shown through ShowModalDialog. File-dialog filters
+// are written in the classic form "Text (*.txt)|*.txt|Bilder|*.jpg;*.jpeg"; VclFilterToNameFilters
 // is the one place where they become Qt's name filters.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +60,23 @@ using TFileDialogHook = std::function<TFileDialogAnswer(const TFileDialogRequest
 TFileDialogAnswer RunFileDialog(const TFileDialogRequest& Request);
 // Installs Hook (an empty one restores the default) and returns the previous one.
 TFileDialogHook SetFileDialogHook(TFileDialogHook Hook);
+
+// --- the colour dialog ---
+
+struct TColorDialogRequest {
+  QWidget* Parent = nullptr;
+  QColor Color;  // the colour the dialog starts with
+};
+
+struct TColorDialogAnswer {
+  bool Accepted = false;
+  QColor Color;  // the chosen colour when accepted
+};
+
+using TColorDialogHook = std::function<TColorDialogAnswer(const TColorDialogRequest& Request)>;
+TColorDialogAnswer RunColorDialog(const TColorDialogRequest& Request);
+// Installs Hook (an empty one restores the default) and returns the previous one.
+TColorDialogHook SetColorDialogHook(TColorDialogHook Hook);
 
 // The classic filter "Description|Patterns|Description|Patterns..." as Qt name filters: each
 // entry "Description (p1 p2)". A trailing "(...)" of the description that lists the same patterns

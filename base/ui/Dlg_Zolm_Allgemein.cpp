@@ -39,6 +39,7 @@
 #include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogColors.h"
+#include "base/ui/DropFiles.h"
 #include "base/ui/FormRegistryAccess.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SelfRegistryForms.h"
@@ -307,6 +308,9 @@ void TZolm_Allgemein::FormCreate() {
     FIsClosing = false;
     SetControlStyle(this);
     setAcceptDrops(QuestionEnableDropFiles());
+    if (acceptDrops())
+      for (QWidget* c : OwnedControls(this))
+        c->installEventFilter(this);
     FOnESCusrBreak = nullptr;
     delete Frco1;
     Frco1 = new TReduceControlObj(this);
@@ -409,6 +413,7 @@ bool TZolm_Allgemein::event(QEvent* Event) {
 bool TZolm_Allgemein::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::Resize && Watched->property("_jux_keep_right").toBool())
     KeepRightAnchoredWidths();
+  if (Watched != this && FilterFileDrag(Event)) return true;
   return QDialog::eventFilter(Watched, Event);
 }
 
@@ -459,7 +464,7 @@ void TZolm_Allgemein::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TZolm_Allgemein::dragEnterEvent(QDragEnterEvent* Event) {
-  if (acceptDrops() && Event->mimeData() && Event->mimeData()->hasUrls()) {
+  if (acceptDrops() && HasDroppableFiles(Event->mimeData())) {
     Event->acceptProposedAction();
     return;
   }
@@ -468,16 +473,30 @@ void TZolm_Allgemein::dragEnterEvent(QDragEnterEvent* Event) {
 
 void TZolm_Allgemein::dropEvent(QDropEvent* Event) {
   QDialog::dropEvent(Event);
-  try {
-    if (!Event->mimeData()) return;
-    // Each file is offered on its own; one that no control takes is ignored.
-    for (const QUrl& url : Event->mimeData()->urls())
-      if (url.isLocalFile()) SetFileToComponent(url.toLocalFile().toStdString());
-    AfterDropFiles();
-    Event->acceptProposedAction();
-  } catch (const std::exception& e) {
-    ReportError("DDWMDROPFILES", e);
-  }
+  DropFiles(Event);
+}
+
+void TZolm_Allgemein::DropFiles(QDropEvent* Event) {
+  DDWMDROPFILES(
+      Event->mimeData(),
+      [this](const std::string& FileName) { return SetFileToComponent(FileName); }, this);
+  AfterDropFiles();
+  Event->acceptProposedAction();
+}
+
+bool TZolm_Allgemein::FilterFileDrag(QEvent* Event) {
+  // A file dropped anywhere on the window belongs to the window, not to the control under the
+  // mouse (a line edit would take the file's name as text).
+  const QEvent::Type type = Event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+  if (!acceptDrops()) return false;
+  auto* drop = static_cast<QDropEvent*>(Event);
+  if (!HasDroppableFiles(drop->mimeData())) return false;
+  if (type == QEvent::Drop)
+    DropFiles(drop);
+  else
+    drop->acceptProposedAction();
+  return true;
 }
 
 // --- window ---
@@ -672,31 +691,24 @@ void TZolm_Allgemein::DisableInputControls() {
 }
 
 bool TZolm_Allgemein::QuestionEnableDropFiles() {
-  // The place of DDSearchForFilterComponents (a file-name edit of the open kind among the
-  // components, errors "TZolm_Allgemein.QuestionEnableDropFiles: "): until the file-name edit
-  // exists no form owns one.
-  return false;
+  return RunReported("TZolm_Allgemein.QuestionEnableDropFiles",
+                     [&] { return DDSearchForFilterComponents(this); });
 }
 
-bool TZolm_Allgemein::SetFileToComponent(const std::string& /*FileName*/) {
-  // The place of DDSetFileToComponentBase (errors "TZolm_Allgemein.SetFileToComponent: "):
-  // without file-name edits no control takes a file.
-  return false;
+bool TZolm_Allgemein::SetFileToComponent(const std::string& FileName) {
+  return RunReported("TZolm_Allgemein.SetFileToComponent", [&] {
+    return DDSetFileToComponentBase(
+        this, FileName,
+        [this](QWidget* Control, const std::string& Filter, const std::string& Name) {
+          return IsValidFilenameForControl(Control, Filter, Name);
+        },
+        this);
+  });
 }
 
-bool TZolm_Allgemein::IsValidFilenameForControl(QWidget* /*Control*/, const std::string& Filter,
+bool TZolm_Allgemein::IsValidFilenameForControl(QWidget* Control, const std::string& Filter,
                                                 const std::string& FileName) {
-  try {
-    const size_t slash = FileName.find_last_of("/\\");
-    const size_t dot = FileName.rfind('.');
-    // A name without an extension suits no pattern.
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    const QString ext = QString::fromStdString(FileName.substr(dot)).toLower() + QLatin1Char('|');
-    return QString::fromStdString(Filter).toLower().contains(ext);
-  } catch (const std::exception& e) {
-    ReportError("DDIsValidFilenameForControlBase", e);
-    return false;
-  }
+  return DDIsValidFilenameForControlBase(Control, Filter, FileName);
 }
 
 void TZolm_Allgemein::SetGVHelpKey(const std::string& Value) {

@@ -317,6 +317,10 @@ class TZolm_Allgemein : public QDialog, public IZolmHintForm, public IScaleState
   // The key filter's entry: true when the form consumed the event.
   bool PreviewKey(QWidget* Receiver, QKeyEvent* Event);
   void SavePlacement();
+  // The drop route: DDWMDROPFILES with SetFileToComponent, then AfterDropFiles once.
+  void DropFiles(QDropEvent* Event);
+  // A file drag over one of the form's controls, taken as the form's own; true when taken.
+  bool FilterFileDrag(QEvent* Event);
   void PrepareToolBars();
   void SwitchOffNavigatorRepeat();
 

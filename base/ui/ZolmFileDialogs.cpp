@@ -438,15 +438,7 @@ void TZolmOpenSavePictureDialog::ShowPreview() {
 
 // --- TZolmFilenameEdit ---
 
-TZolmFilenameEdit::TZolmFilenameEdit(QWidget* Parent) : QLineEdit(Parent) {
-  FButton = new QToolButton(this);
-  FButton->setObjectName(QStringLiteral("Button"));
-  FButton->setCursor(Qt::ArrowCursor);
-  FButton->setFocusPolicy(Qt::NoFocus);
-  FButton->setIcon(QIcon(QPixmap::fromImage(DialogGlyph("FILEOPENGLYPH"))));
-  FButton->setAutoRaise(false);
-  MarkInternal(FButton);
-  connect(FButton, &QToolButton::clicked, this, &TZolmFilenameEdit::DoClick);
+TZolmFilenameEdit::TZolmFilenameEdit(QWidget* Parent) : TComboEdit(Parent) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString& Typed) {
     // What the user types is the file name; the description in front is not part of it.
     std::string text = S(Typed);
@@ -455,23 +447,18 @@ TZolmFilenameEdit::TZolmFilenameEdit(QWidget* Parent) : QLineEdit(Parent) {
     FFileName = text;
   });
   CreateEditDialog(dkOpen);
-  setTextMargins(0, 0, ButtonWidth(), 0);
+  SetGlyphKind(gkDefault);
 }
 
 TZolmFilenameEdit::~TZolmFilenameEdit() = default;
 
-int TZolmFilenameEdit::ButtonWidth() const {
-  return DpiScale(21);
+QImage TZolmFilenameEdit::DefaultGlyph() const {
+  return DialogGlyph("FILEOPENGLYPH");
 }
 
-QFont TZolmFilenameEdit::EditFont() const {
-  return font();
-}
-
-void TZolmFilenameEdit::resizeEvent(QResizeEvent* Event) {
-  QLineEdit::resizeEvent(Event);
-  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-  FButton->setGeometry(width() - frame - ButtonWidth(), frame, ButtonWidth(), height() - 2 * frame);
+void TZolmFilenameEdit::ButtonClick() {
+  TComboEdit::ButtonClick();
+  DoClick();
 }
 
 void TZolmFilenameEdit::CreateEditDialog(TFileDialogKind Kind) {

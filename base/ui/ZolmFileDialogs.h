@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ui/CustomControlFuncs.h"
+#include "base/ui/ComboEdit.h"
 #include "base/ui/VclPanels.h"
 
 class QDialog;
@@ -227,7 +227,7 @@ class TZolmOpenSavePictureDialog : public TZolmOpenSaveDialog {
 // RxLib's kinds of the edit's dialog.
 enum TFileDialogKind : uint8_t { dkOpen, dkSave, dkOpenPicture, dkSavePicture };
 
-class TZolmFilenameEdit : public QLineEdit, public IComboEdit {
+class TZolmFilenameEdit : public TComboEdit {
   Q_OBJECT
 
  public:
@@ -281,16 +281,14 @@ class TZolmFilenameEdit : public QLineEdit, public IComboEdit {
 
   // The button: runs the dialog and takes the choice.
   void DoClick();
+  void ButtonClick() override;
 
   TExecOpenDialogEvent OnBeforeDialog;
   TExecOpenDialogEvent OnAfterDialog;
 
-  QToolButton* Button() const { return FButton; }
-  int ButtonWidth() const override;
-  QFont EditFont() const override;
-
  protected:
-  void resizeEvent(QResizeEvent* Event) override;
+  // The folder picture.
+  QImage DefaultGlyph() const override;
 
  private:
   void CreateEditDialog(TFileDialogKind Kind);
@@ -300,7 +298,6 @@ class TZolmFilenameEdit : public QLineEdit, public IComboEdit {
   std::unique_ptr<TZolmOpenSaveDialog> FDialog;
   std::string FFileName;
   std::string FFileBez;
-  QToolButton* FButton = nullptr;
 };
 
 // The file name without surrounding double quotes, unless it names an existing file as it is.

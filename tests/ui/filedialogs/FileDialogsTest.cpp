@@ -20,6 +20,7 @@
 #include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/ZolmFileDialogs.h"
+#include "tests/ui/ScriptedDialog.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 namespace {
@@ -27,25 +28,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-// Answers every file dialog with Answer and keeps the requests it saw.
-class TScriptedFileDialog {
- public:
-  TScriptedFileDialog() {
-    FPrevious = SetFileDialogHook([this](const TFileDialogRequest& Request) {
-      Requests.push_back(Request);
-      if (OnRun) OnRun(Request);
-      return Answer;
-    });
-  }
-  ~TScriptedFileDialog() { SetFileDialogHook(FPrevious); }
-
-  std::vector<TFileDialogRequest> Requests;
-  TFileDialogAnswer Answer;
-  std::function<void(const TFileDialogRequest&)> OnRun;
-
- private:
-  TFileDialogHook FPrevious;
-};
+using TScriptedFileDialog =
+    TScriptedDialog<TFileDialogRequest, TFileDialogAnswer, &SetFileDialogHook>;
 
 const std::string kTextAndPictures = "Text (*.txt)|*.txt|Bilder (*.jpg;*.jpeg)|*.jpg;*.jpeg";
 

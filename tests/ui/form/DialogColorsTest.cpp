@@ -65,7 +65,8 @@ TEST_F(FormColors, StoredColoursRecolourDefaultColouredControlsOfTheNextForm) {
       {"string grid", form->Grid, clLime, clWindowText},
       {"calculator edit", form->Calc, clFuchsia, clNavy},
       {"file-name edit", form->FileEdit, clYellow, clNavy},
-      {"colour combo edit (left alone)", form->ColorEdit, clWindow, clWindowText},
+      {"colour combo edit (left alone: its colour, its contrasting text)", form->ColorEdit,
+       clWindow, ComplementColor(clWindow)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Color(c.control), c.colour) << c.what;

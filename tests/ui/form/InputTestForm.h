@@ -14,26 +14,20 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include "base/ui/ColorComboEdit.h"  // the colour edit and
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 #include "base/ui/VclColors.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
-#include "base/ui/ZolmFileDialogs.h"  // the file-name edit is the real one
+#include "base/ui/ZolmFileDialogs.h"  // the file-name edit are the real ones
 
-// Edits of later units, known to the base form by their class names (stand-ins until they exist).
+// An edit of a later unit, known to the base form by its class name (a stand-in until it exists).
 class TRxCalcEdit : public QLineEdit {
   Q_OBJECT
 
  public:
   using QLineEdit::QLineEdit;
-};
-
-class TColorComboEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit TColorComboEdit(QWidget* Parent) : QLineEdit(Parent) { setReadOnly(true); }
 };
 
 // One control of each kind on the form's panel, and a sub panel with a nested one.
