@@ -1,12 +1,9 @@
 #include "controls/attrwindow/AttributComboEdit.h"
 
 #include <QImage>
-#include <QKeyEvent>
-#include <QResizeEvent>
 
 #include "base/sink/ErrorSink.h"
 #include "base/ui/DpiSkalierung.h"
-#include "base/ui/VclActions.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "controls/attrwindow/DlgAttributWindow.h"
@@ -19,31 +16,19 @@ QString ToQ(const std::string& S) {
 
 }  // namespace
 
-TAttributComboEdit::TAttributComboEdit(QWidget* Owner) : QLineEdit(Owner) {
+TAttributComboEdit::TAttributComboEdit(QWidget* Owner) : TComboEdit(Owner) {
   RunReported("TAttributComboEdit.Create", [&] {
     ARefNameFont = CreateDefaultFont();
-    FButton = new TSpeedButton(this);
-    FButton->setObjectName(QStringLiteral("Button"));
-    FButton->setAutoRaise(true);
-    FButton->setFocusPolicy(Qt::NoFocus);
-    FButton->setCursor(Qt::ArrowCursor);
-    FButton->SetGlyph(QImage(QStringLiteral(":/controls_attrwindow/AUSWAHL.xpm")));
-    MarkInternal(FButton);
-    connect(FButton, &QToolButton::clicked, this, [this] { AttrWindowDropDown(); });
+    SetGlyph(QImage(QStringLiteral(":/controls_attrwindow/AUSWAHL.xpm")));
     const int h = DpiScale(21);
     SetConstraints(this, {0, h, 0, h});
     // The text changes only through the window or through code.
-    setReadOnly(true);
-    PlaceButton();
+    SetDirectInput(false);
   });
 }
 
 TAttributComboEdit::~TAttributComboEdit() {
   RunReported("TAttributComboEdit.Destroy", [&] { OnCloseUp = nullptr; });
-}
-
-int TAttributComboEdit::ButtonWidth() const {
-  return FButton ? FButton->width() : 0;
 }
 
 std::string TAttributComboEdit::Attribut() const {
@@ -72,7 +57,7 @@ void TAttributComboEdit::AttrWindowDropDown() {
 
 void TAttributComboEdit::ButtonClick() {
   RunReported("TAttributComboEdit.ButtonClick", [&] {
-    if (OnButtonClick) OnButtonClick(this);
+    TComboEdit::ButtonClick();
     if (PropList.empty()) {
       ShowMessagePChar("Keine Attribute vorhanden");
       if (OnCloseUp) OnCloseUp(this);
@@ -85,26 +70,4 @@ void TAttributComboEdit::ButtonClick() {
     TFormPtr<TAttributWindow> window(CreateForm<TAttributWindow>(this, AWidthWindow, forward));
     window->ShowModal();
   });
-}
-
-void TAttributComboEdit::resizeEvent(QResizeEvent* Event) {
-  QLineEdit::resizeEvent(Event);
-  PlaceButton();
-}
-
-void TAttributComboEdit::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Down && (Event->modifiers() & Qt::AltModifier)) {
-    AttrWindowDropDown();
-    return;
-  }
-  QLineEdit::keyPressEvent(Event);
-}
-
-void TAttributComboEdit::PlaceButton() {
-  if (!FButton) return;
-  // Inside the frame at the right end; the text stops before it.
-  const int frame = 2;
-  const int side = std::max(0, height() - 2 * frame);
-  FButton->setGeometry(width() - frame - side, frame, side, side);
-  setTextMargins(0, 0, side, 0);
 }

@@ -8,31 +8,22 @@
 // part, so that what is written reads like a choice in the window.
 
 #include <QFont>
-#include <QLineEdit>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "base/ui/CustomControlFuncs.h"
+#include "base/ui/ComboEdit.h"
 #include "base/ui/VclColors.h"
 #include "controls/attrprops/TBProps.h"
 #include "controls/popup/DlgWindowPopup.h"
 
-class TSpeedButton;
-
-class TAttributComboEdit : public QLineEdit, public IComboEdit {
+class TAttributComboEdit : public TComboEdit {
   Q_OBJECT
 
  public:
-  using TNotifyEvent = std::function<void(QObject* Sender)>;
-
   explicit TAttributComboEdit(QWidget* Owner = nullptr);
   ~TAttributComboEdit() override;
-
-  // --- IComboEdit ---
-  int ButtonWidth() const override;
-  QFont EditFont() const override { return font(); }
 
   // The attributes to choose from.
   DynTPropsArray PropList;
@@ -52,8 +43,6 @@ class TAttributComboEdit : public QLineEdit, public IComboEdit {
   // Fired with the window as sender when the window goes, or with the edit when there was nothing
   // to choose from.
   TCloseUpEvent OnCloseUp;
-  // The combo edit's own button event, run first on every click.
-  TNotifyEvent OnButtonClick;
 
   // The text without its unit.
   std::string Attribut() const;
@@ -61,21 +50,11 @@ class TAttributComboEdit : public QLineEdit, public IComboEdit {
   // The unit part of the text ("[mm]", or "mm" with bStripBrackets).
   std::string GetUnit(bool bStripBrackets) const;
 
-  // What the button does.
+  // What the button (and Alt+Down) does: the combo edit's OnButtonClick first, then the window.
   void AttrWindowDropDown();
-  virtual void ButtonClick();
-
-  TSpeedButton* Button() const { return FButton; }
-
- protected:
-  void resizeEvent(QResizeEvent* Event) override;
-  // Alt+Down drops the window, as on a combo box.
-  void keyPressEvent(QKeyEvent* Event) override;
+  void ButtonClick() override;
 
  private:
-  void PlaceButton();
-
   TAttributTyp AAttributTyp;
   int32_t AWidthWindow = 0;
-  TSpeedButton* FButton = nullptr;
 };

@@ -413,9 +413,9 @@ TEST_F(AttributWindow, EditTakesNoTypingAndKeepsItsHeight) {
   // The button sits inside the edit's frame at the right end.
   const QRect button = Edit()->Button()->geometry();
   EXPECT_LE(button.right(), Edit()->width() - 1);
-  EXPECT_GE(button.left(), Edit()->width() - DpiScale(21));
+  EXPECT_GE(button.left(), Edit()->width() - Edit()->ButtonWidth() - 2) << "at most a frame away";
   EXPECT_EQ(Edit()->ButtonWidth(), button.width());
-  EXPECT_FALSE(Edit()->Button()->Glyph().isNull());
+  EXPECT_FALSE(Edit()->Glyph().isNull());
 }
 
 TEST_F(AttributWindow, SearchBarFindsLeavesInGroupsNotYetOpened) {
