@@ -139,22 +139,8 @@ TEST_F(CalendarEdit, WindowCreationKeepsAGivenDate) {
 }
 
 TEST_F(CalendarEdit, ButtonOpensTheDialogOnTheEditsDateOrToday) {
-  const QDate today = QDate::currentDate();
-  const struct {
-    const char* Text;
-    QDate Start;
-  } cases[] = {
-      {"", today},
-      {"00.00.0000", today},
-      {"0", today},
-      {"...", today},
-      {"kein Datum", today},
-      {"30.02.2021", today},
-      {"01.01.0001", QDate(1, 1, 1)},
-      {"09.10.2024", QDate(2024, 10, 9)},
-  };
   ShowActive(Host.get());
-  for (const auto& c : cases) {
+  for (const TStartCase& c : StartCases()) {
     SCOPED_TRACE(c.Text);
     Edit()->SetText(c.Text);
     TDateDialogScript script([](T_GetDate& d) { d.reject(); });

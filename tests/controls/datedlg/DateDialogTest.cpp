@@ -30,24 +30,7 @@ class DateDialog : public FormTest {
 };
 
 TEST_F(DateDialog, StartsOnTheGivenDateOrToday) {
-  const QDate today = QDate::currentDate();
-  const struct {
-    const char* Text;
-    QDate Start;
-  } cases[] = {
-      {"", today},
-      {"00.00.0000", today},
-      {"0", today},
-      {"kein Datum", today},
-      {"31.02.2024", today},
-      {"05.03.2024", QDate(2024, 3, 5)},
-      {"5.3.24", QDate(2024, 3, 5)},
-      {"2024-03-05", QDate(2024, 3, 5)},
-      {"29.02.2024", QDate(2024, 2, 29)},
-      {"01.01.0001", QDate(1, 1, 1)},
-      {"31.12.9999", QDate(9999, 12, 31)},
-  };
-  for (const auto& c : cases) {
+  for (const TStartCase& c : StartCases()) {
     SCOPED_TRACE(c.Text);
     TDateDialogScript script([](T_GetDate& d) { d.OKBtn->click(); });
     std::string date = c.Text;

@@ -84,6 +84,27 @@ class TGermanFormats {
   ~TGermanFormats() { SetFormatSettingsProvider(nullptr); }
 };
 
+// Date texts and the date the calendar starts on for them, wherever the dialog opens.
+struct TStartCase {
+  const char* Text;
+  QDate Start;
+};
+inline std::vector<TStartCase> StartCases() {
+  const QDate today = QDate::currentDate();
+  return {{"", today},
+          {"00.00.0000", today},
+          {"0", today},
+          {"...", today},
+          {"kein Datum", today},
+          {"31.02.2024", today},
+          {"05.03.2024", QDate(2024, 3, 5)},
+          {"5.3.24", QDate(2024, 3, 5)},
+          {"2024-03-05", QDate(2024, 3, 5)},
+          {"29.02.2024", QDate(2024, 2, 29)},
+          {"01.01.0001", QDate(1, 1, 1)},
+          {"31.12.9999", QDate(9999, 12, 31)}};
+}
+
 inline std::string Dmy(const QDate& D) {
   return D.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
 }
