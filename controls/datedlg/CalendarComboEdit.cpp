@@ -24,14 +24,13 @@ std::string ShortDate(TDateTime Dt) {
 
 }  // namespace
 
-TCalendarComboEdit::TCalendarComboEdit(QWidget* Parent) : TRxComboEdit(Parent) {
+TCalendarComboEdit::TCalendarComboEdit(QWidget* Parent) : TComboEdit(Parent) {
   RunReported("TCalendarComboEdit.Create", [&] {
     SetGlyph(QImage(QStringLiteral(":/controls_datedlg/DATEDIALOG.xpm")));
     // The classic edit is exactly 21 pixels high, whatever the density.
     setMinimumHeight(21);
     setMaximumHeight(21);
     SetDirectInput(false);
-    connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
   });
 }
 
@@ -54,7 +53,7 @@ void TCalendarComboEdit::SetText(const std::string& Value) {
 
 void TCalendarComboEdit::Change() {
   RunReported("TCalendarComboEdit.Change", [&] {
-    if (OnChange) OnChange(this);
+    TComboEdit::Change();
     SetText(Text());
   });
 }
@@ -77,7 +76,7 @@ void TCalendarComboEdit::CreateWnd() {
 }
 
 void TCalendarComboEdit::showEvent(QShowEvent* Event) {
-  TRxComboEdit::showEvent(Event);
+  TComboEdit::showEvent(Event);
   if (FWndCreated) return;
   FWndCreated = true;
   CreateWnd();
@@ -85,7 +84,7 @@ void TCalendarComboEdit::showEvent(QShowEvent* Event) {
 
 void TCalendarComboEdit::ButtonClick() {
   RunReported("TCalendarComboEdit.ButtonClick", [&] {
-    TRxComboEdit::ButtonClick();
+    TComboEdit::ButtonClick();
     const std::string caption = CsDialogCaption.empty() ? "Datumsauswahl" : CsDialogCaption;
     // The dialog opens on today for no date, a zero date and a text that is no date.
     std::string start = ShortDate(std::floor(SystemClock().Now()));

@@ -13,14 +13,12 @@
 #include <string>
 
 #include "base/core/JuxDateTime.h"
-#include "controls/rxedit/RxComboEdit.h"
+#include "base/ui/ComboEdit.h"
 
-class TCalendarComboEdit : public TRxComboEdit {
+class TCalendarComboEdit : public TComboEdit {
   Q_OBJECT
 
  public:
-  using TNotifyEvent = std::function<void(QObject* Sender)>;
-
   explicit TCalendarComboEdit(QWidget* Parent = nullptr);
   ~TCalendarComboEdit() override;
 
@@ -36,11 +34,10 @@ class TCalendarComboEdit : public TRxComboEdit {
   // Runs once the edit's window exists (its first showing); see the top of this file.
   virtual void CreateWnd();
   // The edit's change operation: OnChange, then Text is written again with the edit's text.
-  virtual void Change();
+  void Change() override;
   // OnButtonClick, then the date dialog; a picked date becomes the text, then OnAfterDialog.
   void ButtonClick() override;
 
-  TNotifyEvent OnChange;
   TNotifyEvent OnAfterDialog;
 
  protected:

@@ -13,7 +13,7 @@
 #include "base/sink/ErrorSink.h"
 #include "controls/rxedit/RxCalculator.h"
 
-TRxCalcEdit::TRxCalcEdit(QWidget* Parent) : TRxComboEdit(Parent) {
+TRxCalcEdit::TRxCalcEdit(QWidget* Parent) : TComboEdit(Parent) {
   SetGlyph(QImage(QStringLiteral(":/controls_rxedit/CALCGLYPH.xpm")));
   setAlignment(Qt::AlignRight);
   SetValue(0);
@@ -96,7 +96,7 @@ void TRxCalcEdit::CheckValue() {
 
 void TRxCalcEdit::ButtonClick() {
   RunReported("TRxCalcEdit.ButtonClick", [&] {
-    TRxComboEdit::ButtonClick();
+    TComboEdit::ButtonClick();
     if (FCalculator) {
       FCalculator->close();
       return;
@@ -112,7 +112,7 @@ void TRxCalcEdit::ButtonClick() {
 void TRxCalcEdit::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
     CheckValue();
-    TRxComboEdit::keyPressEvent(Event);
+    TComboEdit::keyPressEvent(Event);
     return;
   }
   const QString text = Event->text();
@@ -126,15 +126,15 @@ void TRxCalcEdit::keyPressEvent(QKeyEvent* Event) {
     }
     if (key != text.at(0).unicode()) {
       QKeyEvent changed(Event->type(), Event->key(), Event->modifiers(), QString(QChar(key)));
-      TRxComboEdit::keyPressEvent(&changed);
+      TComboEdit::keyPressEvent(&changed);
       return;
     }
   }
-  TRxComboEdit::keyPressEvent(Event);
+  TComboEdit::keyPressEvent(Event);
 }
 
 void TRxCalcEdit::focusOutEvent(QFocusEvent* Event) {
   // Moving into its own calculator is no leaving.
   if (!FCalculator) CheckValue();
-  TRxComboEdit::focusOutEvent(Event);
+  TComboEdit::focusOutEvent(Event);
 }

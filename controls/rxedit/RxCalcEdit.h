@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ui/ComboEdit.h"
 #include "controls/rxedit/RxCalculator.h"
-#include "controls/rxedit/RxComboEdit.h"
 
-class TRxCalcEdit : public TRxComboEdit {
+class TRxCalcEdit : public TComboEdit {
   Q_OBJECT
 
  public:

@@ -176,11 +176,11 @@ TEST_F(CalendarEdit, ThePickBecomesTheTextThenOnAfterDialog) {
   EXPECT_EQ(textAtAfterDialog, "31.10.2024");
   EXPECT_EQ(Host->Changes.size(), 2u);
 
-  // The edit's own caption; F4 opens the dialog too.
+  // The edit's own caption; Alt+Down opens the dialog too.
   Edit()->SetDialogCaption("Liefertermin");
   Edit()->setFocus();
   TDateDialogScript again([](T_GetDate& d) { d.reject(); });
-  QTest::keyClick(Edit(), Qt::Key_F4);
+  QTest::keyClick(Edit(), Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(again.Shown, 1);
   EXPECT_EQ(again.Caption, "Liefertermin");
 }

@@ -171,9 +171,9 @@ TEST_F(CalcEdit, TheCalculatorDropsDownAndHandsItsResultBack) {
   }
   EXPECT_EQ(hostClicks, 3);
 
-  // The keyboard: F4 opens, Enter computes and takes it.
+  // The keyboard: Alt+Down opens, Enter computes and takes it.
   e->setFocus();
-  QTest::keyClick(e, Qt::Key_F4);
+  QTest::keyClick(e, Qt::Key_Down, Qt::AltModifier);
   ASSERT_NE(e->Calculator(), nullptr);
   QTest::keyClicks(e->Calculator(), QStringLiteral("-6"));
   QTest::keyClick(e->Calculator(), Qt::Key_Enter);
