@@ -211,8 +211,8 @@ void TSelectMultiWerteListBox::SetCheckMarks() {
   const bool was = FbIsChange;
   FbIsChange = true;
   try {
-    for (const auto& [box, sel] : {std::pair{FCBoxKurz, &FSelecKurzTexts},
-                                   std::pair{FCBoxLang, &FSelecLangTexts}}) {
+    for (const auto& [box, sel] :
+         {std::pair{FCBoxKurz, &FSelecKurzTexts}, std::pair{FCBoxLang, &FSelecLangTexts}}) {
       const std::vector<std::string> items = box->Items();
       for (size_t i = 0; i < items.size(); ++i)
         box->SetChecked(int(i), Contains(*sel, items[i]));
@@ -311,13 +311,13 @@ void TSelectMultiWerteListBox::SetPropWLL(const std::vector<std::string>& WLL) {
 }
 
 void TSelectMultiWerteListBox::Fill(bool bLang) {
-  RunReported(bLang ? "TSelectMultiWerteListBox.SetItemsWLLang"
-                    : "TSelectMultiWerteListBox.SetItemsWLKurz",
-              [this, bLang] {
-                FillBox(bLang ? FCBoxLang : FCBoxKurz,
-                        BoxItems(ParseWerte(FWerteListe), FFilter, FsValNotAllowed, bLang));
-                SetCheckMarks();
-              });
+  RunReported(
+      bLang ? "TSelectMultiWerteListBox.SetItemsWLLang" : "TSelectMultiWerteListBox.SetItemsWLKurz",
+      [this, bLang] {
+        FillBox(bLang ? FCBoxLang : FCBoxKurz,
+                BoxItems(ParseWerte(FWerteListe), FFilter, FsValNotAllowed, bLang));
+        SetCheckMarks();
+      });
 }
 
 void TSelectMultiWerteListBox::SetItemsWL(TSelectComboBoxIntern* ABox, bool bDropDown) {
@@ -516,8 +516,6 @@ void TSelectMultiWerteListBox::CreateWnd() {
     RunReported("TSelectMultiWerteListBox.CreateWnd(Namen)", [this] {
       FPanelKurz->SetCaption(QString());
       FPanelLang->SetCaption(QString());
-      // The boxes' texts are their selection: the marks shown again from the lists.
-      SetCheckMarks();
     });
     refreshCBoxSize();
     connect(FSplitter, &TSplitter::Moved, this, [this] { SplitterMoved(); });

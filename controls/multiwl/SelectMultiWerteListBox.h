@@ -9,8 +9,8 @@
 // form's settings key, named by the control's name followed by "Ratio".
 //
 // Texts compare exactly (bytes); a line without "=" (an empty line too) names no value. The boxes'
-// changes reach the selection once the control's window exists (its first showing). Failures are reported as "TSelectMultiWerteListBox.<name>: "
-// through the error sink. GUI thread only.
+// changes reach the selection once the control's window exists (its first showing). Failures are
+// reported as "TSelectMultiWerteListBox.<name>: " through the error sink. GUI thread only.
 
 #include <cstdint>
 #include <functional>

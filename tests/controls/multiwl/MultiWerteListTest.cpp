@@ -138,12 +138,8 @@ TEST_F(MultiWerteList, SelectionAsTextsWithSeparators) {
     std::string trenner;
     TTexts parts;
   } cases[] = {
-      {"a;;b;", ";", {"a", "b"}},
-      {";;", ";", {}},
-      {"", ";", {}},
-      {"c", ";", {"c"}},
-      {"a||b||", "||", {"a", "b"}},
-      {"a;b", "", {"a;b"}},
+      {"a;;b;", ";", {"a", "b"}},   {";;", ";", {}},      {"", ";", {}}, {"c", ";", {"c"}},
+      {"a||b||", "||", {"a", "b"}}, {"a;b", "", {"a;b"}},
   };
   for (const auto& c : cases) {
     M()->SetSelecKurzTextsAsString(c.texts, c.trenner);
@@ -231,8 +227,12 @@ TEST_F(MultiWerteList, MarksFollowTheListsAfterEveryRefill) {
   expectMarks({"b", "c"}, {"Beta", "Gamma"}, "SetItemsWL");
   M()->SetProperty(0, "c=Gamma\r\nb=Beta\r\na=Alpha", "", "", okBoth);
   expectMarks({"b", "c"}, {"Beta", "Gamma"}, "SetProperty");
+  // Sorting entries that are out of order fills the boxes anew.
   M()->SetSorted(false);
+  M()->SetPropWLL("c=Gamma\r\nb=Beta\r\na=Alpha");
+  ASSERT_THAT(M()->CBoxKurz()->Items(), ElementsAre("c", "b", "a"));
   M()->SetSorted(true);
+  ASSERT_THAT(M()->CBoxKurz()->Items(), ElementsAre("a", "b", "c"));
   expectMarks({"b", "c"}, {"Beta", "Gamma"}, "SetSorted");
   M()->SetOnlyAllowedValues("c\r\nb\r\nx", false);
   EXPECT_THAT(M()->CBoxKurz()->Items(), ElementsAre("b", "c"));
@@ -325,9 +325,10 @@ TEST_F(MultiWerteList, SplitterSetsTheRatioHalvesToEven) {
   EXPECT_EQ(M()->Ratio(), 12) << "12.5 to the even neighbour";
   EXPECT_EQ(M()->Splitter()->MoveBy(100), 150);
   EXPECT_EQ(M()->Ratio(), 38) << "37.5 to the even neighbour";
-  // Only with both boxes shown.
+  // Only with both boxes shown: the full-width short panel of okShort is no ratio.
   M()->SetOperationKind(okShort);
-  M()->Splitter()->MoveBy(-100);
+  Q_EMIT M()->Splitter()->Moved();
+  EXPECT_EQ(M()->Ratio(), 38);
   M()->SetOperationKind(okBoth);
   EXPECT_EQ(Width(M()->PanelKurz()), 150);
 }
