@@ -51,6 +51,8 @@ QObject* Deref(QObject** Ref) {
 
 #define JUX_SELBUTTON_EXPORT __attribute__((visibility("default")))
 
+// Every guard takes any raised object, not only exceptions: nothing may cross the C boundary.
+
 extern "C" {
 
 JUX_SELBUTTON_EXPORT void SetAuswahlButton(QObject** First, QObject** Second, QObject** Third,
@@ -64,7 +66,8 @@ JUX_SELBUTTON_EXPORT void SetAuswahlButton(QObject** First, QObject** Second, QO
       true);
 }
 
-// Has no handler of its own: the guard only keeps the failure from crossing the C boundary.
+// Its failures once passed on to the caller; a C export cannot let them out, so it reports them
+// like the other two.
 JUX_SELBUTTON_EXPORT void SetAuswahlButtonFalse(QObject** First, QObject** Second, QObject** Third,
                                                 uint8_t Kind) {
   RunReported(
