@@ -2,8 +2,8 @@
 # own folder, nothing else: so the error sink, the platform layer, the framework, the client and
 # the service, and the programs stay a straight line, and the service cannot reach into the
 # client's socket code. A folder of ours without a rank fails the check: give a new folder its
-# place here. The report stream (views/stream) sits below the service and the client library
-# because all three deliverables export it; the report panel and the rest of views/ sit on top.
+# place here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit
+# below the service and the client library because all three deliverables export them; the report panel and the rest of views/ sit on top.
 # The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
 # the framework and sit below the data-entry controls, whose attribute window carries a search bar.
 set(JUX_LAYER_RANKS
@@ -11,6 +11,7 @@ set(JUX_LAYER_RANKS
   "platform=20"
   "base/core=30"
   "views/stream=35"
+  "views/selbuttons=35"
   "base/ui=40"
   "client/protocol=50"
   "client/hostconfig=50"

@@ -19,7 +19,7 @@ namespace {
 
 const char* const kLibrary = JUX_CLIENT_LIBRARY_PATH;
 
-TEST(LibrarySoTest, ExportsExactlyItsFunctionsAndTheReportStream) {
+TEST(LibrarySoTest, ExportsExactlyItsFunctionsTheReportStreamAndTheSelectionButtons) {
   EXPECT_THAT(
       testkit::DefinedDynamicSymbols(kLibrary),
       ::testing::UnorderedElementsAre(
@@ -27,7 +27,8 @@ TEST(LibrarySoTest, ExportsExactlyItsFunctionsAndTheReportStream) {
           "GetModulOK", "ConnectToHost", "DisConnectFromHost", "StopTimerPing", "GetPingBase",
           "GetAdminVers", "GetStandardHost", "GetAktHost", "SelectByDienst",
           "GetListeAngemeldeteteRechner", "GetDataFromRechner", "GetDataFromModul",
-          "ReportAddStream", "ReportRemoveStream", "ReportSendMessage", "ReportRepaint"));
+          "ReportAddStream", "ReportRemoveStream", "ReportSendMessage", "ReportRepaint",
+          "SetAuswahlButton", "SetAuswahlButtonFalse", "GetAuswahlButton"));
 }
 
 // Loaded into a host without a Qt application object: the library makes one and answers.

@@ -1,5 +1,5 @@
-// The report exports of the built deliverables: the library's and the service's dynamic symbols,
-// and lines sent through the loaded library into outputs of this host.
+// The exports of the built deliverables: the library's and the programs' dynamic symbols, and
+// lines sent through the loaded library into outputs of this host.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,17 +18,22 @@
 
 namespace {
 
-const char* const kReportExports[] = {"ReportAddStream", "ReportRemoveStream", "ReportSendMessage",
-                                      "ReportRepaint"};
+// What all three deliverables export beside the library's own functions: the report stream and
+// the selection buttons.
+const char* const kSharedExports[] = {
+    "ReportAddStream",  "ReportRemoveStream",    "ReportSendMessage", "ReportRepaint",
+    "SetAuswahlButton", "SetAuswahlButtonFalse", "GetAuswahlButton"};
 
-TEST(ReportExportsSoTest, TheServiceExportsTheReportStreamAndNothingElse) {
-  EXPECT_THAT(testkit::DefinedDynamicSymbols(JUX_SERVICE_PATH),
-              ::testing::UnorderedElementsAreArray(kReportExports));
+TEST(ReportExportsSoTest, TheProgramsExportTheSharedFunctionsAndNothingElse) {
+  for (const char* program : {JUX_SERVICE_PATH, JUX_ADMIN_GUI_PATH})
+    EXPECT_THAT(testkit::DefinedDynamicSymbols(program),
+                ::testing::UnorderedElementsAreArray(kSharedExports))
+        << program;
 }
 
-TEST(ReportExportsSoTest, TheLibraryExportsTheReportStream) {
+TEST(ReportExportsSoTest, TheLibraryExportsTheSharedFunctions) {
   const std::set<std::string> symbols = testkit::DefinedDynamicSymbols(JUX_CLIENT_LIBRARY_PATH);
-  for (const char* name : kReportExports)
+  for (const char* name : kSharedExports)
     EXPECT_EQ(symbols.count(name), 1u) << name;
 }
 
