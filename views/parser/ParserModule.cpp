@@ -148,6 +148,34 @@ long double EvalBuiltin(const std::string& Def, const std::string& Args, TPsrFnc
   return CalcPsrFnc(code, values, Fault);
 }
 
+// The entry Name of the list of the first parser of class TParser along the chain: From, then
+// its parents.
+template <class TParser>
+bool FindInChain(const TSimpleParser* From, TParserNameList TParser::*List, std::string_view Name,
+                 std::string& Value) {
+  for (const TSimpleParser* p = From; p; p = p->Parent()) {
+    const auto* parser = dynamic_cast<const TParser*>(p);
+    if (!parser) continue;
+    const TParserNameList& list = parser->*List;
+    const int i = list.IndexOfName(Name);
+    if (i >= 0) {
+      Value = list.ValueFromIndex(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A value of a list as a number: 0 when it is missing or no number.
+long double NumberOf(const std::string& Text) {
+  return ParseFloatValue(Text.c_str());
+}
+
+// A built-in function's definition as the function list keeps it: count ";" code.
+std::string FncDefText(const TRecPsrFnc& Fnc) {
+  return std::to_string(Fnc.ParCnt) + ";" + std::to_string(Fnc.FncCode);
+}
+
 // The stream emptied, where the device can be emptied.
 void TruncateStream(QIODevice& Stream) {
   if (auto* file = qobject_cast<QFileDevice*>(&Stream)) {
@@ -198,6 +226,17 @@ int TParserNameList::Add(const std::string& S) {
   FItems.insert(at, S);
   Changed();
   return index;
+}
+
+void TParserNameList::DeleteName(std::string_view Name) {
+  const int i = IndexOfName(Name);
+  if (i >= 0) Delete(i);
+}
+
+void TParserNameList::Put(std::string_view Name, const std::string& Value) {
+  const std::string entry = std::string(Name) + "=" + Value;
+  DeleteName(Name);
+  Add(entry);
 }
 
 void TParserNameList::Delete(int Index) {
@@ -503,8 +542,7 @@ void TConstParser::ClearConsts() {
 }
 
 void TConstParser::DelConst(const std::string& VName) {
-  const int i = FConstList.IndexOfName(VName);
-  if (i >= 0) FConstList.Delete(i);
+  FConstList.DeleteName(VName);
 }
 
 void TConstParser::DoError(int Code) {
@@ -548,30 +586,21 @@ long double TConstParser::EvalOperand() {
 }
 
 bool TConstParser::FindConst(const std::string& Name, long double& Value) const {
-  for (const TSimpleParser* p = this; p; p = p->Parent()) {
-    const auto* parser = dynamic_cast<const TConstParser*>(p);
-    if (!parser) continue;
-    const int i = parser->FConstList.IndexOfName(Name);
-    if (i >= 0) {
-      Value = ParseFloatValue(parser->FConstList.ValueFromIndex(i).c_str());
-      return true;
-    }
-  }
-  return false;
+  std::string text;
+  if (!FindInChain(this, &TConstParser::FConstList, Name, text)) return false;
+  Value = NumberOf(text);
+  return true;
 }
 
 long double TConstParser::GetConst(const std::string& VName) {
   std::string name = Trim(VName);
   if (name.empty()) Error(peEmptyConstName);
   if (name[0] != '$') name.insert(0, 1, '$');
-  const int i = FConstList.IndexOfName(name);
-  return i < 0 ? 0 : ParseFloatValue(FConstList.ValueFromIndex(i).c_str());
+  return NumberOf(FConstList.Values(name));
 }
 
 void TConstParser::SetConst(const std::string& Vname, long double Value) {
-  const std::string entry = Vname + "=" + ValueText(Value);
-  DelConst(Vname);
-  FConstList.Add(entry);
+  FConstList.Put(Vname, ValueText(Value));
 }
 
 void TConstParser::AppendBlock(QIODevice& Stream, uint16_t Tag, const TParserNameList& List) {
@@ -658,8 +687,7 @@ void TVarParser::ClearVars() {
 }
 
 void TVarParser::DelVar(const std::string& VName) {
-  const int i = FVarList.IndexOfName(VName);
-  if (i >= 0) FVarList.Delete(i);
+  FVarList.DeleteName(VName);
 }
 
 void TVarParser::DoError(int Code) {
@@ -716,27 +744,18 @@ long double TVarParser::EvalStatement() {
 }
 
 bool TVarParser::FindVar(const std::string& Name, long double& Value) const {
-  for (const TSimpleParser* p = this; p; p = p->Parent()) {
-    const auto* parser = dynamic_cast<const TVarParser*>(p);
-    if (!parser) continue;
-    const int i = parser->FVarList.IndexOfName(Name);
-    if (i >= 0) {
-      Value = ParseFloatValue(parser->FVarList.ValueFromIndex(i).c_str());
-      return true;
-    }
-  }
-  return false;
+  std::string text;
+  if (!FindInChain(this, &TVarParser::FVarList, Name, text)) return false;
+  Value = NumberOf(text);
+  return true;
 }
 
 long double TVarParser::GetVar(const std::string& VName) {
-  const int i = FVarList.IndexOfName(VName);
-  return i < 0 ? 0 : ParseFloatValue(FVarList.ValueFromIndex(i).c_str());
+  return NumberOf(FVarList.Values(VName));
 }
 
 void TVarParser::SetVar(const std::string& Vname, long double Value) {
-  const std::string entry = Vname + "=" + ValueText(Value);
-  DelVar(Vname);
-  FVarList.Add(entry);
+  FVarList.Put(Vname, ValueText(Value));
 }
 
 void TVarParser::SaveToStream(QIODevice& Stream) {
@@ -756,8 +775,7 @@ TFncParser::TFncParser(TSimpleParser* Parser) : TVarParser(Parser) {
     if (FonFnc) FonFnc(this);
   };
   for (const TRecPsrFnc& fnc : PsrDefaultFncs)
-    FFncList.Add(std::string(fnc.Fnc) + "=" + std::to_string(fnc.ParCnt) + ";" +
-                 std::to_string(fnc.FncCode));
+    FFncList.Add(std::string(fnc.Fnc) + "=" + FncDefText(fnc));
 }
 
 TFncParser::~TFncParser() {
@@ -769,8 +787,7 @@ void TFncParser::ClearFncs() {
 }
 
 void TFncParser::DelFnc(const std::string& VName) {
-  const int i = FFncList.IndexOfName(VName);
-  if (i >= 0) FFncList.Delete(i);
+  FFncList.DeleteName(VName);
 }
 
 void TFncParser::DoError(int Code) {
@@ -840,8 +857,7 @@ std::string TFncParser::GetFnc(const std::string& VName) {
 }
 
 void TFncParser::SetFnc(const std::string& Vname, const std::string& Value) {
-  DelFnc(Vname);
-  FFncList.Add(Vname + "=" + Value);
+  FFncList.Put(Vname, Value);
 }
 
 void TFncParser::SaveToStream(QIODevice& Stream) {
@@ -948,16 +964,7 @@ long double TUsrFncParser::EvalStatement() {
 }
 
 bool TUsrFncParser::FindUsr(const std::string& Name, std::string& Value) const {
-  for (const TSimpleParser* p = this; p; p = p->Parent()) {
-    const auto* parser = dynamic_cast<const TUsrFncParser*>(p);
-    if (!parser) continue;
-    const int i = parser->FOwnFncs.IndexOfName(Name);
-    if (i >= 0) {
-      Value = parser->FOwnFncs.ValueFromIndex(i);
-      return true;
-    }
-  }
-  return false;
+  return FindInChain(this, &TUsrFncParser::FOwnFncs, Name, Value);
 }
 
 namespace {
@@ -972,8 +979,7 @@ std::string UsrName(const std::string& VName) {
 void TUsrFncParser::DelUsr(const std::string& VName) {
   const std::string name = UsrName(VName);
   if (name.empty()) Error(peUsrFunction);
-  const int i = FOwnFncs.IndexOfName(name);
-  if (i >= 0) FOwnFncs.Delete(i);
+  FOwnFncs.DeleteName(name);
 }
 
 std::string TUsrFncParser::GetUsr(const std::string& VName) {
@@ -985,8 +991,7 @@ std::string TUsrFncParser::GetUsr(const std::string& VName) {
 void TUsrFncParser::SetUsr(const std::string& Vname, const std::string& Value) {
   const std::string name = UsrName(Vname);
   if (name.empty()) Error(peUsrFunction);
-  DelUsr(name);
-  FOwnFncs.Add(name + "=" + Value);
+  FOwnFncs.Put(name, Value);
 }
 
 void TUsrFncParser::SaveToStream(QIODevice& Stream) {
@@ -1028,8 +1033,7 @@ TukParser* CreateUkParser() {
   auto parser = std::make_unique<TukParser>(nullptr);
   for (const TRecPsrFnc& fnc : PsrFncTable) {
     const std::string name(fnc.Fnc);
-    parser->SetFnc(name,
-                   name + "=" + std::to_string(fnc.ParCnt) + ";" + std::to_string(fnc.FncCode));
+    parser->SetFnc(name, name + "=" + FncDefText(fnc));
   }
   parser->SetVar("PI", 3.14159265L);
   parser->SetVar("TRUE", 1);

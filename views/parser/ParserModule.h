@@ -78,6 +78,10 @@ class TParserNameList {
   // Inserts S at its sorted place; an entry equal to it (case-insensitive) is kept instead.
   int Add(const std::string& S);
   void Delete(int Index);
+  // Removes the entry named Name, if there is one.
+  void DeleteName(std::string_view Name);
+  // Replaces the entry named Name (or adds one) by Name, "=", Value.
+  void Put(std::string_view Name, const std::string& Value);
   void Clear();
   // Entries each followed by CR LF.
   std::string Text() const;

@@ -18,8 +18,10 @@ namespace {
 
 using parsertest::At;
 using parsertest::ErrorOf;
+using parsertest::ExpectValues;
 using parsertest::TOpenParser;
 using parsertest::TParserTest;
+using parsertest::TValueCase;
 
 using FunctionsTest = TParserTest;
 
@@ -103,10 +105,7 @@ TEST_F(FunctionsTest, EveryBuiltinFunctionIsRegisteredAndComputes) {
 }
 
 TEST_F(FunctionsTest, FunctionsFollowTheirRulesAtTheEdges) {
-  const struct {
-    const char* Call;
-    long double Value;
-  } cases[] = {
+  const TValueCase cases[] = {
       {"And(1;2)", 0},
       {"And(1,9;1)", 1},
       {"Or(0;0)", 0},
@@ -145,10 +144,7 @@ TEST_F(FunctionsTest, FunctionsFollowTheirRulesAtTheEdges) {
       {"Power(2;2)", std::sqrt(2.0L)},
   };
   auto parser = ProgramParser();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Call);
-    EXPECT_NEAR(static_cast<double>(parser->Execute(c.Call)), static_cast<double>(c.Value), 1e-12);
-  }
+  ExpectValues(*parser, cases);
 }
 
 TEST_F(FunctionsTest, RandomStaysBelowItsArgument) {
@@ -273,17 +269,11 @@ TEST_F(FunctionsTest, EveryParserStartsWithNineFunctionsOfTheirNames) {
   EXPECT_EQ(parser.FncList().Items(),
             (std::vector<std::string>{"ABS=1;0", "EXP=1;8", "LN=1;21", "LOG10=1;23", "LOG2=1;22",
                                       "LOGN=2;24", "SQR=1;39", "SQRN=2;33", "SQRT=1;40"}));
-  const struct {
-    const char* Call;
-    long double Value;
-  } cases[] = {
+  const TValueCase cases[] = {
       {"SQR(3)", 9}, {"SQRT(16)", 4},   {"SQRN(27;3)", 3}, {"ABS(-1)", 1},   {"LN(1)", 0},
       {"EXP(0)", 1}, {"LOG10(100)", 2}, {"LOG2(8)", 3},    {"LOGN(2;8)", 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Call);
-    EXPECT_NEAR(static_cast<double>(parser.Execute(c.Call)), static_cast<double>(c.Value), 1e-12);
-  }
+  ExpectValues(parser, cases);
 }
 
 TEST_F(FunctionsTest, TheProgramParserReplacesTheDefaultsAndKeepsSqrn) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "base/core/FormatSettings.h"
@@ -51,6 +52,20 @@ inline std::string ErrorOf(TSimpleParser& Parser, const std::string& Statement) 
     return e.what();
   }
   return "<kein Fehler>";
+}
+
+struct TValueCase {
+  const char* Statement;
+  long double Value;
+};
+
+// Each statement evaluated by Parser gives its value (to 1e-12).
+inline void ExpectValues(TSimpleParser& Parser, std::span<const TValueCase> Cases) {
+  for (const TValueCase& c : Cases) {
+    SCOPED_TRACE(c.Statement);
+    EXPECT_NEAR(static_cast<double>(Parser.Execute(c.Statement)), static_cast<double>(c.Value),
+                1e-12);
+  }
 }
 
 // The message followed by the position line the parser adds.
