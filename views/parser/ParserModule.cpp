@@ -260,12 +260,17 @@ std::string TParserNameList::Text() const {
 }
 
 void TParserNameList::SetText(std::string_view Value) {
-  auto change = std::move(OnChange);  // one event for the whole text
-  OnChange = nullptr;
-  FItems.clear();
-  for (const std::string& line : SplitLines(Value))
-    Add(line);
-  OnChange = std::move(change);
+  {
+    // one event for the whole text
+    FUpdating = true;
+    struct TUpdate {
+      bool& Flag;
+      ~TUpdate() { Flag = false; }
+    } update{FUpdating};
+    FItems.clear();
+    for (const std::string& line : SplitLines(Value))
+      Add(line);
+  }
   Changed();
 }
 
@@ -276,7 +281,7 @@ void TParserNameList::Assign(const TParserNameList& Source) {
 }
 
 void TParserNameList::Changed() {
-  if (OnChange) OnChange();
+  if (OnChange && !FUpdating) OnChange();
 }
 
 // --- TSimpleParser ---

@@ -94,6 +94,7 @@ class TParserNameList {
  private:
   void Changed();
   std::vector<std::string> FItems;
+  bool FUpdating = false;
 };
 
 class TSimpleParser {
