@@ -1,6 +1,6 @@
 // The long run of the formula parser's random-mutation harness (the test runs a short one).
 //
-//   parser_fuzz [seconds] [cases] [seed]     (defaults: 60 s, no case limit, seed 1)
+//   parser_fuzz [seconds] [cases] [seed]     (defaults: 60 s, no case limit (also 0), seed 1)
 //
 // Prints the cases run, the parser's refusals, the slowest case and every finding; exits 1 when
 // there was a finding.
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   SetFormatSettingsProvider(&GermanFormatSettings);
 
   parserfuzz::TFuzzer fuzzer(seed);
-  const parserfuzz::TFuzzResult r = fuzzer.Run(cases == 0 ? 1 : cases, seconds);
+  const parserfuzz::TFuzzResult r =
+      fuzzer.Run(cases == 0 ? std::numeric_limits<uint64_t>::max() : cases, seconds);
   std::printf(
       "seed %llu: %llu formula cases, %llu stream cases; %llu values, %llu parser errors; "
       "slowest case %.3f s; %zu findings\n",
