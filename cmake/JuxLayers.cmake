@@ -3,7 +3,9 @@
 # the service, and the programs stay a straight line, and the service cannot reach into the
 # client's socket code. A folder of ours without a rank fails the check: give a new folder its
 # place here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit
-# below the service and the client library because all three deliverables export them; the report panel and the rest of views/ sit on top.
+# below the service and the client library because all three deliverables export them; the formula
+# parser (views/parser) sits below the client library, which makes a parser of its own; the report
+# panel and the rest of views/ sit on top.
 # The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
 # the framework and sit below the data-entry controls, whose attribute window carries a search bar.
 set(JUX_LAYER_RANKS
@@ -12,6 +14,7 @@ set(JUX_LAYER_RANKS
   "base/core=30"
   "views/stream=35"
   "views/selbuttons=35"
+  "views/parser=36"
   "base/ui=40"
   "client/protocol=50"
   "client/hostconfig=50"

@@ -34,6 +34,7 @@
 #include "client/hostconfig/HostConfig.h"
 #include "platform/services/ServiceControl.h"
 #include "views/objtree/VSTObjTree.h"
+#include "views/parser/ParserModule.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {
@@ -284,6 +285,7 @@ void TMainForm::BuildConnectionPage() {
 
 void TMainForm::FormCreate() {
   SelfRegInit(kAdminAppName);
+  InitUkParserGlobal();  // the program's formula parser lives with its main window, as its settings
   TZolm_Allgemein::FormCreate();  // restores the placement under the application key
   Handle("FormCreate", [&] {
     InitMachineIdentity();
@@ -345,6 +347,7 @@ void TMainForm::FormDestroy() {
   });
   TZolm_Allgemein::FormDestroy();  // stores the placement
   if (SelfRegGlobal) SelfRegDone();
+  DoneUkParserGlobal();
 }
 
 void TMainForm::FocusWindowChanged(QWindow* Now) {

@@ -23,6 +23,7 @@
 #include "client/lib/OutputBuffers.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/SocketClientJUX.h"
+#include "views/parser/ParserModule.h"
 
 namespace JUXClientII {
 namespace {
@@ -101,6 +102,7 @@ bool StartLibrary(const TClientTimings& Timings) {
     state->Keeper->FsComputerName = sWinComputerName;
     state->Client = std::make_unique<TSocketClientJUX>(state->Keeper.get(), Timings);
     state->Keeper->FClientSocket = state->Client.get();
+    InitUkParserGlobal();  // the library's own program-wide parser, apart from its host's
 
     gOwner.store(std::this_thread::get_id());
     gState.store(state.release());
@@ -130,6 +132,7 @@ void EndLibrary() {
     state->Client.reset();
     state->Keeper.reset();
     delete state;
+    DoneUkParserGlobal();
     UninstallCrashReporter();  // its thread must not outlive the library's code
     SelfRegDone();
   } catch (...) {

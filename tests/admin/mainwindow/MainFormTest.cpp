@@ -23,6 +23,7 @@
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/ui/UiTestApp.h"
+#include "views/parser/ParserModule.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {
@@ -221,6 +222,16 @@ TEST_F(TMainFormTest, DestroyStopsPingingAndUnregistersBeforeTheWindowGoes) {
   EXPECT_FALSE(Fake.Report.Code);
   EXPECT_FALSE(Fake.Start.Code);
   EXPECT_FALSE(Fake.Stop.Code);
+}
+
+// The program's formula parser lives with the main window, as the program's settings do.
+TEST_F(TMainFormTest, TheProgramParserLivesWithTheWindow) {
+  EXPECT_EQ(UkParserGlobal, nullptr);
+  Make();
+  ASSERT_NE(UkParserGlobal, nullptr);
+  EXPECT_EQ(UkParserGlobal->Execute("IfThenElse(ja;Sqrt(16);0)"), 4);
+  FreeForm(Form);
+  EXPECT_EQ(UkParserGlobal, nullptr);
 }
 
 // --- the test page's buttons ---

@@ -15,6 +15,7 @@
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
+#include "views/parser/ParserModule.h"
 
 using namespace clienttest;
 
@@ -75,6 +76,19 @@ TEST_F(LibraryTest, SettingsLiveUnderClientkUntilTheEnd) {
   EXPECT_EQ(SelfRegGlobal, nullptr);
   EXPECT_EQ(JUXClientII::Client(), nullptr);
   EXPECT_EQ(JUXClientII::Keeper(), nullptr);
+}
+
+// The library makes its formula parser with its state, on the first export called, and frees it
+// at its end.
+TEST_F(LibraryTest, TheProgramParserLivesWithTheLibrary) {
+  ASSERT_NE(UkParserGlobal, nullptr);
+  JUXClientII::EndLibrary();
+  EXPECT_EQ(UkParserGlobal, nullptr);
+  JUXClientII::GetPingBase();
+  ASSERT_NE(UkParserGlobal, nullptr);
+  EXPECT_EQ(UkParserGlobal->Execute("MaxInt(Sqrt(16);TRUE)"), 4);
+  JUXClientII::EndLibrary();
+  EXPECT_EQ(UkParserGlobal, nullptr);
 }
 
 TEST_F(LibraryTest, WorkstationAndModuleLogOnAndOff) {
