@@ -723,6 +723,61 @@ TEST_F(AttributTypeControl, LoadingKeepsTheValueListTextUntilTheWindow) {
   delete fresh;
 }
 
+TEST_F(AttributTypeControl, RenderedForSeveralKinds) {
+  Host.SetValue(1, "Bezeichnung", "H 100");
+  const struct {
+    const char* Label;
+    const char* Attr;
+    TReadWriteCompo Work;
+    const char* Value;
+  } rows[] = {
+      {"Text", "Bezeichnung", rwcRead, "Haltung 100"},
+      {"Ganzzahl", "Nennweite", rwcRead, "300"},
+      {"Dezimalzahl", "Länge", rwcRead, "1234,5"},
+      {"Ja/Nein", "Saniert", rwcRead, "ja"},
+      {"Datum", "Prüfdatum", rwcReadWrite, "24.12.2026"},
+      {"Farbe", "Farbe", rwcReadWrite, "R=0;G=128;B=255"},
+      {"Datei", "Foto", rwcRead, "/daten/fotos/h100.jpg"},
+      {"Werteliste", "Bauart", rwcRead, "Steinzeug"},
+      {"Material", "aus Material-Datenbank", rwcRead, "Beton C30/37"},
+  };
+  const int rowHeight = 27;
+  SetBounds(Form.get(), 80, 80, 330, 20 + int(std::size(rows)) * rowHeight);
+  Form->Ctrl->hide();
+  Form->Label->hide();
+  std::vector<TAttributTypeControl*> controls;
+  int top = 10;
+  for (const auto& r : rows) {
+    auto* label = new QLabel(QString::fromUtf8(r.Label) + QLatin1Char(':'), Form->Panel);
+    SetBounds(label, 10, top, 90, 21);
+    auto* ctrl = new TAttributTypeControl(Form->Panel);
+    SetBounds(ctrl, 100, top, 215, 21);
+    ctrl->SetA_WorkType(r.Work);
+    ctrl->Set_InitValues(THostModel::kModel, Form.get(), nullptr, Host.Attr(r.Attr),
+                         Host.ClassList(r.Attr), tsAll, nullptr, nullptr);
+    if (std::string(r.Attr) == "Bauart") {
+      ctrl->AWListBox->AddItem("Beton");
+      ctrl->AWListBox->AddItem("Steinzeug");
+    }
+    ctrl->SetText(r.Value);
+    label->show();
+    ctrl->show();
+    controls.push_back(ctrl);
+    top += rowHeight;
+  }
+  controls[1]->SetEnabled(false);
+  QApplication::processEvents();
+  for (TAttributTypeControl* ctrl : controls) {
+    // Each field lies inside the form, its editor beside its button.
+    const QRect r(ctrl->mapTo(Form.get(), QPoint(0, 0)), ctrl->size());
+    EXPECT_TRUE(Form->rect().contains(r));
+    EXPECT_EQ(ctrl->ActiveEditor()->geometry().right() + 1, ctrl->ABtnWaehlen->geometry().left());
+  }
+  const QString suffix = QStringLiteral("_%1").arg(qRound(qApp->devicePixelRatio() * 100));
+  EXPECT_TRUE(Form->grab().save(SandboxFile("attributtypecontrol") + suffix + ".png", "PNG"));
+  EXPECT_EQ(controls[7]->Text(), "Steinzeug");
+}
+
 }  // namespace
 
 #include "AttributTypeControlTest.moc"
