@@ -55,22 +55,6 @@ void WithFlag(bool& Flag, F&& Body) {
   Body();
 }
 
-// The period text of a date text: kind 1 week, 2 month, 3 quarter, 4 year.
-std::string PeriodText(const std::string& Date, int32_t Kind) {
-  switch (Kind) {
-    case 1:
-      return TBGetWocheJahrStr(Date);
-    case 2:
-      return TBGetMonatJahrStr(Date);
-    case 3:
-      return TBGetQuartalJahrStr(Date);
-    case 4:
-      return TBGetJahrStr(Date);
-    default:
-      return Date;
-  }
-}
-
 template <class T>
 T* Part(T* Control, const char* Name) {
   Control->setObjectName(QString::fromLatin1(Name));
@@ -441,7 +425,7 @@ void TAttributTypeControl::SetText(const std::string& Value) {
         AFilenameEdit->SetText(t);
         break;
       case acDate:
-        ACalendarEdit->SetText(PeriodText(t, DatePeriod()));
+        ACalendarEdit->SetText(Get_DatePeriodText(t, DatePeriod()));
         break;
       case acSymbol:
         AComboEdit->setText(Q(t));
@@ -577,7 +561,7 @@ void TAttributTypeControl::ACalendarEditButtonClick() {
 void TAttributTypeControl::ACalendarAfterDialog() {
   RunReported("TAttributTypeControl.ACalendarAfterDialog", [&] {
     const int32_t kind = DatePeriod();
-    if (kind > 0) ACalendarEdit->SetText(PeriodText(ACalendarEdit->Text(), kind));
+    if (kind > 0) ACalendarEdit->SetText(Get_DatePeriodText(ACalendarEdit->Text(), kind));
   });
 }
 
