@@ -303,6 +303,41 @@ TEST_F(WertVorschlag, HostFaultsGiveNeutralEntries) {
   ClearCapturedReports();
 }
 
+TEST_F(WertVorschlag, EachMissingCallbackIsSkippedAlone) {
+  const struct {
+    const char* Missing;
+    TTexts Listed;
+  } cases[] = {
+      {"Obj_Anz", {"<kein Wert>", "H 100", "H 200", "S 1", "S 2"}},
+      {"Obj_Iterate", {"<kein Wert>"}},
+      {"Obj_GetProp", {"<kein Wert>"}},
+  };
+  QWidget window;
+  auto* bar = new TStatusBar(&window);
+  bar->AddPanel({}, 100);
+  bar->AddPanel({}, 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Missing);
+    TArrObjProc classes = Host.ClassList("Bezeichnung");
+    for (TObjProcedure& cls : classes) {
+      if (std::string(c.Missing) == "Obj_Anz") cls.Obj_Anz = nullptr;
+      if (std::string(c.Missing) == "Obj_Iterate") cls.Obj_Iterate = nullptr;
+      if (std::string(c.Missing) == "Obj_GetProp") cls.Obj_GetProp = nullptr;
+    }
+    TTexts listed;
+    Run(
+        classes,
+        [&](TWertVorschlag& d) {
+          listed = Entries(d);
+          d.BtnAbbrechen->click();
+        },
+        tsAll, bar);
+    EXPECT_EQ(listed, c.Listed);
+    EXPECT_EQ(StatusBarData(bar), nullptr);
+  }
+  EXPECT_THAT(CapturedTexts(), testing::IsEmpty());
+}
+
 TEST_F(WertVorschlag, RenderedWithValues) {
   Host.SetValue(1, "Bezeichnung", "Haltung 100");
   Host.SetValue(2, "Bezeichnung", "Haltung 200 (Entlastung)");
