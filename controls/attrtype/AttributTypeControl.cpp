@@ -23,6 +23,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/ZolmFileDialogs.h"
 #include "controls/datedlg/CalendarComboEdit.h"
+#include "controls/multiwl/SelectMultiWerteListBox.h"
 #include "controls/rxedit/RxSpinEdit.h"
 #include "controls/wertelist/DlgWertVorschlag.h"
 #include "controls/wertelist/WerteListBox.h"
@@ -107,6 +108,11 @@ TAttributTypeControl::TAttributTypeControl(QWidget* AOwner) : TPanel(AOwner) {
       if (AActiveComp == acWLL) AllValuesTextChange();
     };
 
+    ASelMultiWLBox = Part(new TSelectMultiWerteListBox(this), "ASelMultiWLBox");
+    ASelMultiWLBox->OnChange = [this](QObject*) {
+      if (AActiveComp == acMultiWL) AllValuesTextChange();
+    };
+
     ASpinEdit = Part(new TRxSpinEdit(this), "ASpinEdit");
     ASpinEdit->SetValue(0);
     ASpinEdit->SetButtonKind(bkStandard);
@@ -183,6 +189,7 @@ void TAttributTypeControl::SetSorted(bool Value) {
   RunReported("TAttributTypeControl.Set_Sorted", [&] {
     AbSorted = Value;
     AWListBox->SetSorted(Value);
+    ASelMultiWLBox->SetSorted(Value);
   });
 }
 
@@ -220,6 +227,7 @@ QWidget* TAttributTypeControl::ActiveEditor() const {
     case acColor:
       return AColorComboEdit;
     case acMultiWL:
+      return ASelMultiWLBox;
     case acNone:
       return nullptr;
   }
@@ -300,9 +308,9 @@ void TAttributTypeControl::InitValues(TModelHandle hModel, QWidget* AMainForm,
 
 void TAttributTypeControl::Reset_Components(bool bKeepValue) {
   RunNamed("TAttributTypeControl.Reset_Components", [&] {
-    for (QWidget* editor :
-         std::initializer_list<QWidget*>{AEdit, AWListBox, ASpinEdit, ACalcEdit, AComboBox,
-                                         AFilenameEdit, ACalendarEdit, AComboEdit, AColorComboEdit})
+    for (QWidget* editor : std::initializer_list<QWidget*>{
+             AEdit, AWListBox, ASelMultiWLBox, ASpinEdit, ACalcEdit, AComboBox, AFilenameEdit,
+             ACalendarEdit, AComboEdit, AColorComboEdit})
       if (editor) {
         SetVisible(editor, false);
         editor->setEnabled(false);
@@ -378,6 +386,8 @@ std::string TAttributTypeControl::RawText() {
     case acMaterial:
       return S(AEdit->text());
     case acMultiWL:
+      return IsLongText() ? ASelMultiWLBox->GetSelecLangTextsAsString(",")
+                          : ASelMultiWLBox->GetSelecKurzTextsAsString(",");
     case acNone:
       return {};
   }
@@ -439,6 +449,11 @@ void TAttributTypeControl::SetText(const std::string& Value) {
         AEdit->setText(Q(t));
         break;
       case acMultiWL:
+        if (IsLongText())
+          ASelMultiWLBox->SetSelecLangTextsAsString(t, ",");
+        else
+          ASelMultiWLBox->SetSelecKurzTextsAsString(t, ",");
+        break;
       case acNone:
         break;
     }
@@ -588,6 +603,9 @@ void TAttributTypeControl::TextDropDown() {
         break;
       case acColor:
         AColorComboEdit->ButtonClick();
+        break;
+      case acMultiWL:
+        ASelMultiWLBox->DropDown(true);
         break;
       default:
         break;

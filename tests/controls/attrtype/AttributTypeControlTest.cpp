@@ -29,6 +29,7 @@
 #include "controls/datedlg/CalendarComboEdit.h"
 #include "controls/datedlg/DlgGetDate.h"
 #include "controls/filterpanel/FilterPanel.h"
+#include "controls/multiwl/SelectMultiWerteListBox.h"
 #include "controls/rxedit/RxSpinEdit.h"
 #include "controls/wertelist/DlgWertVorschlag.h"
 #include "controls/wertelist/WerteListBox.h"
@@ -149,6 +150,9 @@ class AttributTypeControl : public FormTest {
 
 using TTexts = std::vector<std::string>;
 
+// The damage catalogue of the multi-value attribute: short=long.
+const char* const kSchaeden = "RI=Riss\r\nBR=Bruch\r\nWU=Wurzeleinwuchs\r\nAB=Ablagerung";
+
 TEST_F(AttributTypeControl, EveryKindShowsItsEditor) {
   const struct {
     const char* Attr;
@@ -174,6 +178,7 @@ TEST_F(AttributTypeControl, EveryKindShowsItsEditor) {
       {"aus Material-Datenbank", rwcRead, acMaterial, "AEdit", true,
        "Auswahl von Eigenschaften aus der\nMaterial-Datenbank"},
       {"Farbe", rwcRead, acColor, "AColorComboEdit", false, "Auswahl aus vorhandenen Werten"},
+      {"Schäden", rwcRead, acMultiWL, "ASelMultiWLBox", false, "Auswahl aus vorhandenen Werten"},
   };
   // The material kind first, so the next kinds show that the hint and read-only go again.
   for (const auto& c : cases) {
@@ -740,6 +745,7 @@ TEST_F(AttributTypeControl, RenderedForSeveralKinds) {
       {"Datei", "Foto", rwcRead, "/daten/fotos/h100.jpg"},
       {"Werteliste", "Bauart", rwcRead, "Steinzeug"},
       {"Material", "aus Material-Datenbank", rwcRead, "Beton C30/37"},
+      {"Mehrfachwerte", "Schäden", rwcRead, "RI,WU"},
   };
   const int rowHeight = 27;
   SetBounds(Form.get(), 80, 80, 330, 20 + int(std::size(rows)) * rowHeight);
@@ -749,12 +755,13 @@ TEST_F(AttributTypeControl, RenderedForSeveralKinds) {
   int top = 10;
   for (const auto& r : rows) {
     auto* label = new QLabel(QString::fromUtf8(r.Label) + QLatin1Char(':'), Form->Panel);
-    SetBounds(label, 10, top, 90, 21);
+    SetBounds(label, 10, top, 100, 21);
     auto* ctrl = new TAttributTypeControl(Form->Panel);
-    SetBounds(ctrl, 100, top, 215, 21);
+    SetBounds(ctrl, 115, top, 205, 21);
     ctrl->SetA_WorkType(r.Work);
     ctrl->Set_InitValues(THostModel::kModel, Form.get(), nullptr, Host.Attr(r.Attr),
                          Host.ClassList(r.Attr), tsAll, nullptr, nullptr);
+    if (std::string(r.Attr) == "Schäden") ctrl->ASelMultiWLBox->SetPropWLL(kSchaeden);
     if (std::string(r.Attr) == "Bauart") {
       ctrl->AWListBox->AddItem("Beton");
       ctrl->AWListBox->AddItem("Steinzeug");
@@ -776,6 +783,43 @@ TEST_F(AttributTypeControl, RenderedForSeveralKinds) {
   const QString suffix = QStringLiteral("_%1").arg(qRound(qApp->devicePixelRatio() * 100));
   EXPECT_TRUE(Form->grab().save(SandboxFile("attributtypecontrol") + suffix + ".png", "PNG"));
   EXPECT_EQ(controls[7]->Text(), "Steinzeug");
+}
+
+TEST_F(AttributTypeControl, MultiValueListTexts) {
+  const struct {
+    bool Long;
+    const char* Written;
+    const char* Read;
+    TTexts Short;
+  } cases[] = {
+      {false, "RI,WU", "RI,WU,", {"RI", "WU"}},
+      {false, "BR", "BR,", {"BR"}},
+      {false, "RI,,AB,", "RI,AB,", {"RI", "AB"}},
+      {true, "Riss,Bruch", "Riss,Bruch,", {"RI", "BR"}},
+      {true, "Ablagerung", "Ablagerung,", {"AB"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    TProps props = Host.Attr("Schäden");
+    if (c.Long) props.sAttrName = "Schäden (Langtext)";
+    C()->Set_InitValues(THostModel::kModel, Form.get(), nullptr, props, Host.ClassList("Schäden"),
+                        tsAll, nullptr, nullptr);
+    ASSERT_EQ(C()->ActiveComp(), acMultiWL);
+    C()->ASelMultiWLBox->SetPropWLL(kSchaeden);
+    C()->SetText(c.Written);
+    EXPECT_EQ(C()->Text(), c.Read);
+    EXPECT_EQ(C()->ASelMultiWLBox->SelecKurzTexts(), c.Short);
+    // Enabling keeps the selection.
+    C()->SetEnabled(false);
+    EXPECT_FALSE(C()->ASelMultiWLBox->isEnabled());
+    C()->SetEnabled(true);
+    EXPECT_EQ(C()->Text(), c.Read);
+  }
+  // The drop-down opens the list the operation kind shows.
+  C()->TextDropDown();
+  EXPECT_TRUE(C()->ASelMultiWLBox->CBoxLang()->IsDroppedDown());
+  C()->ASelMultiWLBox->DropDown(false);
+  EXPECT_THAT(CapturedTexts(), testing::IsEmpty());
 }
 
 }  // namespace
