@@ -17,18 +17,7 @@ std::string TodayFor(const TProps& props) {
   const std::string date = FormatDateTimeQt(UserFormatSettings().ShortDateFormat, today);
   int32_t kind = 0;
   Get_DatePeriodKind(props.sAttrName.view(), kind);
-  switch (kind) {
-    case 1:
-      return TBGetWocheJahrStr(date);
-    case 2:
-      return TBGetMonatJahrStr(date);
-    case 3:
-      return TBGetQuartalJahrStr(date);
-    case 4:
-      return TBGetJahrStr(date);
-    default:
-      return date;
-  }
+  return Get_DatePeriodText(date, kind);
 }
 
 TActiveComp ForTextType(const TProps& props, TReadWriteCompo ReadWrite) {
@@ -46,6 +35,21 @@ TActiveComp ForTextType(const TProps& props, TReadWriteCompo ReadWrite) {
 }
 
 }  // namespace
+
+std::string Get_DatePeriodText(const std::string& DateText, int32_t Kind) {
+  switch (Kind) {
+    case 1:
+      return TBGetWocheJahrStr(DateText);
+    case 2:
+      return TBGetMonatJahrStr(DateText);
+    case 3:
+      return TBGetQuartalJahrStr(DateText);
+    case 4:
+      return TBGetJahrStr(DateText);
+    default:
+      return DateText;
+  }
+}
 
 TActiveComp Get_ActiveCompFromAttrType(const TProps& props, TReadWriteCompo ReadWrite) {
   TActiveComp result = acNone;

@@ -29,6 +29,10 @@ enum TReadWriteCompo : uint8_t { rwcRead, rwcReadWrite };
 // name, component and refinement. acNone after a failure.
 TActiveComp Get_ActiveCompFromAttrType(const TProps& props, TReadWriteCompo ReadWrite);
 
+// The week, month, quarter or year text (Kind 1 to 4, as Get_DatePeriodKind gives it) of a date
+// text; the date text itself for any other kind.
+std::string Get_DatePeriodText(const std::string& DateText, int32_t Kind);
+
 // The value a new entry starts with for editor kind ACkind (hModel is not used). Texts, objects,
 // files, symbols and materials start with the no-value text when bNoValueAllowed, else empty.
 std::string Get_StdValueProps(TModelHandle hModel, const TProps& props, TActiveComp ACkind,
