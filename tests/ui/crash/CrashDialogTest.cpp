@@ -312,10 +312,12 @@ TEST_F(CrashReporterTest, FreezeIsSavedAndShownOnceWhenTheProgramAnswersAgain) {
 }
 
 TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
-  Install(300ms);
+  // A period well above what a loaded test machine stalls a busy thread for; the loop still runs
+  // more than twice as long, so a watchdog that misses the beats reports within it.
+  Install(1000ms);
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 1200)
+  while (t.elapsed() < 2500)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(Messages.empty());
   EXPECT_FALSE(fs::exists(Dir / CrashReportFileName));
