@@ -105,6 +105,7 @@ struct TRecordHead {
   bool Read = false;
   bool AtEnd = false;                     // no record left: counts as loaded
   TVSTobjTreedataCls_Kat* Kat = nullptr;  // parent of the record's children; none: main categories
+  int32_t KatDepth = 0;                   // Kat's level below the root; 0 without
   int32_t Count = 0;
 };
 
@@ -117,9 +118,11 @@ bool LoadHeader(QIODevice& MM) {
   });
 }
 
-// Reads one record and makes or reuses its category. Size is the stream's size.
+// Reads one record at Depth below the root and makes or reuses its category below Parent (at
+// ParentDepth). Size is the stream's size. Both the records and the categories are limited in
+// depth: a named root record makes a category a level deeper than its record.
 TRecordHead LoadRecord(TVSTObjTree& Tree, QIODevice& MM, qint64 Size,
-                       TVSTobjTreedataCls_Kat* Parent, int32_t Depth) {
+                       TVSTobjTreedataCls_Kat* Parent, int32_t ParentDepth, int32_t Depth) {
   return RunReported("TVSTObjTree._LoadFromStream", [&] {
     TRecordHead head;
     head.Read = true;
@@ -127,8 +130,11 @@ TRecordHead LoadRecord(TVSTObjTree& Tree, QIODevice& MM, qint64 Size,
       head.AtEnd = true;
       return head;
     }
-    if (Depth > TVSTObjTree::MaxStreamDepth)
-      Fail("nesting deeper than " + std::to_string(TVSTObjTree::MaxStreamDepth) + " levels");
+    const auto tooDeep = [](int32_t Level) {
+      if (Level > TVSTObjTree::MaxStreamDepth)
+        Fail("nesting deeper than " + std::to_string(TVSTObjTree::MaxStreamDepth) + " levels");
+    };
+    tooDeep(Depth);
     const int32_t length = ReadInt32(MM);
     if (length > 0) {
       // Checked before the name is allocated: a length may claim anything.
@@ -136,6 +142,8 @@ TRecordHead LoadRecord(TVSTObjTree& Tree, QIODevice& MM, qint64 Size,
       QByteArray name(length, Qt::Uninitialized);
       ReadAll(MM, name.data(), length);
       const QString text = QString::fromUtf8(name);
+      head.KatDepth = Parent ? ParentDepth + 1 : 1;
+      tooDeep(head.KatDepth);
       head.Kat = Parent ? Parent->AddChildKat(text, uintptr_t(0), -2, -1)
                         : Tree.AddKat(text, uintptr_t(0), -2);
     }
@@ -151,20 +159,22 @@ bool LoadNodes(TVSTObjTree& Tree, QIODevice& MM, qint64 Size) {
   return RunReported("TVSTObjTree.LoadFromStreamTree", [&] {
     struct TLevel {
       TVSTobjTreedataCls_Kat* Parent;
+      int32_t ParentDepth;
       int32_t Left;
     };
     std::vector<TLevel> levels;
-    TRecordHead head = LoadRecord(Tree, MM, Size, nullptr, 0);
+    TRecordHead head = LoadRecord(Tree, MM, Size, nullptr, 0, 0);
     for (;;) {
       if (!head.Read) return false;
       if (head.AtEnd) return true;
       if (head.Count < 0) return false;
-      if (head.Count > 0) levels.push_back({head.Kat, head.Count});
+      if (head.Count > 0) levels.push_back({head.Kat, head.Kat ? head.KatDepth : 0, head.Count});
       while (!levels.empty() && levels.back().Left == 0)
         levels.pop_back();
       if (levels.empty()) return true;
-      --levels.back().Left;
-      head = LoadRecord(Tree, MM, Size, levels.back().Parent, int32_t(levels.size()));
+      TLevel& level = levels.back();
+      --level.Left;
+      head = LoadRecord(Tree, MM, Size, level.Parent, level.ParentDepth, int32_t(levels.size()));
     }
   });
 }

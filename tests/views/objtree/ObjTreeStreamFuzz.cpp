@@ -114,8 +114,8 @@ TStreamBuilder& TStreamBuilder::Tree(const TShapes& MainKats) {
   return *this;
 }
 
-TStreamBuilder& TStreamBuilder::Chain(int32_t Depth) {
-  Record(std::string(), Depth > 0 ? 1 : 0);
+TStreamBuilder& TStreamBuilder::Chain(int32_t Depth, const std::string& RootName) {
+  Record(RootName, Depth > 0 ? 1 : 0);
   for (int32_t level = 1; level <= Depth; ++level)
     Record("L" + std::to_string(level), level < Depth ? 1 : 0);
   return *this;

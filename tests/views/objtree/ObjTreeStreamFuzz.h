@@ -53,8 +53,9 @@ class TStreamBuilder {
   TStreamBuilder& Record(const std::string& Name, int32_t Count);
   // The virtual root with MainKats below it, each record complete with its children.
   TStreamBuilder& Tree(const TShapes& MainKats);
-  // Records nested Depth deep below the root, each with one child but the last.
-  TStreamBuilder& Chain(int32_t Depth);
+  // Records nested Depth deep below the root, each with one child but the last. A root with a
+  // name makes a main category of its own.
+  TStreamBuilder& Chain(int32_t Depth, const std::string& RootName = {});
 
   const QByteArray& Data() const { return FData; }
   const std::vector<TRecordSpan>& Spans() const { return FSpans; }

@@ -304,17 +304,21 @@ TEST_F(ObjTreeStreamTest, NestingIsLimited) {
   const int32_t limit = TVSTObjTree::MaxStreamDepth;
   struct TDepthCase {
     int32_t Depth;
+    const char* RootName;  // a named root is a main category: one level more
     bool Result;
     int32_t Made;
   };
-  const TDepthCase cases[] = {
-      {limit, true, limit}, {limit + 1, false, limit}, {100000, false, limit}};
+  const TDepthCase cases[] = {{limit, "", true, limit},
+                              {limit + 1, "", false, limit},
+                              {100000, "", false, limit},
+                              {limit - 1, "R", true, limit},
+                              {limit, "R", false, limit}};
   for (const TDepthCase& c : cases) {
-    SCOPED_TRACE(c.Depth);
+    SCOPED_TRACE(std::to_string(c.Depth) + c.RootName);
     Tree->Clear();
     ClearCapturedReports();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Load(*Tree, TStreamBuilder().Header().Chain(c.Depth).Data()), c.Result);
+    EXPECT_EQ(Load(*Tree, TStreamBuilder().Header().Chain(c.Depth, c.RootName).Data()), c.Result);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Tree->CountAllItems(), c.Made);
     const std::vector<std::string> reports = CapturedTexts();
