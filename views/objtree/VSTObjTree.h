@@ -27,6 +27,7 @@
 
 class QEvent;
 class QHeaderView;
+class QIODevice;
 class QTimer;
 
 using TVSTFocusChanging = std::function<void(TVSTObjTree* Sender, TVSTobjTreedataCls* OldItem,
@@ -144,6 +145,21 @@ class TVSTObjTree : public TPanel {
   void AlphaSort(bool bRecursive, TSortDirection sdSortDirection);
   void FullExpand();
   void FullCollapse();
+
+  // --- the category structure as a stream: names and shape, nothing else ---
+  // Writes the header and the tree at the stream's position; false when a write failed (each
+  // failure is reported).
+  bool SaveToStream(QIODevice& MM);
+  // Replaces the file as a whole: when anything fails, the file stays as it was.
+  bool SaveToFile(const QString& FileName);
+  // Merges a stored structure into the tree as categories (nothing is removed), reading from the
+  // stream's start; true when it was read to its end.
+  bool LoadFromStream(QIODevice& MM);
+  // False when the file does not exist or cannot be read.
+  bool LoadFromFile(const QString& FileName);
+  // Records nested deeper than this below the root are refused: the item classes free and walk
+  // their children recursively.
+  static constexpr int32_t MaxStreamDepth = 256;
 
   // --- walking the shown tree (for searching in it) ---
   // Visits the items in display order (a node before its children); OnlyVisible skips hidden
