@@ -151,6 +151,12 @@ TEST(RegisterViewsReal, WorkstationsAndModulesOfTheService) {
   const int tragwerk = RowOf(grid, "Tragwerk");
   ASSERT_GT(plot, 0);
   ASSERT_GT(tragwerk, 0);
+  // the second host's modules time out on their own clock; on a loaded machine a little later
+  for (int i = 0; i < 8000 / 250 && Str(grid->Cells(3, tragwerk)) != "00:00:00"; ++i) {
+    testkit::RunEventsFor(250ms);
+    refresh();
+  }
+  ASSERT_EQ(Str(grid->Cells(3, tragwerk)), "00:00:00");
   EXPECT_NE(Str(grid->Cells(3, plot)), "00:00:00");
   QAction* entfernen = form->ModulmitTimeoutentfernen1;
   QPoint at = RowCentre(grid, plot);
