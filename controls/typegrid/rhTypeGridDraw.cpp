@@ -303,6 +303,10 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
     return DrawCheckbox(Canvas, ACol, ARow, Rect, disabled) ? DpiScale(16) : 0;
   };
   const QString text = Cells(ACol, ARow);
+  // Text stops before the glyph strip instead of running under the glyphs.
+  const auto textRect = [&](int Slots) {
+    return Rect.adjusted(0, 0, -std::min(DpiScale(16) * Slots, Rect.width()), 0);
+  };
   switch (d.ColType) {
     case ctWarning: {
       if (!FWarnProc) break;
@@ -325,7 +329,7 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
       break;
     }
     case ctEdit: {
-      DrawCellText(Canvas, Rect, text, 0, true);
+      DrawCellText(Canvas, textRect(n), text, 0, true);
       int k = 0;
       if (d.CallBackWorkClick)
         DrawSlotGlyph(Canvas, Rect, n, k++, tgiBearbeiten2, false, black, grey, false);
@@ -362,7 +366,7 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
     }
     case ctList:
     case ctCheckedList: {
-      DrawCellText(Canvas, Rect, text, checkOffset(), false);
+      DrawCellText(Canvas, textRect(n), text, checkOffset(), false);
       int k = 0;
       if (d.CallBackFillList)
         DrawSlotGlyph(Canvas, Rect, n, k++, tgiStrList, true, black, grey, false);
@@ -377,7 +381,7 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
       break;
     }
     case ctWork: {
-      DrawCellText(Canvas, Rect, text, checkOffset(), false);
+      DrawCellText(Canvas, textRect(n), text, checkOffset(), false);
       if (d.CallBackWorkClick) {
         switch (d.BMPkind) {
           case bkWORK:
@@ -403,12 +407,12 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
         DrawSlotGlyph(Canvas, Rect, n, n - 1, tgiBearbeiten, true, black, grey, false);
       break;
     case ctDate:
-      DrawCellText(Canvas, Rect, text, 0, false);
+      DrawCellText(Canvas, textRect(n), text, 0, false);
       if (d.CallBackString && d.BMPkind == bkWORK)
         DrawSlotGlyph(Canvas, Rect, n, n - 1, tgiBearbeiten, true, black, grey, false);
       break;
     case ctAttrTypeControl: {
-      DrawCellText(Canvas, Rect, text, 0, false);
+      DrawCellText(Canvas, textRect(n + (d.CallBackGetACkind ? 1 : 0)), text, 0, false);
       DrawSlotGlyph(Canvas, Rect, n, n - 1, tgiBearbeiten2, true, black, grey, false);
       if (d.CallBackGetACkind) {
         const int idx = Get_IdxFromActiveComp(d.CallBackGetACkind(ACol, ARow), !Enabled);

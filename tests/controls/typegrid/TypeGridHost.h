@@ -81,21 +81,21 @@ class TTypeGridHost : public TZolm_Allgemein {
                      "", click, sbbShow, "");
     Grid->AddColInteger("Anzahl", -1, nullptr, checked, click, disabled, false, nullptr, 0, 10, "",
                         nullptr, "Zählen", "Ändern");
-    Grid->AddColDouble("Länge", 90, nullptr, nullptr, nullptr, nullptr, false, nullptr, 0, 100, 2,
+    Grid->AddColDouble("Länge", 70, nullptr, nullptr, nullptr, nullptr, false, nullptr, 0, 100, 2,
                        "gesperrt", nullptr, "", "Rechner");
     Grid->AddColList("Art", -1, TextChanged(), Fill(), click, click, nullptr, nullptr, nullptr,
                      disabled, true, sbbShow, true, "", "Liste", "");
-    Grid->AddColCheckedList("Merkmale", -1, TextChanged(), Fill(), nullptr, nullptr, checked, click,
-                            nullptr, nullptr, true, sbbShow, false, "Merken", "Liste", "");
-    Grid->AddColWork("Attribut", -1, click, checked, click, disabled, nullptr, TextChanged(),
+    Grid->AddColCheckedList("Merkmale", -60, TextChanged(), Fill(), nullptr, nullptr, checked,
+                            click, nullptr, nullptr, true, sbbShow, false, "Merken", "Liste", "");
+    Grid->AddColWork("Attribut", -90, click, checked, click, disabled, nullptr, TextChanged(),
                      nullptr, nullptr, bkWORK, "Auswählen", "Bearbeiten");
     Grid->AddColColor(
-        "Farbe", 60, [this](int c, int r, TColor) { Log("colour", c, r); },
+        "Farbe", 40, [this](int c, int r, TColor) { Log("colour", c, r); },
         [this](int c, int r) { return Log("color", c, r), Row(r).Color; }, nullptr, "",
         "Farbe wählen");
-    Grid->AddColDate("Datum", -1, TextChanged(), nullptr, "", "Datum wählen");
+    Grid->AddColDate("Datum", 84, TextChanged(), nullptr, "", "Datum wählen");
     Grid->AddColAttrControl(
-        "Wert", -1, rwcReadWrite, TextChanged(), nullptr, nullptr,
+        "Wert", -56, rwcReadWrite, TextChanged(), nullptr, nullptr,
         [this](int c, int r) { return Log("kind", c, r), Row(r).Kind; }, disabled, "", "");
   }
 

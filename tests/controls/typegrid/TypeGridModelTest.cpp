@@ -40,10 +40,10 @@ TEST_F(TypeGrid, EveryKindDeclaresTypeSlotsAndWidths) {
     int ColWidth;
   } cases[] = {
       {hcWarn, ctWarning, 0, 16, true, 17},    {hcName, ctEdit, 2, 32, false, -1},
-      {hcAnzahl, ctInteger, 1, 32, false, -1}, {hcLaenge, ctDouble, 1, 16, true, 90},
-      {hcArt, ctList, 3, 48, false, -1},       {hcMerkmal, ctCheckedList, 1, 32, false, -1},
-      {hcAttribut, ctWork, 1, 32, false, -1},  {hcFarbe, ctColor, 1, 16, true, 60},
-      {hcDatum, ctDate, 1, 16, false, -1},     {hcWert, ctAttrTypeControl, 1, 16, false, -1},
+      {hcAnzahl, ctInteger, 1, 32, false, -1}, {hcLaenge, ctDouble, 1, 16, true, 70},
+      {hcArt, ctList, 3, 48, false, -1},       {hcMerkmal, ctCheckedList, 1, 32, true, -60},
+      {hcAttribut, ctWork, 1, 32, true, -90},  {hcFarbe, ctColor, 1, 16, true, 40},
+      {hcDatum, ctDate, 1, 16, true, 84},      {hcWert, ctAttrTypeControl, 1, 16, true, -56},
   };
   ASSERT_EQ(Grid()->ColCount(), int(hcCount));
   ASSERT_EQ(Grid()->Cols().size(), size_t(hcCount));
@@ -58,7 +58,7 @@ TEST_F(TypeGrid, EveryKindDeclaresTypeSlotsAndWidths) {
     EXPECT_EQ(w.colwidth, c.ColWidth);
   }
   EXPECT_EQ(Grid()->ColWidths(hcWarn), 17);
-  EXPECT_EQ(Grid()->ColWidths(hcFarbe), 60);
+  EXPECT_EQ(Grid()->ColWidths(hcFarbe), 40);
   // The check box of the integer column follows its disabled callback; none given elsewhere.
   EXPECT_TRUE(Grid()->Cols()[hcAnzahl].CallBackCheckIsDisabled);
   EXPECT_FALSE(Grid()->Cols()[hcLaenge].CallBackCheckIsDisabled);
