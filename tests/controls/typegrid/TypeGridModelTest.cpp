@@ -73,6 +73,11 @@ TEST_F(TypeGrid, EveryKindDeclaresTypeSlotsAndWidths) {
 TEST_F(TypeGrid, ColumnCountAlwaysEqualsTheDefinitions) {
   Declared();
   EXPECT_EQ(Grid()->FixedCols(), 1);
+  // A column added behind a fixed one is the next column, not one further.
+  Grid()->AddColWork("Mehr", -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, bkNONE, "", "");
+  EXPECT_EQ(Grid()->ColCount(), int(hcCount) + 1);
+  EXPECT_EQ(Grid()->Cols().size(), size_t(hcCount) + 1);
   Grid()->ClearStructure();
   EXPECT_EQ(Grid()->Cols().size(), 1u);
   EXPECT_EQ(Grid()->ColWidthEntries().size(), 1u);
