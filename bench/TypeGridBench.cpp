@@ -66,8 +66,9 @@ std::unique_ptr<TrhTypeGrid> Declared(TOwner& O) {
   g->AddColAttrControl(
       "Eigenschaft", -1, rwcReadWrite, text, nullptr, nullptr,
       [](int, int r) { return TActiveComp(r % 13); }, disabled, "", "");
-  g->AddColEdit("Bemerkung", -1, text, false, nullptr, nullptr, nullptr, -1, "", "", nullptr,
-                sbbShow, "");
+  for (const char* caption : {"Bemerkung", "Notiz", "Zusatz"})
+    g->AddColEdit(caption, -1, text, false, nullptr, nullptr, nullptr, -1, "", "", nullptr, sbbShow,
+                  "");
   return g;
 }
 
@@ -84,6 +85,7 @@ void FillRows(TrhTypeGrid& G, int Rows) {
 void BM_Fill10000x20(benchmark::State& State) {
   TOwner owner;
   double bytes = 0;
+  bool lost = false;
   for (auto _ : State) {
     State.PauseTiming();
     auto g = Declared(owner);
@@ -95,11 +97,11 @@ void BM_Fill10000x20(benchmark::State& State) {
     QApplication::processEvents();
     State.PauseTiming();
     bytes = HeapBytes() - before;
-    if (g->ColCount() != kCols + 1 || g->RowCount() != kRows + 1)
-      State.SkipWithError("grid lost rows or columns");
+    lost = lost || g->ColCount() != kCols + 1 || g->RowCount() != kRows + 1;
     g.reset();
     State.ResumeTiming();
   }
+  if (lost) State.SkipWithError("grid lost rows or columns");
   State.counters["cells"] = double(kRows) * kCols;
   State.counters["heap_bytes_per_cell"] = bytes / (double(kRows) * kCols);
   State.counters["heap_MB"] = bytes / 1e6;
