@@ -21,9 +21,6 @@
 #include "controls/mydropdown/MyDropDown.h"
 #include "controls/typegrid/rhTypeGridView.h"
 
-namespace {
-
-// Removes surrounding blanks and control characters, as the classic Trim does.
 QString TrimControls(const QString& Text) {
   qsizetype b = 0;
   qsizetype e = Text.size();
@@ -33,8 +30,6 @@ QString TrimControls(const QString& Text) {
     --e;
   return Text.mid(b, e - b);
 }
-
-}  // namespace
 
 TrhTypeGrid::TrhTypeGrid(QWidget* aOwner) : TStringGrid(aOwner) {
   RunReported("TrhTypeGrid.Create", [&] {
@@ -137,6 +132,8 @@ TrhTypeGrid::TrhTypeGrid(QWidget* aOwner) : TStringGrid(aOwner) {
 
 TrhTypeGrid::~TrhTypeGrid() {
   RunReported("TrhTypeGrid.destroy", [&] {
+    // The header outlives this part of the grid while the view takes itself apart.
+    disconnect(FHeader, nullptr, this, nullptr);
     HintTimer->stop();
     TimerResize->stop();
     freeDataRecord();

@@ -72,15 +72,8 @@ constexpr TColor kYellow = RGB(255, 255, 0);
 constexpr TColor kNoColor = -1;
 
 bool ContainsLineBreak(const QString& Text) {
-  qsizetype b = 0;
-  qsizetype e = Text.size();
-  while (b < e && Text[b].unicode() <= 0x20)
-    ++b;
-  while (e > b && Text[e - 1].unicode() <= 0x20)
-    --e;
-  for (qsizetype i = b; i < e; ++i)
-    if (Text[i] == QLatin1Char('\n') || Text[i] == QLatin1Char('\r')) return true;
-  return false;
+  const QString t = TrimControls(Text);
+  return t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
 }
 
 }  // namespace
@@ -307,6 +300,12 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
   const auto textRect = [&](int Slots) {
     return Rect.adjusted(0, 0, -std::min(DpiScale(16) * Slots, Rect.width()), 0);
   };
+  // The show glyph stays as it is in a disabled cell when the column says so.
+  const auto showGlyph = [&](int k, bool ButtonMode) {
+    const bool recolour = !Enabled && !d.bShowAlwaysEnabled;
+    DrawSlotGlyph(Canvas, Rect, n, k, d.iShowButtonBMP == sbbShow ? tgiShow : tgiListShowSwitch,
+                  ButtonMode, recolour ? clBlack : kNoColor, recolour ? kGrey128 : kNoColor, false);
+  };
   switch (d.ColType) {
     case ctWarning: {
       if (!FWarnProc) break;
@@ -333,12 +332,7 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
       int k = 0;
       if (d.CallBackWorkClick)
         DrawSlotGlyph(Canvas, Rect, n, k++, tgiBearbeiten2, false, black, grey, false);
-      if (d.CallBackShowClick) {
-        const bool recolour = !Enabled && !d.bShowAlwaysEnabled;
-        DrawSlotGlyph(Canvas, Rect, n, k++,
-                      d.iShowButtonBMP == sbbShow ? tgiShow : tgiListShowSwitch, false,
-                      recolour ? clBlack : kNoColor, recolour ? kGrey128 : kNoColor, false);
-      }
+      if (d.CallBackShowClick) showGlyph(k++, false);
       break;
     }
     case ctInteger:
@@ -370,12 +364,7 @@ void TrhTypeGrid::DrawContent(QPainter* Canvas, const TColDef& d, int ACol, int 
       int k = 0;
       if (d.CallBackFillList)
         DrawSlotGlyph(Canvas, Rect, n, k++, tgiStrList, true, black, grey, false);
-      if (d.CallBackShowClick) {
-        const bool recolour = !Enabled && !d.bShowAlwaysEnabled;
-        DrawSlotGlyph(Canvas, Rect, n, k++,
-                      d.iShowButtonBMP == sbbShow ? tgiShow : tgiListShowSwitch, true,
-                      recolour ? clBlack : kNoColor, recolour ? kGrey128 : kNoColor, false);
-      }
+      if (d.CallBackShowClick) showGlyph(k++, true);
       if (d.CallBackTippClick)
         DrawSlotGlyph(Canvas, Rect, n, k++, tgiTipp, true, black, grey, false);
       break;

@@ -8,6 +8,9 @@
 
 class TrhTypeGrid;
 
+// Text without surrounding blanks and control characters, as the classic Trim gives it.
+QString TrimControls(const QString& Text);
+
 class TTypeGridHeader : public QHeaderView {
  public:
   explicit TTypeGridHeader(TrhTypeGrid* Grid);
