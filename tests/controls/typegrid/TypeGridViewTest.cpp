@@ -158,7 +158,7 @@ TEST_F(TypeGrid, HintOfTheCellUnderTheMouse) {
   Grid()->Set_HintTextVonAussen([](int c, int r, std::string& s) {
     s = "Zeile " + std::to_string(r) + " Spalte " + std::to_string(c);
   });
-  ShowActive(Host.get());
+  Shown();
   const auto hover = [&](int c, int r, int x) {
     const QRect cell = Grid()->CellRect(c, r);
     const QPoint p(x < 0 ? cell.x() + cell.width() + x : cell.x() + x,
@@ -203,7 +203,7 @@ TEST_F(TypeGrid, HintOfTheCellUnderTheMouse) {
 
 TEST_F(TypeGrid, WidthMenuOnTheHeaderOnly) {
   Declared();
-  ShowActive(Host.get());
+  Shown();
   QMenu* menu = Grid()->PopUpMenu();
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Spaltenbreite automatisch"));
