@@ -159,6 +159,7 @@ TEST_F(TypeGrid, HintOfTheCellUnderTheMouse) {
     s = "Zeile " + std::to_string(r) + " Spalte " + std::to_string(c);
   });
   Shown();
+  Grid()->WriteOwnResize(false);  // no refit moves the columns under the mouse
   const auto hover = [&](int c, int r, int x) {
     const QRect cell = Grid()->CellRect(c, r);
     const QPoint p(x < 0 ? cell.x() + cell.width() + x : cell.x() + x,
