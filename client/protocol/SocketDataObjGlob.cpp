@@ -1,6 +1,7 @@
 #include "client/protocol/SocketDataObjGlob.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -239,8 +240,23 @@ std::ptrdiff_t XorBufferWithKey(std::span<uint8_t> Buffer, std::ptrdiff_t Start,
   return Start + Count - 1;
 }
 
+std::string_view ReplyKeyFromSetting(const char* Value) {
+  if (!Value) return ReplyXorKey;
+  const std::string_view v(Value);
+  if (v.size() != ReplyXorKey.size()) return ReplyXorKey;
+  for (const char c : v)
+    if (c < ' ' || c > '~') return ReplyXorKey;
+  return v;
+}
+
+std::string_view ReplyKey() {
+  // A copy: the environment may change later, the key of a running process must not.
+  static const std::string key(ReplyKeyFromSetting(std::getenv(ReplyKeyVariable)));
+  return key;
+}
+
 void XorReplyPayload(std::span<uint8_t> Payload) {
-  XorBufferWithKey(Payload, 0, static_cast<std::ptrdiff_t>(Payload.size()), ReplyXorKey);
+  XorBufferWithKey(Payload, 0, static_cast<std::ptrdiff_t>(Payload.size()), ReplyKey());
 }
 
 TRequestID RequestIDFromToken(uint32_t Token) {
@@ -301,7 +317,7 @@ TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, con
   frame.insert(frame.end(), payload.begin(), payload.end());
   // Header stays plain; the key restarts at the first payload byte.
   XorBufferWithKey(frame, static_cast<std::ptrdiff_t>(ReplyHeaderSize),
-                   static_cast<std::ptrdiff_t>(payload.size()), ReplyXorKey);
+                   static_cast<std::ptrdiff_t>(payload.size()), ReplyKey());
   return frame;
 }
 

@@ -55,8 +55,17 @@ inline constexpr std::array<std::string_view, 4> SocketErrorCodeTexts = {"NON", 
 // The result text of a result byte; "???" for a byte above 3, so log columns stay aligned.
 std::string_view SocketErrorCodeText(uint8_t iError);
 
-// Key of the reply scrambling: 12 ASCII digits, the same in client library and service.
+// Default key of the reply scrambling: 12 ASCII digits, the same in client library and service.
 inline constexpr std::string_view ReplyXorKey = "730248915602";
+
+// The key in use, read once per process from the environment variable JUX_ADMIN_REPLY_KEY, so a
+// site can give its service and its modules a key of their own; ReplyXorKey when unset.
+inline constexpr const char* ReplyKeyVariable = "JUX_ADMIN_REPLY_KEY";
+std::string_view ReplyKey();
+// The key a value of that variable gives: exactly 12 printable ASCII characters (blank to tilde)
+// are taken as they are; null, empty or anything else gives ReplyXorKey, so both ends fall back
+// alike.
+std::string_view ReplyKeyFromSetting(const char* Value);
 
 // XORs Count bytes of Buffer, from index Start, with the key's characters in turn (byte j of the
 // range with Key[j % Key.size()]); applying it twice restores the bytes. Returns the index of the
@@ -65,7 +74,7 @@ inline constexpr std::string_view ReplyXorKey = "730248915602";
 std::ptrdiff_t XorBufferWithKey(std::span<uint8_t> Buffer, std::ptrdiff_t Start,
                                 std::ptrdiff_t Count, std::string_view Key);
 
-// Scrambles, or unscrambles, a whole reply payload with ReplyXorKey (the key restarts at the
+// Scrambles, or unscrambles, a whole reply payload with ReplyKey() (the key restarts at the
 // payload's first byte).
 void XorReplyPayload(std::span<uint8_t> Payload);
 
@@ -226,7 +235,7 @@ TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request);
 
 // The plain (unscrambled) reply payload.
 TBytes EncodeReplyPayload(const TReply& Reply);
-// The whole reply frame as it goes on the wire: header plain, payload scrambled with ReplyXorKey.
+// The whole reply frame as it goes on the wire: header plain, payload scrambled with ReplyKey().
 TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, const TReply& Reply);
 
 // --- parsing ---

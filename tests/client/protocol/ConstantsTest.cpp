@@ -66,6 +66,22 @@ TEST(ReplyXorKey, IsTwelveAsciiDigits) {
   })) << ReplyXorKey;
 }
 
+TEST(ReplyXorKey, SettingTakesTwelvePrintableCharactersElseTheDefault) {
+  const struct {
+    const char* Value;
+    std::string_view Key;
+  } cases[] = {
+      {nullptr, ReplyXorKey},           {"", ReplyXorKey},
+      {"abcdefghijkl", "abcdefghijkl"}, {" ~!0Zz#%&/()", " ~!0Zz#%&/()"},
+      {"abcdefghijk", ReplyXorKey},     {"abcdefghijklm", ReplyXorKey},
+      {"abcdef\tghijk", ReplyXorKey},   {"abcdefghij\xC3\xA4", ReplyXorKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value ? c.Value : "(unset)");
+    EXPECT_EQ(ReplyKeyFromSetting(c.Value), c.Key);
+  }
+}
+
 TEST(RequestID, TokenIsZeroExtendedAndReadFromTheLowHalf) {
   const TRequestID id = RequestIDFromToken(0xDEADBEEFu);
   EXPECT_EQ(Hex(id), "EF BE AD DE 00 00 00 00");
