@@ -360,4 +360,40 @@ TEST_F(FunctionsTest, RecursiveUserFunctionsEndInTheNestingError) {
   EXPECT_EQ(parser->Execute("@f(@f(@f(1)))"), 8);
 }
 
+// Functions calling themselves more than once per level would run for exponential time within
+// the nesting limit; the count of calls per evaluation ends them in the same error. Wide and deep
+// formulas that stay below the count still evaluate, each evaluation with a count of its own.
+TEST_F(FunctionsTest, ExponentialRecursionEndsInTheNestingError) {
+  auto parser = ProgramParser();
+  parser->Execute("@f(x) = @f(x) + @f(x)");
+  parser->Execute("@g(x) = Abs(@g(x)) * Abs(@g(x)) * Abs(@g(x))");
+  parser->Execute("@h(x) = @h(@h(x))");
+  for (const char* call : {"@f(1)", "@g(1)", "1 + @h(2)"}) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(ErrorOf(*parser, call).substr(0, 25), "Verschachtelung zu tief\r\n");
+  }
+
+  // ten to the fourth leaves, some 20,000 calls in one evaluation
+  const char* levels[] = {"@w", "@v", "@u", "@t", "@leaf"};
+  for (int i = 0; i < 4; ++i) {
+    std::string body = std::string(levels[i + 1]) + "(x)";
+    for (int k = 1; k < 10; ++k)
+      body += std::string("+") + levels[i + 1] + "(x)";
+    parser->Execute(std::string(levels[i]) + "(x) = " + body);
+  }
+  parser->Execute("@leaf(x) = x");
+  EXPECT_EQ(parser->Execute("@w(2)"), 20000);
+
+  // a chain of 40 functions, each calling the one below once
+  parser->Execute("@c0(x) = x + 1");
+  for (int i = 1; i <= 40; ++i)
+    parser->Execute("@c" + std::to_string(i) + "(x) = @c" + std::to_string(i - 1) + "(x) + 1");
+  EXPECT_EQ(parser->Execute("@c40(0)"), 41);
+
+  // the count is per evaluation, also for a parser whose parent is not evaluating
+  TukParser child(parser.get());
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(child.Execute("@w(1)"), 10000) << i;
+}
+
 }  // namespace
