@@ -127,6 +127,8 @@ const char* SimpleErrorText(int Code) {
       return "Ungültiges Funktionsargument";
     case peNesting:
       return "Verschachtelung zu tief";
+    case peTooManyCalls:
+      return "Zu viele Funktionsaufrufe";
     default:
       return "Unbekannter Fehler";
   }
@@ -304,7 +306,7 @@ TSimpleParser::TRunGuard::TRunGuard(TSimpleParser& Parser) : FParser(Parser) {
     // an evaluation started again from inside itself keeps its count
   } else if (FParser.FParent && FParser.FParent->FRunning > 0) {
     FParser.FCalls = FParser.FParent->FCalls;
-    if (++*FParser.FCalls > ParserMaxCalls) FParser.FParent->Error(peNesting);
+    if (++*FParser.FCalls > ParserMaxCalls) FParser.FParent->Error(peTooManyCalls);
   } else {
     FParser.FOwnCalls = 0;
     FParser.FCalls = &FParser.FOwnCalls;

@@ -8,9 +8,9 @@
 // Nesting (brackets, "^" chains, assignments, arguments and user-function bodies, user functions
 // calling each other) is limited to ParserMaxNesting levels: deeper statements raise
 // "Verschachtelung zu tief" instead of running out of stack. Each top-level evaluation may also
-// run at most ParserMaxCalls sub-evaluations (function arguments and user-function bodies), so a
-// function calling itself several times per level fails with the same error instead of running
-// for exponential time within the nesting limit.
+// run at most ParserMaxCalls sub-evaluations (function arguments and user-function bodies): user
+// functions each calling the next several times would otherwise run for exponential time within
+// the nesting limit; beyond it "Zu viele Funktionsaufrufe".
 
 #include <cstdint>
 #include <functional>
@@ -41,8 +41,8 @@ inline constexpr int ParserMaxNesting = 200;
 inline constexpr int ParserMaxCalls = 100000;
 
 // Error codes beside those of the classes' own texts: a result that is no finite number, an
-// integer argument beyond 64 bits, an argument a function cannot take, nesting too deep, and a
-// file that cannot be written.
+// integer argument beyond 64 bits, an argument a function cannot take, nesting too deep, too many
+// calls in one evaluation, and a file that cannot be written.
 enum TParserErrorCode : int {
   peSyntax = 0,
   peBracket = 1,
@@ -53,6 +53,7 @@ enum TParserErrorCode : int {
   peIntRange = 6,
   peBadArgument = 7,
   peNesting = 8,
+  peTooManyCalls = 9,
   peVariable = 10,
   peFunction = 20,
   peUsrFunction = 30,
