@@ -703,13 +703,26 @@ void TVSTZolmobjTreeBase::ItemRenamed(PVirtualNode Node, const std::string& OldN
 
 PVirtualNode TVSTZolmobjTreeBase::_FindNode(PVirtualNode Parent, const QString& Name,
                                             bool Leaves) const {
-  return RunReported("TVSTZolmobjTreeBase._FindNode", [&]() -> PVirtualNode {
-    const PVirtualNode p = Parent ? Parent : FRoot.get();
-    auto range = FNames.equal_range(TNameKey{p, Leaves, Name.toStdString()});
-    PVirtualNode first = nullptr;
-    for (auto it = range.first; it != range.second; ++it)
-      if (!first || it->second->Index < first->Index) first = it->second;
-    return first;
+  return RunReported("TVSTZolmobjTreeBase._FindNode",
+                     [&] { return FindNamedNode(Parent, Name, Leaves, {}); });
+}
+
+PVirtualNode TVSTZolmobjTreeBase::FindNamedNode(
+    PVirtualNode Parent, const QString& Name, bool Leaves,
+    const std::function<bool(const TVSTobjTreedataCls*)>& Accept) const {
+  const PVirtualNode p = Parent ? Parent : FRoot.get();
+  auto range = FNames.equal_range(TNameKey{p, Leaves, Name.toStdString()});
+  PVirtualNode first = nullptr;
+  for (auto it = range.first; it != range.second; ++it)
+    if ((!first || it->second->Index < first->Index) && (!Accept || Accept(it->second->Data)))
+      first = it->second;
+  return first;
+}
+
+PVirtualNode TVSTZolmobjTreeBase::FindOwnNode(PVirtualNode Parent, const QString& Name, bool Leaves,
+                                              const TVSTobjTreedataCls* Owner) const {
+  return FindNamedNode(Parent, Name, Leaves, [Owner](const TVSTobjTreedataCls* Item) {
+    return Item && Item->GetParent() == Owner;
   });
 }
 
@@ -726,7 +739,7 @@ PVirtualNode TVSTZolmobjTreeBase::AddKatNode(TVSTObjTree* VSTObjTree, TVSTobjTre
   KatObj = nullptr;
   PVirtualNode node = nullptr;
   RunReported("TVSTZolmobjTreeBase.AddKatNode", [&] {
-    node = _FindNode(ParentVSTNode, sKatName, false);
+    node = FindOwnNode(ParentVSTNode, sKatName, false, otParent);
     if (!node) {
       node = AppendNode(ParentVSTNode);
       if (node->Visible != FbKatVisible) SetNodeVisible(node, FbKatVisible);
@@ -753,7 +766,7 @@ PVirtualNode TVSTZolmobjTreeBase::AddObjNode(TVSTObjTree* VSTObjTree, TVSTobjTre
   ObjObj = nullptr;
   PVirtualNode node = nullptr;
   RunReported("TVSTZolmobjTreeBase.AddObjNode", [&] {
-    node = _FindNode(parentVSTNode, sObjName, true);
+    node = FindOwnNode(parentVSTNode, sObjName, true, otParent);
     if (!node) {
       node = AppendNode(parentVSTNode);
       ApplyCheckType(node);

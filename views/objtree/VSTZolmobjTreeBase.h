@@ -347,6 +347,13 @@ class TVSTZolmobjTreeBase : public QTreeView {
   std::unique_ptr<TVirtualNode> FRoot;
   TVSTNodeModel* FModel = nullptr;
   std::unordered_multimap<TNameKey, PVirtualNode, TNameKeyHash> FNames;
+  // The first node like _FindNode's whose item Accept takes (all when Accept is empty).
+  PVirtualNode FindNamedNode(PVirtualNode Parent, const QString& Name, bool Leaves,
+                             const std::function<bool(const TVSTobjTreedataCls*)>& Accept) const;
+  // _FindNode among the nodes whose item belongs to Owner: the children of hidden main
+  // categories share the top level, each parent keeps its own.
+  PVirtualNode FindOwnNode(PVirtualNode Parent, const QString& Name, bool Leaves,
+                           const TVSTobjTreedataCls* Owner) const;
   int32_t FTotalCount = 0;
   int32_t FUpdateCount = 0;
   std::vector<PVirtualNode> FDeadParents;  // nodes with deleted children still in the model

@@ -127,6 +127,8 @@ const char* SimpleErrorText(int Code) {
       return "Ungültiges Funktionsargument";
     case peNesting:
       return "Verschachtelung zu tief";
+    case peTooManyCalls:
+      return "Zu viele Funktionsaufrufe";
     default:
       return "Unbekannter Fehler";
   }
@@ -299,6 +301,19 @@ TSimpleParser::TNestGuard::TNestGuard(TSimpleParser& Parser) : FParser(Parser) {
   }
 }
 
+TSimpleParser::TRunGuard::TRunGuard(TSimpleParser& Parser) : FParser(Parser) {
+  if (FParser.FRunning > 0) {
+    // an evaluation started again from inside itself keeps its count
+  } else if (FParser.FParent && FParser.FParent->FRunning > 0) {
+    FParser.FCalls = FParser.FParent->FCalls;
+    if (++*FParser.FCalls > ParserMaxCalls) FParser.FParent->Error(peTooManyCalls);
+  } else {
+    FParser.FOwnCalls = 0;
+    FParser.FCalls = &FParser.FOwnCalls;
+  }
+  ++FParser.FRunning;
+}
+
 void TSimpleParser::SetSource(const std::string& Value) {
   FValidResult = false;
   FResult = 0;
@@ -311,6 +326,7 @@ long double TSimpleParser::Execute() {
   FResult = 0;
   if (FSource.empty()) Error(peNoExpression);
   FValidResult = false;
+  const TRunGuard run(*this);
   SetSource(std::string(FSource));
   ReadNextToken();
   const long double result = EvalStatement();

@@ -7,7 +7,10 @@
 //
 // Nesting (brackets, "^" chains, assignments, arguments and user-function bodies, user functions
 // calling each other) is limited to ParserMaxNesting levels: deeper statements raise
-// "Verschachtelung zu tief" instead of running out of stack.
+// "Verschachtelung zu tief" instead of running out of stack. Each top-level evaluation may also
+// run at most ParserMaxCalls sub-evaluations (function arguments and user-function bodies): user
+// functions each calling the next several times would otherwise run for exponential time within
+// the nesting limit; beyond it "Zu viele Funktionsaufrufe".
 
 #include <cstdint>
 #include <functional>
@@ -35,10 +38,11 @@ class TParserError : public std::runtime_error {
 };
 
 inline constexpr int ParserMaxNesting = 200;
+inline constexpr int ParserMaxCalls = 100000;
 
 // Error codes beside those of the classes' own texts: a result that is no finite number, an
-// integer argument beyond 64 bits, an argument a function cannot take, nesting too deep, and a
-// file that cannot be written.
+// integer argument beyond 64 bits, an argument a function cannot take, nesting too deep, too many
+// calls in one evaluation, and a file that cannot be written.
 enum TParserErrorCode : int {
   peSyntax = 0,
   peBracket = 1,
@@ -49,6 +53,7 @@ enum TParserErrorCode : int {
   peIntRange = 6,
   peBadArgument = 7,
   peNesting = 8,
+  peTooManyCalls = 9,
   peVariable = 10,
   peFunction = 20,
   peUsrFunction = 30,
@@ -174,8 +179,24 @@ class TSimpleParser {
   long double EvalPrimary();
   void ReadNumber();
 
+  // Marks the parser running for its life; a parser started while its parent runs shares the
+  // parent's call count and uses one call of it, any other starts a count of its own.
+  class TRunGuard {
+   public:
+    explicit TRunGuard(TSimpleParser& Parser);
+    ~TRunGuard() { --FParser.FRunning; }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+
+   private:
+    TSimpleParser& FParser;
+  };
+
   int FNestBase = 0;  // nesting of the parent chain when this parser was made
   int FNestDepth = 0;
+  int FRunning = 0;          // Execute calls in progress on this parser
+  int FOwnCalls = 0;         // the count of an evaluation started here
+  int* FCalls = &FOwnCalls;  // the count of the top-level evaluation this one belongs to
 };
 
 class TConstParser : public TSimpleParser {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/views/objtree/ObjTreeTestSupport.h"
@@ -177,6 +178,45 @@ TEST_F(ObjTreeTest, ChildAddedWhileCategoriesHiddenBelongsToItsParent) {
   EXPECT_TRUE(Tree->DelKat(QStringLiteral("Main")));
   EXPECT_EQ(Tree->CountAllItems(), 0);
   EXPECT_EQ(Vst()->TotalCount(), 0);
+}
+
+// Children of hidden main categories stand side by side at the top level, yet each belongs to
+// its own parent: a name shared with another category's child, or with a main category, does not
+// make them one item (which both lists would then free).
+TEST_F(ObjTreeTest, SameNamedChildrenOfHiddenCategoriesStayApart) {
+  Tree->Set_KatVisible(false);
+  const auto name = [](const char* Text) { return QString::fromLatin1(Text); };
+  TVSTobjTreedataCls_Kat* a = Tree->AddKat(name("A"), uintptr_t(0), -1);
+  TVSTobjTreedataCls_Kat* b = Tree->AddKat(name("B"), uintptr_t(0), -1);
+  TVSTobjTreedataCls_Kat* ax = a->AddChildKat(name("x"), uintptr_t(1), -1);
+  TVSTobjTreedataCls_Kat* bx = b->AddChildKat(name("x"), uintptr_t(2), -1);
+  TVSTobjTreedataCls_Obj* al = a->AddObj(name("leaf"), uintptr_t(3), -1);
+  TVSTobjTreedataCls_Obj* bl = b->AddObj(name("leaf"), uintptr_t(4), -1);
+  TVSTobjTreedataCls_Kat* ba = b->AddChildKat(name("A"), uintptr_t(5), -1);
+  ASSERT_TRUE(ax && bx && al && bl && ba);
+  const std::vector<std::pair<TVSTobjTreedataCls*, TVSTobjTreedataCls*>> apart = {
+      {ax, bx}, {al, bl}, {ba, a}};
+  for (const auto& [first, second] : apart) {
+    SCOPED_TRACE(first->GetName());
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->GetVSTnode(), second->GetVSTnode());
+  }
+  EXPECT_EQ(ax->GetParent(), a);
+  EXPECT_EQ(bx->GetParent(), b);
+  EXPECT_EQ(a->GetData(), 0u);
+  EXPECT_EQ(ChildNames(a), (std::vector<std::string>{"x", "leaf"}));
+  EXPECT_EQ(ChildNames(b), (std::vector<std::string>{"x", "leaf", "A"}));
+  EXPECT_EQ(NodeNames(), (std::vector<std::string>{"A", "B", "x", "x", "leaf", "leaf", "A"}));
+  // adding again reuses the parent's own child
+  EXPECT_EQ(b->AddChildKat(name("x"), uintptr_t(6), -1), bx);
+  EXPECT_EQ(a->AddObj(name("leaf"), uintptr_t(7), -1), al);
+  EXPECT_EQ(Tree->AddKat(name("A"), uintptr_t(8), -1), a);
+  EXPECT_EQ(Tree->CountAllItems(), Vst()->TotalCount());
+
+  EXPECT_TRUE(Tree->DelKat(name("A")));
+  EXPECT_EQ(ChildNames(b), (std::vector<std::string>{"x", "leaf", "A"}));
+  EXPECT_EQ(NodeNames(), (std::vector<std::string>{"B", "x", "leaf", "A"}));
+  EXPECT_EQ(Tree->CountAllItems(), Vst()->TotalCount());
 }
 
 // Items made straight on an inner tree, with callbacks of the test's own.

@@ -278,8 +278,14 @@ TFuzzRun FuzzLoader(uint64_t Seed, uint64_t Cases, double Seconds, void (*AfterC
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::mt19937_64 random(Seed);
-  TVSTObjTree tree;
-  TVSTObjTree fresh;
+  // Blocks of eight cases alternate between shown and hidden categories; with them hidden, the
+  // children of all main categories share the top level.
+  TVSTObjTree shownTree;
+  TVSTObjTree shownFresh;
+  TVSTObjTree hiddenTree;
+  TVSTObjTree hiddenFresh;
+  hiddenTree.Set_KatVisible(false);
+  hiddenFresh.Set_KatVisible(false);
   TFuzzRun run;
   for (uint64_t n = 0;; ++n) {
     if (Seconds > 0) {
@@ -296,6 +302,9 @@ TFuzzRun FuzzLoader(uint64_t Seed, uint64_t Cases, double Seconds, void (*AfterC
       for (uint64_t m = 1 + random() % 4; m > 0; --m)
         Mutate(random, input, builder.Spans());
     const bool merge = n % 8 == 7;
+    const bool hidden = n / 8 % 2 == 1;
+    TVSTObjTree& tree = hidden ? hiddenTree : shownTree;
+    TVSTObjTree& fresh = hidden ? hiddenFresh : shownFresh;
     if (!merge) tree.Clear();
 
     const Clock::time_point caseStart = Clock::now();
@@ -316,8 +325,8 @@ TFuzzRun FuzzLoader(uint64_t Seed, uint64_t Cases, double Seconds, void (*AfterC
       break;
     }
   }
-  tree.Clear();
-  fresh.Clear();
+  for (TVSTObjTree* tree : {&shownTree, &shownFresh, &hiddenTree, &hiddenFresh})
+    tree->Clear();
   return run;
 }
 

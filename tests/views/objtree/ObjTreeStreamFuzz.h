@@ -85,8 +85,9 @@ struct TFuzzRun {
 // deep. After each load: the tree's item list matches its nodes, no category appears from fewer
 // bytes than a record needs, and what the tree holds saves, loads into a fresh tree and saves
 // again to the same bytes; an unmutated stream loads true to its own shape. Every eighth case
-// merges into what the tree holds. AfterCase runs after each case (a test clears its reports
-// there). Stops at the first finding.
+// merges into what the tree holds; every other block of eight cases runs with the categories
+// hidden. AfterCase runs after each case (a test clears its reports there). Stops at the first
+// finding.
 TFuzzRun FuzzLoader(uint64_t Seed, uint64_t Cases, double Seconds, void (*AfterCase)() = nullptr);
 
 }  // namespace objstream

@@ -360,4 +360,42 @@ TEST_F(FunctionsTest, RecursiveUserFunctionsEndInTheNestingError) {
   EXPECT_EQ(parser->Execute("@f(@f(@f(1)))"), 8);
 }
 
+// User functions each calling the next more than once run for exponential time within the
+// nesting limit; the count of calls per evaluation ends them in an error. Wide and deep formulas
+// below the count still evaluate, each evaluation with a count of its own.
+TEST_F(FunctionsTest, ExponentialCallTreesEndInAnError) {
+  auto parser = ProgramParser();
+  for (int i = 1; i < 40; ++i) {
+    const std::string next = "@e" + std::to_string(i + 1) + "(x)";
+    parser->Execute("@e" + std::to_string(i) + "(x) = " + next + " + Abs(" + next + ")");
+  }
+  parser->Execute("@e40(x) = x");
+  EXPECT_EQ(ErrorOf(*parser, "2 * Abs(@e1(1))").substr(0, 27), "Zu viele Funktionsaufrufe\r\n");
+  // recursion still ends at the nesting limit, before the count
+  parser->Execute("@f(x) = @f(x) + @f(x)");
+  EXPECT_EQ(ErrorOf(*parser, "@f(1)").substr(0, 25), "Verschachtelung zu tief\r\n");
+  EXPECT_EQ(parser->Execute("@e35(1)"), 32);
+
+  // a thousand leaves, some 2,200 calls in one evaluation, after one that used up its count
+  const char* levels[] = {"@w", "@v", "@u", "@leaf"};
+  for (int i = 0; i < 3; ++i) {
+    std::string body = std::string(levels[i + 1]) + "(x)";
+    for (int k = 1; k < 10; ++k)
+      body += std::string("+") + levels[i + 1] + "(x)";
+    parser->Execute(std::string(levels[i]) + "(x) = " + body);
+  }
+  parser->Execute("@leaf(x) = x");
+  EXPECT_EQ(parser->Execute("@w(2)"), 2000);
+
+  // a chain of 40 functions, each calling the one below once
+  parser->Execute("@c0(x) = x + 1");
+  for (int i = 1; i <= 40; ++i)
+    parser->Execute("@c" + std::to_string(i) + "(x) = @c" + std::to_string(i - 1) + "(x) + 1");
+  EXPECT_EQ(parser->Execute("@c40(0)"), 41);
+
+  // a parser below one that is not evaluating counts for itself
+  TukParser child(parser.get());
+  EXPECT_EQ(child.Execute("@w(1)"), 1000);
+}
+
 }  // namespace
