@@ -136,7 +136,11 @@ bool TrhTypeGrid::BeginEdit(QWidget* Editor, int iCol, int iRow) {
 }
 
 void TrhTypeGrid::PlaceEditor(QWidget* Editor, const QRect& R) {
-  Editor->setGeometry(R);
+  QRect place = R;
+  // The extra width of the last column would reach under the scroll bar or past the frame.
+  const QWidget* host = Editor->parentWidget();
+  if (host && place.right() >= host->width()) place.setRight(host->width() - 1);
+  Editor->setGeometry(place);
   Editor->show();
   Editor->raise();
   FOpenEditor = Editor;

@@ -541,6 +541,10 @@ TEST_F(TypeGridEdit, PicturesWithAnEditorOpen) {
   Declared();
   const QString scale = QString::number(Host->devicePixelRatioF(), 'f', 2);
   Shown();
+  // Wide enough to show the list editor's text beside its glyphs.
+  Grid()->WriteOwnResize(false);
+  Grid()->SetColWidths(hcArt, Grid()->ColWidths(hcArt) + 60);
+  QApplication::processEvents();
   Click(CellRectOf(hcArt, 2).topLeft() + QPoint(10, 4));
   ASSERT_EQ(Grid()->OpenEditor(), Grid()->FCombobox);
   QWidget* popup = Grid()->FCombobox->view()->window();
@@ -553,6 +557,8 @@ TEST_F(TypeGridEdit, PicturesWithAnEditorOpen) {
   const int r = RowOfKind(*Host, acInteger);
   ASSERT_GT(r, 0);
   Grid()->SetRow(r);
+  Grid()->SetColWidths(hcArt, Grid()->ColWidths(hcArt) - 60);
+  Grid()->SetColWidths(hcWert, Grid()->ColWidths(hcWert) + 40);
   Grid()->scrollTo(Grid()->CellIndex(hcWert, r));
   QApplication::processEvents();
   Click(Mid(hcWert, r));
