@@ -450,6 +450,7 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   void PlaceEditor(QWidget* Editor, const QRect& R);
   void HideEditor(QWidget* Editor);
   void FocusChanged(QWidget* Old, QWidget* Now);
+  void CloseUp(QWidget* Editor);
   bool EditCellValid() const;
   bool CellDisabled(const TColDef& Def, int iCol, int iRow) const;
   void ListCellClick(const TColDef& Def, int iCol, int iRow, const QRect& R, int X,
@@ -466,6 +467,9 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   void OnAttrTypeChange(QObject* Sender);
   void OnComboButtonClick();
   void SetListDropWidth();
+  // BeginEdit for a list editor, which moves to the grid's parent (returned; nullptr for none).
+  QWidget* BeginListEdit(QWidget* Editor, int iCol, int iRow);
+  static std::vector<std::string> ListEntries(const TColDef& Def, int iCol, int iRow);
   void SyncRowHeights();
   void ResetColRowAnz();
   void FillInternPopUpMenu();

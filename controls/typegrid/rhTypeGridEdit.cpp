@@ -70,11 +70,11 @@ void TrhTypeGrid::CreateEditors() {
   FCombobox = new QComboBox(host);
   FCombobox->setEditable(false);
   FCombobox->setMaxVisibleItems(16);
-  connect(FCombobox, &QComboBox::activated, this, [this] { OnListCloseUp(); });
+  connect(FCombobox, &QComboBox::activated, this, [this] { CloseUp(FCombobox); });
   // The list's popup window: its closing without a choice is seen there.
   FCombobox->view()->parentWidget()->installEventFilter(this);
   FCheckedComboBox = new TCheckedComboBox(host);
-  FCheckedComboBox->OnCloseUp = [this](QObject*) { OnCheckedListCloseUp(); };
+  FCheckedComboBox->OnCloseUp = [this](QObject*) { CloseUp(FCheckedComboBox); };
   FAttrComboEdit = new TAttributComboEdit(host);
   SetFontColor(FAttrComboEdit, clRed);
   FAttrComboEdit->setText(QString());
@@ -156,6 +156,11 @@ void TrhTypeGrid::FocusChanged(QWidget* Old, QWidget* Now) {
     return;
   }
   RunReported("TrhTypeGrid.OnEditExit", [&] { EndEdit(eeCommit); });
+}
+
+void TrhTypeGrid::CloseUp(QWidget* Editor) {
+  // A list closes up on every choice; only the one open over the edit cell commits.
+  if (FOpenEditor == Editor) RunReported("TrhTypeGrid.OnListCloseUp", [&] { EndEdit(eeCommit); });
 }
 
 void TrhTypeGrid::DeActivate() {
@@ -247,13 +252,6 @@ void TrhTypeGrid::OnIntegerExit() {
 
 void TrhTypeGrid::OnListCloseUp() {
   RunReported("TrhTypeGrid.OnListCloseUp", [&] {
-    // Reached from the editor's choice while it is open, or from EndEdit after it was closed.
-    if (FOpenEditor == FCombobox) {
-      FOpenEditor = nullptr;
-      const auto hide = qScopeGuard([&] { HideEditor(FCombobox); });
-      if (EditCellValid()) OnListCloseUp();
-      return;
-    }
     const TColDef& d = FaCols[size_t(iGridColGlob)];
     const auto done = qScopeGuard([&] {
       FCombobox->clear();
@@ -269,12 +267,6 @@ void TrhTypeGrid::OnListCloseUp() {
 
 void TrhTypeGrid::OnCheckedListCloseUp() {
   RunReported("TrhTypeGrid.OnCheckedListCloseUp", [&] {
-    if (FOpenEditor == FCheckedComboBox) {
-      FOpenEditor = nullptr;
-      const auto hide = qScopeGuard([&] { HideEditor(FCheckedComboBox); });
-      if (EditCellValid()) OnCheckedListCloseUp();
-      return;
-    }
     const TColDef& d = FaCols[size_t(iGridColGlob)];
     const auto done = qScopeGuard([&] {
       FCheckedComboBox->Clear();
@@ -417,6 +409,19 @@ static QRect ListEditorRect(const TrhTypeGrid* Grid, QWidget* Host, const TColDe
           R.height() + DpiScale(2)};
 }
 
+QWidget* TrhTypeGrid::BeginListEdit(QWidget* Editor, int iCol, int iRow) {
+  if (!BeginEdit(Editor, iCol, iRow)) return nullptr;
+  QWidget* host = parentWidget() ? parentWidget() : EditorParent();
+  Editor->setParent(host);
+  return host;
+}
+
+std::vector<std::string> TrhTypeGrid::ListEntries(const TColDef& Def, int iCol, int iRow) {
+  std::vector<std::string> sl;
+  if (Def.CallBackFillList) Def.CallBackFillList(iCol, iRow, sl);
+  return sl;
+}
+
 void TrhTypeGrid::SetListDropWidth() {
   int widest = 0;
   const QFontMetrics fm(FCombobox->view()->font());
@@ -432,18 +437,14 @@ void TrhTypeGrid::SetListDropWidth() {
 
 void TrhTypeGrid::ShowListColControl(int iCol, int iRow) {
   RunReported("TrhTypeGrid.ShowListColControl", [&] {
-    if (!BeginEdit(FCombobox, iCol, iRow)) return;
+    QWidget* host = BeginListEdit(FCombobox, iCol, iRow);
+    if (!host) return;
     const TColDef& d = FaCols[size_t(iCol)];
-    QWidget* host = parentWidget() ? parentWidget() : EditorParent();
-    FCombobox->setParent(host);
     FCombobox->clear();
-    if (d.CallBackFillList) {
-      std::vector<std::string> sl;
-      d.CallBackFillList(iCol, iRow, sl);
-      if (d.bSortedList) std::sort(sl.begin(), sl.end());
-      for (const std::string& s : sl)
-        FCombobox->addItem(QString::fromStdString(s));
-    }
+    std::vector<std::string> sl = ListEntries(d, iCol, iRow);
+    if (d.bSortedList) std::sort(sl.begin(), sl.end());
+    for (const std::string& s : sl)
+      FCombobox->addItem(QString::fromStdString(s));
     FCombobox->setCurrentIndex(FCombobox->findText(Cells(iCol, iRow), Qt::MatchExactly));
     PlaceEditor(FCombobox, ListEditorRect(this, host, d, CellRect(iCol, iRow)));
     if (d.CallBackFillList) SetListDropWidth();
@@ -453,16 +454,13 @@ void TrhTypeGrid::ShowListColControl(int iCol, int iRow) {
 
 void TrhTypeGrid::ShowCheckedListColControl(int iCol, int iRow) {
   RunReported("TrhTypeGrid.ShowCheckedListColControl", [&] {
-    if (!BeginEdit(FCheckedComboBox, iCol, iRow)) return;
+    QWidget* host = BeginListEdit(FCheckedComboBox, iCol, iRow);
+    if (!host) return;
     const TColDef& d = FaCols[size_t(iCol)];
-    QWidget* host = parentWidget() ? parentWidget() : EditorParent();
-    FCheckedComboBox->setParent(host);
     FCheckedComboBox->Clear();
     if (d.CallBackFillList) {
-      std::vector<std::string> sl;
-      d.CallBackFillList(iCol, iRow, sl);
       FCheckedComboBox->SetSorted(d.bSortedList);
-      FCheckedComboBox->SetItems(sl);
+      FCheckedComboBox->SetItems(ListEntries(d, iCol, iRow));
     }
     FCheckedComboBox->SetCheckedList(
         Cells(iCol, iRow).replace(QLatin1String(";"), QLatin1String("\r\n")).toStdString());
