@@ -457,6 +457,8 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
                      void (TrhTypeGrid::*Open)(int, int));
   void CellClick(const TColDef& Def, int iCol, int iRow, const QRect& R, int X, int Y);
   void CheckClick(const TColDef& Def, int iCol, int iRow);
+  // The cell takes Text; the column's text callback hears (old text, Text).
+  void WriteCellText(int iCol, int iRow, const std::string& Text);
   void OnEditExit();
   void OnDoubleExit();
   void OnIntegerExit();

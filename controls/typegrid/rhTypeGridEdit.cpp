@@ -211,15 +211,20 @@ bool TrhTypeGrid::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- commits ---
 
+void TrhTypeGrid::WriteCellText(int iCol, int iRow, const std::string& Text) {
+  const std::string old = CellText(this, iCol, iRow);
+  SetCells(iCol, iRow, QString::fromStdString(Text));
+  const TColDef& d = FaCols[size_t(iCol)];
+  if (d.CallBackString) d.CallBackString(iCol, iRow, old, Text);
+}
+
 void TrhTypeGrid::OnEditExit() {
   RunReported("TrhTypeGrid.OnEditExit", [&] {
     const TColDef& d = FaCols[size_t(iGridColGlob)];
     auto* edit = static_cast<QLineEdit*>(d.tgControl == FComboEdit ? FComboEdit : FEdit);
     const std::string text = edit->text().toStdString();
     if (text.empty() && d.bTextNotEmpty) return;
-    const std::string old = CellText(this, iGridColGlob, iGridRowGlob);
-    SetCells(iGridColGlob, iGridRowGlob, QString::fromStdString(text));
-    if (d.CallBackString) d.CallBackString(iGridColGlob, iGridRowGlob, old, text);
+    WriteCellText(iGridColGlob, iGridRowGlob, text);
     PerformWarmMarkCheck(iGridColGlob, iGridRowGlob);
   });
 }
@@ -252,22 +257,17 @@ void TrhTypeGrid::OnIntegerExit() {
 
 void TrhTypeGrid::OnListCloseUp() {
   RunReported("TrhTypeGrid.OnListCloseUp", [&] {
-    const TColDef& d = FaCols[size_t(iGridColGlob)];
     const auto done = qScopeGuard([&] {
       FCombobox->clear();
       PerformWarmMarkCheck(iGridColGlob, iGridRowGlob);
     });
     if (FCombobox->currentIndex() < 0) return;
-    const std::string text = FCombobox->currentText().toStdString();
-    const std::string old = CellText(this, iGridColGlob, iGridRowGlob);
-    SetCells(iGridColGlob, iGridRowGlob, QString::fromStdString(text));
-    if (d.CallBackString) d.CallBackString(iGridColGlob, iGridRowGlob, old, text);
+    WriteCellText(iGridColGlob, iGridRowGlob, FCombobox->currentText().toStdString());
   });
 }
 
 void TrhTypeGrid::OnCheckedListCloseUp() {
   RunReported("TrhTypeGrid.OnCheckedListCloseUp", [&] {
-    const TColDef& d = FaCols[size_t(iGridColGlob)];
     const auto done = qScopeGuard([&] {
       FCheckedComboBox->Clear();
       PerformWarmMarkCheck(iGridColGlob, iGridRowGlob);
@@ -275,10 +275,8 @@ void TrhTypeGrid::OnCheckedListCloseUp() {
     const std::string text = QString::fromStdString(FCheckedComboBox->GetCheckedList())
                                  .replace(QLatin1String("\r\n"), QLatin1String(";"))
                                  .toStdString();
-    const std::string old = CellText(this, iGridColGlob, iGridRowGlob);
-    if (text == old) return;
-    SetCells(iGridColGlob, iGridRowGlob, QString::fromStdString(text));
-    if (d.CallBackString) d.CallBackString(iGridColGlob, iGridRowGlob, old, text);
+    if (text != CellText(this, iGridColGlob, iGridRowGlob))
+      WriteCellText(iGridColGlob, iGridRowGlob, text);
   });
 }
 
@@ -288,12 +286,9 @@ void TrhTypeGrid::OnAttrChange() {
     FOpenEditor = nullptr;
     const auto hide = qScopeGuard([&] { HideEditor(FAttrComboEdit); });
     if (!open || !EditCellValid()) return;
-    const TColDef& d = FaCols[size_t(iGridColGlob)];
     const std::string text = FAttrComboEdit->text().toStdString();
-    const std::string old = CellText(this, iGridColGlob, iGridRowGlob);
-    SetCells(iGridColGlob, iGridRowGlob, QString::fromStdString(text));
     const auto check = qScopeGuard([&] { PerformWarmMarkCheck(iGridColGlob, iGridRowGlob); });
-    if (d.CallBackString) d.CallBackString(iGridColGlob, iGridRowGlob, old, text);
+    WriteCellText(iGridColGlob, iGridRowGlob, text);
   });
 }
 
@@ -316,11 +311,7 @@ void TrhTypeGrid::OnAttrTypeChange(QObject* Sender) {
     if (!EditCellValid()) return;
     auto* control = qobject_cast<TAttributTypeControl*>(Sender);
     if (!control) throw std::runtime_error("not (Sender is TAttributTypeControl)");
-    const TColDef& d = FaCols[size_t(iGridColGlob)];
-    const std::string text = control->Text();
-    const std::string old = CellText(this, iGridColGlob, iGridRowGlob);
-    SetCells(iGridColGlob, iGridRowGlob, QString::fromStdString(text));
-    if (d.CallBackString) d.CallBackString(iGridColGlob, iGridRowGlob, old, text);
+    WriteCellText(iGridColGlob, iGridRowGlob, control->Text());
     PerformWarmMarkCheck(iGridColGlob, iGridRowGlob);
   });
 }
@@ -776,9 +767,6 @@ void TrhTypeGrid::ClickOnDate(int iCol, int iRow) {
     if (iCol < 0 || iCol >= int(FaCols.size()) || iRow < 0 || iRow >= RowCount()) return;
     std::string date = CellText(this, iCol, iRow);
     if (!T_GetDate::Dlg(static_cast<QWidget*>(this), "Datum auswählen", date)) return;
-    const std::string old = CellText(this, iCol, iRow);
-    SetCells(iCol, iRow, QString::fromStdString(date));
-    const TColDef& d = FaCols[size_t(iCol)];
-    if (d.CallBackString) d.CallBackString(iCol, iRow, old, date);
+    WriteCellText(iCol, iRow, date);
   });
 }
