@@ -21,7 +21,6 @@ class TTypeGridHeader : public QHeaderView {
  protected:
   void paintSection(QPainter* Painter, const QRect& Rect, int LogicalIndex) const override;
   void mouseMoveEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
 
  private:
