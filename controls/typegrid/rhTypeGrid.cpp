@@ -16,6 +16,7 @@
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclImageList.h"
+#include "controls/attrtype/AttributTypeControl.h"
 #include "controls/attrwindow/AttributComboEdit.h"
 #include "controls/checkcombo/CheckCombo.h"
 #include "controls/mydropdown/MyDropDown.h"
@@ -100,25 +101,7 @@ TrhTypeGrid::TrhTypeGrid(QWidget* aOwner) : TStringGrid(aOwner) {
     DrawBmp = QImage(first.size(), QImage::Format_RGB888);
     DrawBmp.setDevicePixelRatio(first.devicePixelRatio());
 
-    // The in-place editors, hidden until a cell is edited.
-    QWidget* host = EditorParent();
-    FEdit = new QLineEdit(host);
-    FComboEdit = new TComboEdit(host);
-    FComboEdit->SetGlyph(TypeGridGlyph(tgiBearbeiten2));
-    FComboEdit->SetButtonWidth(DpiScale(16));
-    FRxCalcEdit = new TRxCalcEditForHiding(host);
-    FRxCalcEdit->SetDecimalPlaces(15);
-    FRxSpinEdit = new TRxSpinEditForHiding(host);
-    FRxSpinEdit->SetButtonKind(bkStandard);
-    FCombobox = new QComboBox(host);
-    FCombobox->setEditable(false);
-    FCombobox->setMaxVisibleItems(16);
-    FCheckedComboBox = new TCheckedComboBox(host);
-    FAttrComboEdit = new TAttributComboEdit(host);
-    SetFontColor(FAttrComboEdit, clRed);
-    FAttrComboEdit->setText(QString());
-    for (QWidget* e : Editors())
-      e->hide();
+    CreateEditors();
 
     FPopUpMenu = new QMenu(this);
     FillInternPopUpMenu();
@@ -147,8 +130,9 @@ QWidget* TrhTypeGrid::EditorParent() const {
 
 std::vector<QWidget*> TrhTypeGrid::Editors() const {
   std::vector<QWidget*> result;
-  for (QWidget* e : std::initializer_list<QWidget*>{FEdit, FComboEdit, FRxCalcEdit, FRxSpinEdit,
-                                                    FCombobox, FCheckedComboBox, FAttrComboEdit})
+  for (QWidget* e :
+       std::initializer_list<QWidget*>{FEdit, FComboEdit, FRxCalcEdit, FRxSpinEdit, FCombobox,
+                                       FCheckedComboBox, FAttrComboEdit, FAttrTypeControlRead})
     if (e) result.push_back(e);
   return result;
 }
@@ -167,6 +151,7 @@ void TrhTypeGrid::Init(tgExternalMouseUp cbExternalMouseUp, const std::string& M
                        TCallBackColManuAuto CallBackColManuAuto, const std::string& sNameZusatz,
                        tbCallBackNeedCellHeight cbGetCellHeight) {
   RunReported("TrhTypeGrid.Init", [&] {
+    DeActivate();
     FsNameZusatz = sNameZusatz;
     FCallBackColManuAuto = std::move(CallBackColManuAuto);
     SetNoDataYet(true);
@@ -185,6 +170,8 @@ void TrhTypeGrid::Init(tgExternalMouseUp cbExternalMouseUp, const std::string& M
 }
 
 TColDef& TrhTypeGrid::AddColumn(int iColWidthFix, int minWidth) {
+  // The edit cell's column may be about to change its meaning.
+  DeActivate();
   TColWidths w;
   w.colwidth = iColWidthFix == -1 ? -1 : DpiScale(iColWidthFix);
   w.bFest = iColWidthFix != -1;
@@ -529,6 +516,7 @@ int TrhTypeGrid::WarningCol() const {
 
 void TrhTypeGrid::Clear() {
   RunReported("TrhTypeGrid.Clear", [&] {
+    DeActivate();
     ClearGridRows(this, true);
     SyncRowHeights();
     SetNoDataYet(true);
@@ -537,6 +525,7 @@ void TrhTypeGrid::Clear() {
 
 void TrhTypeGrid::ClearStructure() {
   RunReported("TrhTypeGrid.ClearStructure", [&] {
+    DeActivate();
     const size_t keep = size_t(std::max(FixedCols(), 0));
     if (FaCols.size() > keep) FaCols.resize(keep);
     if (aColWidths.size() > keep) aColWidths.resize(keep);

@@ -47,6 +47,7 @@ class QTimer;
 class TAttrControl_InitVal1;
 class TAttrControl_InitVal2;
 class TAttributComboEdit;
+class TAttributTypeControl;
 class TCheckedComboBox;
 class TComboEdit;
 class TImageList;
@@ -369,14 +370,34 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   void PopUpMenuItemOnClick(int Index);
 
   // --- in-place editing ---
+  //
+  // One editor at a time is open over the edit cell (iGridColGlob, iGridRowGlob). Every way an
+  // edit ends goes through EndEdit: leaving the editor, Enter, choosing an entry, moving to
+  // another cell and Finish commit; Escape, a closed list without a choice, a structure change
+  // (Init, AddCol..., ClearStructure, Clear, NoDataYet) and disabling cancel.
 
-  // Hides every in-place editor and gives it back to the grid.
+  // The action of the cell under the viewport point (X, Y) after a mouse release.
+  void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  // Cancels the open edit; hides every in-place editor and gives it back to the grid.
   void DeActivate();
   // Commits the editor that is open.
   void Finish();
   void WorkButtonClick(int iCol, int iRow);
   void ClickOnColor(int iCol, int iRow);
   void ClickOnDate(int iCol, int iRow);
+  void ShowEditColControl(int iCol, int iRow);
+  void ShowDoubleColControl(int iCol, int iRow, bool bDrop);
+  void ShowIntegerColControl(int iCol, int iRow, int Step);
+  void ShowListColControl(int iCol, int iRow);
+  void ShowCheckedListColControl(int iCol, int iRow);
+  void ShowWorkColControl(int iCol, int iRow, bool bDrop);
+  // Mode 1: proposals; 2: Step added to an integer value, then the drop-down; -1: focus.
+  void ShowAttrTypeControl(int iCol, int iRow, int Step, int Mode);
+  // The editor open over the edit cell (nullptr for none).
+  QWidget* OpenEditor() const { return FOpenEditor; }
+  // Published for owners that bind them to their own editors.
+  void OnEditChange(QWidget* Sender);
+  void OnAttrTypeComboExit();
   // Where editors live while hidden (the viewport: cell rectangles are its coordinates).
   QWidget* EditorParent() const;
   int iGridColGlob = -1;
@@ -388,7 +409,7 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   QComboBox* FCombobox = nullptr;
   TCheckedComboBox* FCheckedComboBox = nullptr;
   TAttributComboEdit* FAttrComboEdit = nullptr;
-  // The attribute type control of attribute columns joins the editors here.
+  TAttributTypeControl* FAttrTypeControlRead = nullptr;
   std::vector<QWidget*> Editors() const;
 
  protected:
@@ -398,6 +419,11 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   void mouseMoveEvent(QMouseEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Header events come here in viewport coordinates.
   void GridMouseMove(const QPoint& Pos);
   bool DoContextPopup(const QPoint& Pos, const QPoint& GlobalPos);
@@ -415,6 +441,37 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
                       const std::string& sHint, const std::string& sHint2,
                       const std::string& sHint3);
   void freeDataRecord();
+  // --- in-place editing ---
+  enum TEditEnd : uint8_t { eeCommit, eeCancel };
+  void CreateEditors();
+  void EndEdit(TEditEnd How);
+  // Ends the open edit (committing), then makes Editor the open one over the edit cell.
+  bool BeginEdit(QWidget* Editor, int iCol, int iRow);
+  void PlaceEditor(QWidget* Editor, const QRect& R);
+  void HideEditor(QWidget* Editor);
+  void FocusChanged(QWidget* Old, QWidget* Now);
+  void CloseUp(QWidget* Editor);
+  bool EditCellValid() const;
+  bool CellDisabled(const TColDef& Def, int iCol, int iRow) const;
+  void ListCellClick(const TColDef& Def, int iCol, int iRow, const QRect& R, int X,
+                     void (TrhTypeGrid::*Open)(int, int));
+  void CellClick(const TColDef& Def, int iCol, int iRow, const QRect& R, int X, int Y);
+  void CheckClick(const TColDef& Def, int iCol, int iRow);
+  // The cell takes Text; the column's text callback hears (old text, Text).
+  void WriteCellText(int iCol, int iRow, const std::string& Text);
+  void OnEditExit();
+  void OnDoubleExit();
+  void OnIntegerExit();
+  void OnListCloseUp();
+  void OnCheckedListCloseUp();
+  void OnAttrChange();
+  void OnAttrCloseUp();
+  void OnAttrTypeChange(QObject* Sender);
+  void OnComboButtonClick();
+  void SetListDropWidth();
+  // BeginEdit for a list editor, which moves to the grid's parent (returned; nullptr for none).
+  QWidget* BeginListEdit(QWidget* Editor, int iCol, int iRow);
+  static std::vector<std::string> ListEntries(const TColDef& Def, int iCol, int iRow);
   void SyncRowHeights();
   void ResetColRowAnz();
   void FillInternPopUpMenu();
@@ -465,4 +522,7 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   TcbHintTextVonAussen F_HintTextVonAussen;
   bool FDefaultDrawing = true;
   TTypeGridHeader* FHeader = nullptr;
+  QPointer<QWidget> FOpenEditor;
+  // Counts the edits begun, so that a late close-up check knows whether its edit still runs.
+  unsigned FEditSerial = 0;
 };

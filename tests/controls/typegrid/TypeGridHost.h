@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,12 @@ class TTypeGridHost : public TZolm_Allgemein {
     Grid->AddColWork("Attribut", -90, click, checked, click, disabled, nullptr, TextChanged(),
                      nullptr, nullptr, bkWORK, "Auswählen", "Bearbeiten");
     Grid->AddColColor(
-        "Farbe", 40, [this](int c, int r, TColor) { Log("colour", c, r); },
+        "Farbe", 40, [this](int c, int r, TColor v) { Log("colour " + std::to_string(v), c, r); },
         [this](int c, int r) { return Log("color", c, r), Row(r).Color; }, nullptr, "",
         "Farbe wählen");
     Grid->AddColDate("Datum", 84, TextChanged(), nullptr, "", "Datum wählen");
     Grid->AddColAttrControl(
-        "Wert", -56, rwcReadWrite, TextChanged(), nullptr, nullptr,
+        "Wert", -56, rwcReadWrite, TextChanged(), nullptr, AttrInit(),
         [this](int c, int r) { return Log("kind", c, r), Row(r).Kind; }, disabled, "", "");
   }
 
@@ -129,6 +130,22 @@ class TTypeGridHost : public TZolm_Allgemein {
       Log("text " + o + ">" + n, c, r);
     };
   }
+  // The set-up record of the row's attribute over every class of the model; none for a row
+  // without an attribute.
+  TGetInitValue2 AttrInit() {
+    return [this](int c, int r, TModelHandle&, QWidget*&, TStatusBar*&, TsSelect&,
+                  TAttrControl_InitVal2*& Init) {
+      Log("init", c, r);
+      Init = nullptr;
+      const std::string attr = Row(r).Attr;
+      if (attr.empty()) return;
+      auto& slot = Inits[attr];
+      if (!slot)
+        slot = std::make_unique<TAttrControl_InitVal2>(Model.Attr(attr), Model.ClassList(attr),
+                                                       rwcReadWrite, nullptr, nullptr);
+      Init = slot.get();
+    };
+  }
   tgCallBackFillList Fill() {
     return [this](int c, int r, std::vector<std::string>& sl) {
       Log("fill", c, r);
@@ -142,6 +159,7 @@ class TTypeGridHost : public TZolm_Allgemein {
   THostModel Model;
   TrhTypeGrid* Grid = nullptr;
   std::vector<THostRow> Rows;
+  std::map<std::string, std::unique_ptr<TAttrControl_InitVal2>> Inits;
   std::vector<std::string> Calls;
   std::vector<bool> ModeCalls;
   int LineHeight = 13;
