@@ -1,5 +1,7 @@
 #include "controls/typegrid/rhTypeGrid.h"
 
+#include <QApplication>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -117,6 +119,8 @@ TrhTypeGrid::~TrhTypeGrid() {
   RunReported("TrhTypeGrid.destroy", [&] {
     // The header outlives this part of the grid while the view takes itself apart.
     disconnect(FHeader, nullptr, this, nullptr);
+    // Focus moves while the editors go with the widget part of the grid; this part is gone then.
+    disconnect(qApp, nullptr, this, nullptr);
     HintTimer->stop();
     TimerResize->stop();
     freeDataRecord();
