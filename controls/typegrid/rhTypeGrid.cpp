@@ -242,6 +242,27 @@ void TrhTypeGrid::AddColEdit(const std::string& sCaption, int iColWidthFix,
   });
 }
 
+// What number and integer columns share: the check box, the disabled rules, texts and hints, and
+// the one glyph at the right.
+void TrhTypeGrid::SetNumberColumnCommon(TColDef& d, tgCallBackIsChecked IsChecked,
+                                        tgCallBackCheckClick OnCheckClick,
+                                        tbCallBackIsDisabled IsDisabled, bool onlyEditorDisabled,
+                                        tbCallBackIsDisabled CheckIsDisabled,
+                                        const std::string& DisabledText,
+                                        tbCallBackIsDisabled ChangeTruelyToDisabledText,
+                                        const std::string& sHint, const std::string& sHint2) {
+  d.CallBackIsChecked = std::move(IsChecked);
+  d.CallBackCheckClick = std::move(OnCheckClick);
+  d.CallBackCheckIsDisabled = CheckIsDisabled ? std::move(CheckIsDisabled) : IsDisabled;
+  d.CallBackIsDisabled = std::move(IsDisabled);
+  d.NUREingabeDisabled = onlyEditorDisabled;
+  d.DisabledText = DisabledText;
+  d.ChangeTruelyToDisabledText = std::move(ChangeTruelyToDisabledText);
+  d.sHint = sHint;
+  d.sHint2 = sHint2;
+  d.iAnzBmpRechts = 1;
+}
+
 void TrhTypeGrid::AddColDouble(const std::string& sCaption, int iColWidthFix,
                                tgCallBackDoubleChanged OnAfterDouble, tgCallBackIsChecked IsChecked,
                                tgCallBackCheckClick OnDoubleCheckClick,
@@ -255,19 +276,13 @@ void TrhTypeGrid::AddColDouble(const std::string& sCaption, int iColWidthFix,
     d.ColType = ctDouble;
     d.Caption = sCaption;
     d.CallBackDouble = std::move(OnAfterDouble);
-    d.CallBackIsChecked = std::move(IsChecked);
-    d.CallBackCheckClick = std::move(OnDoubleCheckClick);
-    d.CallBackCheckIsDisabled = CheckIsDisabled ? std::move(CheckIsDisabled) : IsDisabled;
-    d.CallBackIsDisabled = std::move(IsDisabled);
-    d.NUREingabeDisabled = onlyTaschenRechnerDisabled;
     d.dMin = dMin;
     d.dMax = dMax;
     d.iNachkomma = iNachkomma;
-    d.DisabledText = DisabledText;
-    d.ChangeTruelyToDisabledText = std::move(ChangeTruelyToDisabledText);
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
+    SetNumberColumnCommon(d, std::move(IsChecked), std::move(OnDoubleCheckClick),
+                          std::move(IsDisabled), onlyTaschenRechnerDisabled,
+                          std::move(CheckIsDisabled), DisabledText,
+                          std::move(ChangeTruelyToDisabledText), sHint, sHint2);
     FinishColumn();
   });
 }
@@ -286,18 +301,11 @@ void TrhTypeGrid::AddColInteger(const std::string& sCaption, int iColWidthFix,
     d.ColType = ctInteger;
     d.Caption = sCaption;
     d.CallBackInteger = std::move(OnAfterInteger);
-    d.CallBackIsChecked = std::move(IsChecked);
-    d.CallBackCheckClick = std::move(OnIntegerCheckClick);
-    d.CallBackCheckIsDisabled = CheckIsDisabled ? std::move(CheckIsDisabled) : IsDisabled;
-    d.CallBackIsDisabled = std::move(IsDisabled);
-    d.NUREingabeDisabled = onlySpinDisabled;
     d.iMin = iMin;
     d.iMax = iMax;
-    d.DisabledText = DisabledText;
-    d.ChangeTruelyToDisabledText = std::move(ChangeTruelyToDisabledText);
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
+    SetNumberColumnCommon(d, std::move(IsChecked), std::move(OnIntegerCheckClick),
+                          std::move(IsDisabled), onlySpinDisabled, std::move(CheckIsDisabled),
+                          DisabledText, std::move(ChangeTruelyToDisabledText), sHint, sHint2);
     FinishColumn();
   });
 }

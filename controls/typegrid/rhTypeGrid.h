@@ -430,6 +430,13 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
 
  private:
   TColDef& AddColumn(int iColWidthFix, int minWidth);
+  static void SetNumberColumnCommon(TColDef& d, tgCallBackIsChecked IsChecked,
+                                    tgCallBackCheckClick OnCheckClick,
+                                    tbCallBackIsDisabled IsDisabled, bool onlyEditorDisabled,
+                                    tbCallBackIsDisabled CheckIsDisabled,
+                                    const std::string& DisabledText,
+                                    tbCallBackIsDisabled ChangeTruelyToDisabledText,
+                                    const std::string& sHint, const std::string& sHint2);
   void FinishColumn();
   void AddColWarning();
   void AddColListKind(TrhColType Type, const std::string& sCaption, int iColWidthFix,
