@@ -100,6 +100,12 @@ void TTypeGridHeader::mouseMoveEvent(QMouseEvent* Event) {
   FGrid->GridMouseMove(ToViewport(Event->position().toPoint()));
 }
 
+void TTypeGridHeader::mouseReleaseEvent(QMouseEvent* Event) {
+  QHeaderView::mouseReleaseEvent(Event);
+  const QPoint at = ToViewport(Event->position().toPoint());
+  FGrid->MouseUp(Event->button(), Event->modifiers(), at.x(), at.y());
+}
+
 void TTypeGridHeader::contextMenuEvent(QContextMenuEvent* Event) {
   if (FGrid->DoContextPopup(ToViewport(Event->pos()), Event->globalPos())) {
     Event->accept();

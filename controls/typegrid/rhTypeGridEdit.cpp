@@ -695,7 +695,7 @@ void TrhTypeGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
       int under = -1;
       int dummy = -1;
       if (r == 0 && FOwnResize && MouseToCell(QPoint(X - DpiScale(10), Y), under, dummy)) {
-        MainFitCols(1, under + 1);
+        MainFitCols(1, under);
         WriteOwnResize(true);
       }
       return external();

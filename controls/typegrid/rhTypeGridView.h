@@ -21,6 +21,7 @@ class TTypeGridHeader : public QHeaderView {
  protected:
   void paintSection(QPainter* Painter, const QRect& Rect, int LogicalIndex) const override;
   void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
 
  private:

@@ -162,6 +162,44 @@ TEST_F(TypeGridEdit, DisabledTextCellOpensNoEditor) {
   EXPECT_TRUE(Grid()->FEdit->isHidden());
 }
 
+// The owner may bind the change handler to an edit of its own: red marks a text over the edit
+// column's limit.
+TEST_F(TypeGridEdit, ChangeHandlerMarksATextOverTheColumnsLimit) {
+  DeclareEditors();
+  QLineEdit own(Host.get());
+  own.setText(QStringLiteral("12345678901"));
+  SetColor(&own, clYellow);
+  Grid()->OnEditChange(&own);  // no cell edited yet
+  EXPECT_EQ(Color(&own), clYellow);
+  struct {
+    int Col;
+    const char* Text;
+    TColor Expected;
+  } cases[] = {
+      {ecText, "1234567890", clWindow},  // at the limit of 10
+      {ecText, "12345678901", clRed},
+      {ecText, "", clWindow},
+      {ecCombo, "12345678901234567890", clWindow},  // no limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Click(Mid(c.Col, 2));
+    ASSERT_NE(Grid()->OpenEditor(), nullptr);
+    own.setText(QString::fromUtf8(c.Text));
+    Grid()->OnEditChange(&own);
+    EXPECT_EQ(Color(&own), c.Expected);
+    Grid()->DeActivate();
+  }
+  // A sender that is no edit changes nothing.
+  SetColor(&own, clYellow);
+  QWidget other;
+  Grid()->OnEditChange(&other);
+  Grid()->OnEditChange(nullptr);
+  EXPECT_EQ(Color(&own), clYellow);
+  EXPECT_THAT(TakeReports(), IsEmpty());
+  EXPECT_THAT(Reported(), IsEmpty());
+}
+
 TEST_F(TypeGridEdit, ComboEditButtonRunsTheWorkCallbackAndShowsTheOwnersText) {
   DeclareEditors();
   Click(Mid(ecCombo, 2));
@@ -398,6 +436,100 @@ TEST_F(TypeGridEdit, RightClickSelectsADataRow) {
   Grid()->SetRow(1);
   Click(Mid(ecText, 3), Qt::RightButton);
   EXPECT_EQ(Grid()->Row(), 3);
+}
+
+// --- the header row and the fixed column ---
+
+class TypeGridFixedCells : public TypeGridEdit {
+ protected:
+  std::vector<int> Widths() const {
+    std::vector<int> w;
+    for (int c = 0; c < Grid()->ColCount(); ++c)
+      w.push_back(Grid()->ColWidths(c));
+    return w;
+  }
+  int Total() const {
+    int sum = 0;
+    for (int w : Widths())
+      sum += w;
+    return sum;
+  }
+  void Widen() { Grid()->SetColWidths(hcArt, Grid()->ColWidths(hcArt) + 50); }
+  // A click on the header at a point given in the grid viewport's coordinates.
+  void HeaderClick(const QPoint& At) {
+    QWidget* head = Grid()->horizontalHeader()->viewport();
+    QTest::mouseClick(head, Qt::LeftButton, {},
+                      head->mapFromGlobal(Grid()->viewport()->mapToGlobal(At)));
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(TypeGridFixedCells, CornerTogglesTheWidthModeAndAHeaderClickRefits) {
+  Declared();
+  Shown();
+  Grid()->WriteOwnResize(true);
+  const int fitted = Total();
+  Grid()->WriteOwnResize(false);
+  Widen();
+  Host->ModeCalls.clear();
+  Host->Ups.clear();
+  const QPoint corner = CellRectOf(0, 0).center();
+
+  // A fit makes the columns fill the grid again (its integer steps may leave a pixel per column).
+  HeaderClick(corner);
+  EXPECT_TRUE(Grid()->_OwnResize());
+  EXPECT_NEAR(Total(), fitted, Grid()->ColCount());
+  const std::vector<int> after = Widths();
+  HeaderClick(corner);
+  EXPECT_FALSE(Grid()->_OwnResize());
+  EXPECT_EQ(Widths(), after);
+  // The width-mode callback hears of neither toggle; the owner gets each click.
+  EXPECT_THAT(Host->ModeCalls, IsEmpty());
+  ASSERT_EQ(Host->Ups.size(), 2U);
+  EXPECT_EQ(Host->Ups[0], corner);
+
+  // Manual widths stay when the header is clicked.
+  Widen();
+  const std::vector<int> manual = Widths();
+  HeaderClick(Mid(hcMerkmal, 0));
+  EXPECT_EQ(Widths(), manual);
+  EXPECT_FALSE(Grid()->_OwnResize());
+
+  // With automatic widths, a header click (as at the end of dragging a border) fits again.
+  Grid()->WriteOwnResize(true);
+  Grid()->BeginUpdate();
+  Widen();
+  Grid()->EndUpdate();
+  ASSERT_GT(Total(), fitted + Grid()->ColCount());
+  HeaderClick(Mid(hcMerkmal, 0));
+  EXPECT_NEAR(Total(), fitted, Grid()->ColCount());
+  EXPECT_TRUE(Grid()->_OwnResize());
+  EXPECT_THAT(Host->ModeCalls, IsEmpty());
+  EXPECT_EQ(Host->Ups.size(), 4U);
+  EXPECT_EQ(Grid()->OpenEditor(), nullptr);
+}
+
+TEST_F(TypeGridFixedCells, FixedColumnAndNoDataOnlyPassTheClickOn) {
+  Declared();
+  Shown();
+  Grid()->SetRow(1);
+  Host->Ups.clear();
+  Click(Mid(hcWarn, 4));
+  EXPECT_EQ(Grid()->Row(), 4);
+  EXPECT_EQ(Grid()->OpenEditor(), nullptr);
+  EXPECT_EQ(Host->Ups.size(), 1U);
+
+  // A data cell opens its editor, then the owner hears of the click.
+  Click(Mid(hcName, 2) + QPoint(-CellRectOf(hcName, 2).width() / 4, 0));
+  EXPECT_EQ(Host->Ups.size(), 2U);
+
+  Grid()->DeActivate();
+  Grid()->SetNoDataYet(true);
+  Host->Calls.clear();
+  Click(Mid(hcArt, 2));
+  EXPECT_EQ(Grid()->OpenEditor(), nullptr);
+  EXPECT_THAT(Reported(), IsEmpty());
+  EXPECT_EQ(Host->Ups.size(), 3U);
 }
 
 // --- the kinds of the full host form ---

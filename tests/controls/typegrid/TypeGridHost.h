@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPoint>
 
 #include <map>
 #include <memory>
@@ -72,7 +73,10 @@ class TTypeGridHost : public TZolm_Allgemein {
       Grid->Set_CheckWarningMark([this](int c, int r) { return Log("warn", c, r), Row(r).Mark; });
     }
     Grid->Init(
-        nullptr, "Werte der Attribute", 1, Warn ? 1 : 0, THostModel::kModel,
+        [this](QObject* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+          if (Sender == Grid) Ups.push_back(QPoint(x, y));
+        },
+        "Werte der Attribute", 1, Warn ? 1 : 0, THostModel::kModel,
         [this](bool b) { ModeCalls.push_back(b); }, NameZusatz,
         [this](int c, int r) { return Log("height", c, r), LineHeight; });
     const auto disabled = [this](int c, int r) { return Log("disabled", c, r), Row(r).Disabled; };
@@ -162,5 +166,6 @@ class TTypeGridHost : public TZolm_Allgemein {
   std::map<std::string, std::unique_ptr<TAttrControl_InitVal2>> Inits;
   std::vector<std::string> Calls;
   std::vector<bool> ModeCalls;
+  std::vector<QPoint> Ups;  // the owner's mouse-ups, in viewport coordinates
   int LineHeight = 13;
 };
