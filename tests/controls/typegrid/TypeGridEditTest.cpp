@@ -448,11 +448,12 @@ class TypeGridFixedCells : public TypeGridEdit {
       w.push_back(Grid()->ColWidths(c));
     return w;
   }
-  int Total() const {
-    int sum = 0;
-    for (int w : Widths())
-      sum += w;
-    return sum;
+  // Widths set without a refit, whatever the mode.
+  void Restore(const std::vector<int>& w) {
+    Grid()->BeginUpdate();
+    for (int c = 0; c < int(w.size()); ++c)
+      Grid()->SetColWidths(c, w[size_t(c)]);
+    Grid()->EndUpdate();
   }
   void Widen() { Grid()->SetColWidths(hcArt, Grid()->ColWidths(hcArt) + 50); }
   // A click on the header at a point given in the grid viewport's coordinates.
@@ -467,42 +468,50 @@ class TypeGridFixedCells : public TypeGridEdit {
 TEST_F(TypeGridFixedCells, CornerTogglesTheWidthModeAndAHeaderClickRefits) {
   Declared();
   Shown();
-  Grid()->WriteOwnResize(true);
-  const int fitted = Total();
   Grid()->WriteOwnResize(false);
   Widen();
+  const std::vector<int> manual = Widths();
+  // What a full fit makes of these widths: the menu's two entries.
+  Grid()->PopUpMenuItemOnClick(0);
+  const std::vector<int> fitted = Widths();
+  ASSERT_NE(fitted, manual);
+  Restore(manual);
+  // Manual again: the widths stay, and no fit is pending.
+  Grid()->PopUpMenuItemOnClick(1);
+  ASSERT_EQ(Widths(), manual);
   Host->ModeCalls.clear();
   Host->Ups.clear();
   const QPoint corner = CellRectOf(0, 0).center();
 
-  // A fit makes the columns fill the grid again (its integer steps may leave a pixel per column).
   HeaderClick(corner);
   EXPECT_TRUE(Grid()->_OwnResize());
-  EXPECT_NEAR(Total(), fitted, Grid()->ColCount());
-  const std::vector<int> after = Widths();
+  EXPECT_EQ(Widths(), fitted);
   HeaderClick(corner);
   EXPECT_FALSE(Grid()->_OwnResize());
-  EXPECT_EQ(Widths(), after);
+  EXPECT_EQ(Widths(), fitted);
   // The width-mode callback hears of neither toggle; the owner gets each click.
   EXPECT_THAT(Host->ModeCalls, IsEmpty());
   ASSERT_EQ(Host->Ups.size(), 2U);
   EXPECT_EQ(Host->Ups[0], corner);
 
   // Manual widths stay when the header is clicked.
-  Widen();
-  const std::vector<int> manual = Widths();
+  Restore(manual);
+  const std::vector<int> before = Widths();
   HeaderClick(Mid(hcMerkmal, 0));
-  EXPECT_EQ(Widths(), manual);
+  EXPECT_EQ(Widths(), before);
   EXPECT_FALSE(Grid()->_OwnResize());
 
-  // With automatic widths, a header click (as at the end of dragging a border) fits again.
+  // With automatic widths, a header click (as at the end of dragging a border) fits the columns
+  // right of the one under the mouse, then all.
   Grid()->WriteOwnResize(true);
-  Grid()->BeginUpdate();
-  Widen();
-  Grid()->EndUpdate();
-  ASSERT_GT(Total(), fitted + Grid()->ColCount());
+  Restore(manual);
+  Grid()->MainFitCols(1, hcMerkmal);
+  Grid()->WriteOwnResize(true);
+  const std::vector<int> refitted = Widths();
+  ASSERT_NE(refitted, manual);
+  Restore(manual);
   HeaderClick(Mid(hcMerkmal, 0));
-  EXPECT_NEAR(Total(), fitted, Grid()->ColCount());
+  EXPECT_EQ(Widths(), refitted);
   EXPECT_TRUE(Grid()->_OwnResize());
   EXPECT_THAT(Host->ModeCalls, IsEmpty());
   EXPECT_EQ(Host->Ups.size(), 4U);
@@ -672,6 +681,7 @@ TEST_F(TypeGridEdit, PicturesWithAnEditorOpen) {
   Host->LoadRows(40);
   Declared();
   const QString scale = QString::number(Host->devicePixelRatioF(), 'f', 2);
+  SetBounds(Host.get(), 10, 10, 860, 250);
   Shown();
   // Wide enough to show the list editor's text beside its glyphs.
   Grid()->WriteOwnResize(false);

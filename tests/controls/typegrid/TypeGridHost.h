@@ -95,7 +95,7 @@ class TTypeGridHost : public TZolm_Allgemein {
     Grid->AddColWork("Attribut", -90, click, checked, click, disabled, nullptr, TextChanged(),
                      nullptr, nullptr, bkWORK, "Auswählen", "Bearbeiten");
     Grid->AddColColor(
-        "Farbe", 40, [this](int c, int r, TColor v) { Log("colour " + std::to_string(v), c, r); },
+        "Farbe", 48, [this](int c, int r, TColor v) { Log("colour " + std::to_string(v), c, r); },
         [this](int c, int r) { return Log("color", c, r), Row(r).Color; }, nullptr, "",
         "Farbe wählen");
     Grid->AddColDate("Datum", 84, TextChanged(), nullptr, "", "Datum wählen");

@@ -42,7 +42,7 @@ TEST_F(TypeGrid, EveryKindDeclaresTypeSlotsAndWidths) {
       {hcWarn, ctWarning, 0, 16, true, 17},    {hcName, ctEdit, 2, 32, false, -1},
       {hcAnzahl, ctInteger, 1, 32, false, -1}, {hcLaenge, ctDouble, 1, 16, true, 70},
       {hcArt, ctList, 3, 48, false, -1},       {hcMerkmal, ctCheckedList, 1, 32, true, -60},
-      {hcAttribut, ctWork, 1, 32, true, -90},  {hcFarbe, ctColor, 1, 16, true, 40},
+      {hcAttribut, ctWork, 1, 32, true, -90},  {hcFarbe, ctColor, 1, 16, true, 48},
       {hcDatum, ctDate, 1, 16, true, 84},      {hcWert, ctAttrTypeControl, 1, 16, true, -56},
   };
   ASSERT_EQ(Grid()->ColCount(), int(hcCount));
@@ -58,7 +58,7 @@ TEST_F(TypeGrid, EveryKindDeclaresTypeSlotsAndWidths) {
     EXPECT_EQ(w.colwidth, c.ColWidth);
   }
   EXPECT_EQ(Grid()->ColWidths(hcWarn), 17);
-  EXPECT_EQ(Grid()->ColWidths(hcFarbe), 40);
+  EXPECT_EQ(Grid()->ColWidths(hcFarbe), 48);
   // The check box of the integer column follows its disabled callback; none given elsewhere.
   EXPECT_TRUE(Grid()->Cols()[hcAnzahl].CallBackCheckIsDisabled);
   EXPECT_FALSE(Grid()->Cols()[hcLaenge].CallBackCheckIsDisabled);

@@ -357,6 +357,8 @@ TEST_F(TypeGrid, PicturesOfEveryKind) {
   Host->Rows[4].Mark = wmMark;
   Grid()->SetRow(4);
   const QString scale = QString::number(Host->devicePixelRatioF(), 'f', 2);
+  // As wide as a host form would be, so the fit leaves the texts room.
+  SetBounds(Host.get(), 10, 10, 860, 250);
   Shown();
   QImage shot = Host->grab().toImage();
   ASSERT_FALSE(shot.isNull());
