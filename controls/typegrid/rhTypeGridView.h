@@ -1,7 +1,7 @@
 #pragma once
 // The two painters of the typed grid on the table view: the header paints row 0, the delegate
 // every other cell; both hand the cell to TrhTypeGrid::DrawCell. The header passes its mouse
-// moves and context menus on to the grid in viewport coordinates.
+// moves, releases and context menus on to the grid in viewport coordinates.
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
