@@ -339,7 +339,7 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   // The painted area of a cell (see the top); empty for a cell outside the grid.
   QRect CellRect(int ACol, int ARow) const;
   // The cell under a viewport point; false (and -1, -1) for none.
-  bool MouseToCell(const QPoint& Pos, int& ACol, int& ARow) const;
+  bool GetCellByXY(const QPoint& Pos, int& ACol, int& ARow) const;
   // Left edge of slot k of a strip of Slots slots.
   static int SlotLeft(const QRect& Rect, int Slots, int k);
   // X within slot k of Slots (both ends included): Right - 16 (Slots - k) .. Right - 16 (Slots - k

@@ -141,7 +141,7 @@ QRect TrhTypeGrid::CellRect(int ACol, int ARow) const {
   return QRect(x, rowViewportPosition(model), w - grid, rowHeight(model) - grid);
 }
 
-bool TrhTypeGrid::MouseToCell(const QPoint& Pos, int& ACol, int& ARow) const {
+bool TrhTypeGrid::GetCellByXY(const QPoint& Pos, int& ACol, int& ARow) const {
   ACol = -1;
   ARow = -1;
   const int c = columnAt(Pos.x());
@@ -597,7 +597,7 @@ void TrhTypeGrid::OnHinttimer() {
     bool again = false;
     int c = -1;
     int r = -1;
-    if (!FNoDataYet && MouseToCell(QPoint(iHintTimerX, iHintTimerY), c, r)) {
+    if (!FNoDataYet && GetCellByXY(QPoint(iHintTimerX, iHintTimerY), c, r)) {
       if (c == 0 && r == 0) {
         hint = "Spaltenbreite automatisch: an/aus";
       } else if (c < int(FaCols.size()) && FaCols[size_t(c)].ColType != ctNone) {
@@ -640,7 +640,7 @@ bool TrhTypeGrid::DoContextPopup(const QPoint& Pos, const QPoint& GlobalPos) {
   return RunReported("TrhTypeGrid.DoContextPopup", [&] {
     int c = -1;
     int r = -1;
-    if (!MouseToCell(Pos, c, r)) return false;
+    if (!GetCellByXY(Pos, c, r)) return false;
     if (r != 0 || (r >= FFixedRows && c >= FixedCols())) return false;
     SetRightChecks();
     FPopUpMenu->popup(GlobalPos);

@@ -680,7 +680,7 @@ void TrhTypeGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
     };
     int c = -1;
     int r = -1;
-    if (FNoDataYet || !MouseToCell(QPoint(X, Y), c, r)) return external();
+    if (FNoDataYet || !GetCellByXY(QPoint(X, Y), c, r)) return external();
     if (c == 0 && r == 0) {
       FOwnResize = !FOwnResize;
       if (FOwnResize) {
@@ -694,7 +694,7 @@ void TrhTypeGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
     if (r < FFixedRows) {
       int under = -1;
       int dummy = -1;
-      if (r == 0 && FOwnResize && MouseToCell(QPoint(X - DpiScale(10), Y), under, dummy)) {
+      if (r == 0 && FOwnResize && GetCellByXY(QPoint(X - DpiScale(10), Y), under, dummy)) {
         MainFitCols(1, under);
         WriteOwnResize(true);
       }
@@ -724,7 +724,7 @@ void TrhTypeGrid::mousePressEvent(QMouseEvent* Event) {
   RunReported("TrhTypeGrid.StringGrid1MouseDown", [&] {
     int c = -1;
     int r = -1;
-    if (Event->button() == Qt::RightButton && MouseToCell(Event->position().toPoint(), c, r) &&
+    if (Event->button() == Qt::RightButton && GetCellByXY(Event->position().toPoint(), c, r) &&
         r >= FFixedRows)
       SetRow(r);
   });
@@ -733,7 +733,7 @@ void TrhTypeGrid::mousePressEvent(QMouseEvent* Event) {
 void TrhTypeGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
   int c = -1;
   int r = -1;
-  if (MouseToCell(Event->position().toPoint(), c, r) && r == 0) return;
+  if (GetCellByXY(Event->position().toPoint(), c, r) && r == 0) return;
   TStringGrid::mouseDoubleClickEvent(Event);
 }
 
