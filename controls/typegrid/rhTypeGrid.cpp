@@ -173,7 +173,8 @@ void TrhTypeGrid::Init(tgExternalMouseUp cbExternalMouseUp, const std::string& M
   });
 }
 
-TColDef& TrhTypeGrid::AddColumn(int iColWidthFix, int minWidth) {
+TColDef& TrhTypeGrid::AddColumn(TrhColType Type, const std::string& sCaption, int iColWidthFix,
+                                int minWidth) {
   // The edit cell's column may be about to change its meaning.
   DeActivate();
   TColWidths w;
@@ -181,8 +182,18 @@ TColDef& TrhTypeGrid::AddColumn(int iColWidthFix, int minWidth) {
   w.bFest = iColWidthFix != -1;
   w.minWidth = DpiScale(minWidth);
   aColWidths.push_back(w);
-  FaCols.emplace_back();
-  return FaCols.back();
+  TColDef& d = FaCols.emplace_back();
+  d.ColType = Type;
+  d.Caption = sCaption;
+  return d;
+}
+
+void TrhTypeGrid::FinishColumn(TColDef& d, const std::string& sHint, const std::string& sHint2,
+                               int Slots) {
+  d.sHint = sHint;
+  d.sHint2 = sHint2;
+  d.iAnzBmpRechts = Slots == kSlotsByCallbacks ? GetAnzBmpRechts(int(FaCols.size()) - 1) : Slots;
+  FinishColumn();
 }
 
 void TrhTypeGrid::FinishColumn() {
@@ -222,35 +233,28 @@ void TrhTypeGrid::AddColEdit(const std::string& sCaption, int iColWidthFix,
                              tgCallBackShowClick ShowClickProc, TShowButtonBMP iShowButtonBMP,
                              const std::string& sHint3) {
   RunReported("TrhTypeGrid.AddColEdit", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16 + (ShowClickProc ? 16 : 0));
-    d.ColType = ctEdit;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctEdit, sCaption, iColWidthFix, 16 + (ShowClickProc ? 16 : 0));
     d.CallBackString = std::move(OnAfterEdit);
     d.bTextNotEmpty = TextNotEmpty;
     d.CallBackWorkClick = std::move(OnButtonClick);
     d.CallBackIsDisabled = std::move(IsDisabled);
     d.CallBackNeedColor = std::move(OnNeedColor);
     d.iMaxLength = iMaxLength;
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
     d.sHint3 = sHint3;
     d.CallBackShowClick = std::move(ShowClickProc);
     d.iShowButtonBMP = iShowButtonBMP;
     d.bShowAlwaysEnabled = true;
-    d.iAnzBmpRechts = GetAnzBmpRechts(int(FaCols.size()) - 1);
-    FinishColumn();
+    FinishColumn(d, sHint, sHint2, kSlotsByCallbacks);
   });
 }
 
-// What number and integer columns share: the check box, the disabled rules, texts and hints, and
-// the one glyph at the right.
+// What number and integer columns share: the check box, the disabled rules and texts.
 void TrhTypeGrid::SetNumberColumnCommon(TColDef& d, tgCallBackIsChecked IsChecked,
                                         tgCallBackCheckClick OnCheckClick,
                                         tbCallBackIsDisabled IsDisabled, bool onlyEditorDisabled,
                                         tbCallBackIsDisabled CheckIsDisabled,
                                         const std::string& DisabledText,
-                                        tbCallBackIsDisabled ChangeTruelyToDisabledText,
-                                        const std::string& sHint, const std::string& sHint2) {
+                                        tbCallBackIsDisabled ChangeTruelyToDisabledText) {
   d.CallBackIsChecked = std::move(IsChecked);
   d.CallBackCheckClick = std::move(OnCheckClick);
   d.CallBackCheckIsDisabled = CheckIsDisabled ? std::move(CheckIsDisabled) : IsDisabled;
@@ -258,9 +262,6 @@ void TrhTypeGrid::SetNumberColumnCommon(TColDef& d, tgCallBackIsChecked IsChecke
   d.NUREingabeDisabled = onlyEditorDisabled;
   d.DisabledText = DisabledText;
   d.ChangeTruelyToDisabledText = std::move(ChangeTruelyToDisabledText);
-  d.sHint = sHint;
-  d.sHint2 = sHint2;
-  d.iAnzBmpRechts = 1;
 }
 
 void TrhTypeGrid::AddColDouble(const std::string& sCaption, int iColWidthFix,
@@ -272,9 +273,7 @@ void TrhTypeGrid::AddColDouble(const std::string& sCaption, int iColWidthFix,
                                tbCallBackIsDisabled ChangeTruelyToDisabledText,
                                const std::string& sHint, const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColDouble", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16 + (IsChecked ? 16 : 0));
-    d.ColType = ctDouble;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctDouble, sCaption, iColWidthFix, 16 + (IsChecked ? 16 : 0));
     d.CallBackDouble = std::move(OnAfterDouble);
     d.dMin = dMin;
     d.dMax = dMax;
@@ -282,8 +281,8 @@ void TrhTypeGrid::AddColDouble(const std::string& sCaption, int iColWidthFix,
     SetNumberColumnCommon(d, std::move(IsChecked), std::move(OnDoubleCheckClick),
                           std::move(IsDisabled), onlyTaschenRechnerDisabled,
                           std::move(CheckIsDisabled), DisabledText,
-                          std::move(ChangeTruelyToDisabledText), sHint, sHint2);
-    FinishColumn();
+                          std::move(ChangeTruelyToDisabledText));
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 
@@ -297,16 +296,14 @@ void TrhTypeGrid::AddColInteger(const std::string& sCaption, int iColWidthFix,
                                 tbCallBackIsDisabled ChangeTruelyToDisabledText,
                                 const std::string& sHint, const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColInteger", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16 + (IsChecked ? 16 : 0));
-    d.ColType = ctInteger;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctInteger, sCaption, iColWidthFix, 16 + (IsChecked ? 16 : 0));
     d.CallBackInteger = std::move(OnAfterInteger);
     d.iMin = iMin;
     d.iMax = iMax;
     SetNumberColumnCommon(d, std::move(IsChecked), std::move(OnIntegerCheckClick),
                           std::move(IsDisabled), onlySpinDisabled, std::move(CheckIsDisabled),
-                          DisabledText, std::move(ChangeTruelyToDisabledText), sHint, sHint2);
-    FinishColumn();
+                          DisabledText, std::move(ChangeTruelyToDisabledText));
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 
@@ -322,9 +319,7 @@ void TrhTypeGrid::AddColListKind(TrhColType Type, const std::string& sCaption, i
                                  const std::string& sHint3) {
   const int minWidth = (FillProc ? 16 : 0) + (ShowClickProc ? 16 : 0) + (TippClickProc ? 16 : 0) +
                        (IsChecked ? 16 : 0);
-  TColDef& d = AddColumn(iColWidthFix, minWidth);
-  d.ColType = Type;
-  d.Caption = sCaption;
+  TColDef& d = AddColumn(Type, sCaption, iColWidthFix, minWidth);
   d.CallBackString = std::move(OnAfterList);
   d.CallBackFillList = std::move(FillProc);
   d.CallBackShowClick = std::move(ShowClickProc);
@@ -337,11 +332,8 @@ void TrhTypeGrid::AddColListKind(TrhColType Type, const std::string& sCaption, i
   d.iShowButtonBMP = iShowButtonBMP;
   d.bSortedList = bSortedList;
   d.bTextNotEmpty = false;
-  d.sHint = sHint;
-  d.sHint2 = sHint2;
   d.sHint3 = sHint3;
-  d.iAnzBmpRechts = GetAnzBmpRechts(int(FaCols.size()) - 1);
-  FinishColumn();
+  FinishColumn(d, sHint, sHint2, kSlotsByCallbacks);
 }
 
 void TrhTypeGrid::AddColList(const std::string& sCaption, int iColWidthFix,
@@ -387,9 +379,8 @@ void TrhTypeGrid::AddColWork(const std::string& sCaption, int iColWidthFix,
                              TBMPkind BMPkind, const std::string& sHint,
                              const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColWork", [&] {
-    TColDef& d = AddColumn(iColWidthFix, (OnWorkClick ? 16 : 0) + (IsChecked ? 16 : 0));
-    d.ColType = ctWork;
-    d.Caption = sCaption;
+    TColDef& d =
+        AddColumn(ctWork, sCaption, iColWidthFix, (OnWorkClick ? 16 : 0) + (IsChecked ? 16 : 0));
     d.CallBackWorkClick = std::move(OnWorkClick);
     d.CallBackIsChecked = std::move(IsChecked);
     d.CallBackCheckClick = std::move(OnWorkCheckClick);
@@ -400,10 +391,7 @@ void TrhTypeGrid::AddColWork(const std::string& sCaption, int iColWidthFix,
     d.CallBackNeedColor = std::move(OnNeedColor);
     d.BMPkind = BMPkind;
     d.bTextNotEmpty = false;
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
-    FinishColumn();
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 
@@ -412,18 +400,13 @@ void TrhTypeGrid::AddColColor(const std::string& sCaption, int iColWidthFix,
                               tbCallBackIsDisabled IsDisabled, const std::string& sHint,
                               const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColColor", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16);
-    d.ColType = ctColor;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctColor, sCaption, iColWidthFix, 16);
     d.CallBackColor = std::move(OnAfterChange);
     d.CallBackNeedColor = std::move(OnNeedColor);
     d.CallBackWorkClick = [this](int iCol, int iRow) { ClickOnColor(iCol, iRow); };
     d.CallBackIsDisabled = std::move(IsDisabled);
     d.BMPkind = bkWORK;
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
-    FinishColumn();
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 
@@ -431,17 +414,12 @@ void TrhTypeGrid::AddColDate(const std::string& sCaption, int iColWidthFix,
                              tgCallBackStringChanged OnAfterChange, tbCallBackIsDisabled IsDisabled,
                              const std::string& sHint, const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColDate", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16);
-    d.ColType = ctDate;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctDate, sCaption, iColWidthFix, 16);
     d.CallBackString = std::move(OnAfterChange);
     d.CallBackWorkClick = [this](int iCol, int iRow) { ClickOnDate(iCol, iRow); };
     d.CallBackIsDisabled = std::move(IsDisabled);
     d.BMPkind = bkWORK;
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
-    FinishColumn();
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 
@@ -452,19 +430,14 @@ void TrhTypeGrid::AddColAttrControl(const std::string& sCaption, int iColWidthFi
                                     TGetACkind GetACkind, tbCallBackIsDisabled IsDisabled,
                                     const std::string& sHint, const std::string& sHint2) {
   RunReported("TrhTypeGrid.AddColAttrControl", [&] {
-    TColDef& d = AddColumn(iColWidthFix, 16);
-    d.ColType = ctAttrTypeControl;
-    d.Caption = sCaption;
+    TColDef& d = AddColumn(ctAttrTypeControl, sCaption, iColWidthFix, 16);
     d.CallBackString = std::move(OnAfterChange);
     d.CallBackAttrTypeControl1 = std::move(GetInitValue1);
     d.CallBackAttrTypeControl2 = std::move(GetInitValue2);
     d.CallBackGetACkind = std::move(GetACkind);
     d.CallBackIsDisabled = std::move(IsDisabled);
     d.iRWC = iCompoType;
-    d.sHint = sHint;
-    d.sHint2 = sHint2;
-    d.iAnzBmpRechts = 1;
-    FinishColumn();
+    FinishColumn(d, sHint, sHint2, 1);
   });
 }
 

@@ -429,14 +429,17 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   bool DoContextPopup(const QPoint& Pos, const QPoint& GlobalPos);
 
  private:
-  TColDef& AddColumn(int iColWidthFix, int minWidth);
+  TColDef& AddColumn(TrhColType Type, const std::string& sCaption, int iColWidthFix, int minWidth);
   static void SetNumberColumnCommon(TColDef& d, tgCallBackIsChecked IsChecked,
                                     tgCallBackCheckClick OnCheckClick,
                                     tbCallBackIsDisabled IsDisabled, bool onlyEditorDisabled,
                                     tbCallBackIsDisabled CheckIsDisabled,
                                     const std::string& DisabledText,
-                                    tbCallBackIsDisabled ChangeTruelyToDisabledText,
-                                    const std::string& sHint, const std::string& sHint2);
+                                    tbCallBackIsDisabled ChangeTruelyToDisabledText);
+  // The last column's hints and glyph slots (kSlotsByCallbacks: one per glyph callback), then
+  // the column itself with its width.
+  static constexpr int kSlotsByCallbacks = -1;
+  void FinishColumn(TColDef& d, const std::string& sHint, const std::string& sHint2, int Slots);
   void FinishColumn();
   void AddColWarning();
   void AddColListKind(TrhColType Type, const std::string& sCaption, int iColWidthFix,
