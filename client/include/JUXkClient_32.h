@@ -7,7 +7,11 @@
  *
  * Every export is to be called from the thread that first called the library; that thread must
  * run a Qt event loop (the library waits in nested event loops). Calls from another thread
- * return false, or do nothing, and are reported. */
+ * return false, or do nothing, and are reported.
+ *
+ * Once loaded, the library stays in the process: dlclose leaves it, with its connection, ping
+ * timer and settings, and a later dlopen goes on with them. A module that is done calls
+ * MeldeRechnerAb and StopTimerPing before it lets the library go. */
 #ifndef JUXKCLIENT_32_H
 #define JUXKCLIENT_32_H
 

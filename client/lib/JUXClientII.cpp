@@ -106,11 +106,13 @@ bool StartLibrary(const TClientTimings& Timings) {
 
     gOwner.store(std::this_thread::get_id());
     gState.store(state.release());
-    // Freed while Qt is still whole: when the application object goes, or at unload/exit.
+    // Freed while Qt is still whole: when the application object goes, or at exit. The library
+    // is never unloaded (linked nodelete), so a dlclose frees nothing and the next load goes on
+    // with this state.
     qAddPostRoutine(&EndLibraryHook);
     if (!gAtExitRegistered) {
       gAtExitRegistered = true;
-      std::atexit(&EndLibraryHook);  // in a shared library this also runs at dlclose
+      std::atexit(&EndLibraryHook);
     }
     return true;
   } catch (...) {

@@ -25,8 +25,9 @@ namespace JUXClientII {
 // hook, keeper and client. True when the state exists and the calling thread owns it.
 bool StartLibrary(const TClientTimings& Timings = {});
 // Frees client and keeper and ends the settings. Runs when the Qt application object is
-// destroyed, at unload and at process exit, or when called; only on the owning thread (a no-op
-// elsewhere and without state). Not to be called while an export of the library waits.
+// destroyed, at process exit, or when called (not at dlclose: the library stays loaded); only on
+// the owning thread (a no-op elsewhere and without state). Not to be called while an export of
+// the library waits.
 void EndLibrary();
 bool LibraryStarted();
 
