@@ -252,12 +252,9 @@ void TSocketClientJUX::OnReadyRead(TReplyChannel& Channel) {
 // crash reporter.
 void TSocketClientJUX::OnProtocolError(TReplyChannel& Channel, const std::string& Fault) {
   AbandonOutstanding(Channel);  // the waits end now, not at their time-out
-  if (&Channel != FMain.get()) {
-    // The host probe lists every host that accepts the connection and does not judge the reply;
-    // nothing more goes out on this connection, which the probe closes after its wait.
-    Channel.bConnected = false;
-    return;
-  }
+  // The host probe lists every host that accepts the connection and does not judge the reply;
+  // it closes its connection after its wait.
+  if (&Channel != FMain.get()) return;
   // Said once per host: each reconnect of the keeper meets the same peer, and what a foreign
   // program sends may differ from connect to connect, so neither the repeat nor another text
   // from that host is news. A good reply, or a fault of another host, is.
@@ -501,10 +498,8 @@ bool TSocketClientJUX::ProbeHost(const std::string& Line, TIdleObj& Wait) {
   probe.Socket->setProxy(QNetworkProxy::NoProxy);
   QObject ctx;
   QTcpSocket* s = probe.Socket.get();
-  bool accepted = false;  // a bad reply may end the channel before the wait returns: still listed
   QObject::connect(s, &QTcpSocket::connected, &ctx, [&] {
     probe.bConnected = true;
-    accepted = true;
     Wait.StopIdle();
   });
   QObject::connect(s, &QTcpSocket::disconnected, &ctx, [&] {
@@ -523,7 +518,7 @@ bool TSocketClientJUX::ProbeHost(const std::string& Line, TIdleObj& Wait) {
   Wait.Arm();
   s->connectToHost(QString::fromUtf8(host), static_cast<quint16>(GetSocketPort()));
   Wait.StartIdle();
-  const bool answered = !Wait.bTimeOut && !FbPingAllError_FR && accepted;
+  const bool answered = !Wait.bTimeOut && !FbPingAllError_FR && probe.bConnected;
   if (answered) ProbePing(probe);
 
   QObject::disconnect(s, nullptr, nullptr, nullptr);

@@ -220,9 +220,8 @@ TEST_F(ForeignPeerTest, HostProbeListsTheHostAndRaisesNothing) {
   }
 }
 
-// A peer that speaks first (a greeting on accept, as mail or SSH servers send) can have its bytes
-// read while the probe still waits for the connection: the host is listed all the same, and the
-// probe sends nothing more on that connection. The main connection reports it as any other fault.
+// A peer that speaks first (a greeting on accept, as mail or SSH servers send): the probe lists
+// it and says nothing; the main connection reports it as any other fault.
 TEST_F(ForeignPeerTest, APeerThatSpeaksFirst) {
   Foreign->OnAccept = [](TFakeService& F, QTcpSocket* Conn) { F.SendRaw(Conn, Noise()); };
   Foreign->OnRequest = [](TFakeService&, const TIncoming&) {};
@@ -247,6 +246,24 @@ TEST_F(ForeignPeerTest, APeerThatSpeaksFirst) {
   ASSERT_TRUE(WaitFor([&] { return ErrorLines(Rec).size() == 1; }));
   EXPECT_THAT(ErrorLines(Rec), ElementsAre(StartsWith(Line("\\\\127.0.0.2", "reply frame: "))));
   EXPECT_TRUE(WaitFor([&] { return !Client->Active() && Foreign->OpenConnections() == 0; }));
+  EXPECT_TRUE(CapturedReports().empty());
+}
+
+// Bad bytes between the ticks (here unasked, on a connection whose pings were answered): the
+// connection closes, and the ticks, left running, reconnect.
+TEST_F(ForeignPeerTest, AFaultBetweenTheTicksLeavesTheKeeperRetrying) {
+  Make();
+  Hilf->ConnectToHost("\\\\127.0.0.2");
+  ASSERT_TRUE(WaitFor([&] { return Rec.Starts >= 1 && Hilf->FPing.bOK; }));
+  ASSERT_EQ(Foreign->Connections, 1);
+  Answer(*Foreign, BadReplies()[1]);
+  for (const auto& in : Foreign->Requests)
+    Foreign->SendRaw(in.Conn, Noise());
+  ASSERT_TRUE(WaitFor([&] { return ErrorLines(Rec).size() == 1; }));
+  EXPECT_FALSE(Hilf->FPing.bOK);
+  EXPECT_TRUE(Hilf->TimerEnabled());
+  EXPECT_TRUE(WaitFor([&] { return Foreign->Connections >= 3; })) << "the keeper reconnects";
+  EXPECT_EQ(ErrorLines(Rec).size(), 1u);
   EXPECT_TRUE(CapturedReports().empty());
 }
 
