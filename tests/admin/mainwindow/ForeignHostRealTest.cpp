@@ -170,7 +170,9 @@ TEST(ForeignHostReal, OneLineNoBoxAndTheReconnectingCanBeStopped) {
   const std::string expected =
       "Client Error:  Protokollfehler, \\\\127.0.0.2 antwortet nicht wie ein juxAdmin-Dienst: "
       "reply frame: length 1109405744 above the cap of 16777216   (";
-  ASSERT_TRUE(testkit::WaitFor([&] { return !ErrorLines(*form->ReportPanel1).empty(); }, 10s));
+  EXPECT_TRUE(testkit::WaitFor([&] { return !ErrorLines(*form->ReportPanel1).empty(); }, 10s));
+  EXPECT_THAT(boxes.Texts, ::testing::IsEmpty());
+  EXPECT_EQ(CrashReports(), 0);
   EXPECT_TRUE(testkit::WaitFor(
       [&] { return Rgb(Color(form->PanelVerbindungVorhanden)) == "188,60,60"; }, 10s));
   EXPECT_FALSE(form->TabSheetDetails->TabVisible());
