@@ -184,11 +184,6 @@ void TSocketClientJUX::Defer(std::function<void()> Fn) {
   QMetaObject::invokeMethod(FContext.get(), std::move(Fn), Qt::QueuedConnection);
 }
 
-void TSocketClientJUX::DeferSinkReport(const std::string& Where, const std::string& Text) {
-  Defer(
-      [Where, Text] { ReportException(Where, std::make_exception_ptr(std::runtime_error(Text))); });
-}
-
 // --- socket events ---
 
 void TSocketClientJUX::OnMainConnected() {
@@ -237,27 +232,53 @@ void TSocketClientJUX::OnReadyRead(TReplyChannel& Channel) {
   const QByteArray bytes = Channel.Socket->readAll();
   if (!Channel.bConnected || Channel.Assembler.Failed()) return;
   Channel.Assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  std::string fault;
   while (auto frame = Channel.Assembler.Next()) {
     TSocketDataObj* obj = FindOutstanding(Channel, TokenOfRequestID(frame->RequestID));
     if (!obj) {
       ++FDroppedReplies;  // late or unknown: consumed whole, dropped
       continue;
     }
-    std::string problem;
-    obj->TakeReply(*frame, problem);
-    if (!problem.empty()) DeferSinkReport("TSocketDataObj.ClientSocket1Read: ", problem);
+    obj->TakeReply(*frame, fault);
+    if (!fault.empty()) break;                                // nothing after it is trusted
+    if (&Channel == FMain.get()) FsFaultReportedFor.clear();  // the host speaks the protocol
   }
-  if (!Channel.Assembler.Failed()) return;
-  DeferSinkReport("TSocketClientJUX.ClientSocket1Read: ", Channel.Assembler.Error());
-  AbandonOutstanding(Channel);
-  if (&Channel == FMain.get()) {
-    const uint64_t generation = Channel.Generation;
-    Defer([this, generation] {
-      if (FMain->Generation == generation) Stop();
-    });
-  } else {
-    FbPingAllError_FR = true;  // the probe closes its connection after its wait
-  }
+  if (fault.empty()) fault = Channel.Assembler.Error();
+  if (!fault.empty()) OnProtocolError(Channel, fault);
+}
+
+// A peer that does not speak the protocol (another program on the port, a broken frame) is a
+// fault of that connection, not of this program: it goes the way of a socket error, never to the
+// crash reporter.
+void TSocketClientJUX::OnProtocolError(TReplyChannel& Channel, const std::string& Fault) {
+  AbandonOutstanding(Channel);  // the waits end now, not at their time-out
+  // The host probe lists every host that accepts the connection and does not judge the reply;
+  // it closes its connection after its wait.
+  if (&Channel != FMain.get()) return;
+  // Said once per host: each reconnect of the keeper meets the same peer, and what a foreign
+  // program sends may differ from connect to connect, so neither the repeat nor another text
+  // from that host is news. A good reply, or a fault of another host, is.
+  const bool news = FsFaultReportedFor != FHost;
+  FsFaultReportedFor = FHost;
+  const std::string host = FHilfsObj ? FHilfsObj->CurrentHost() : FHost;
+  const std::string line = "Client Error:  Protokollfehler, " + host +
+                           " antwortet nicht wie ein juxAdmin-Dienst: " + Fault;
+  // Closed before the callbacks run, so a callback that connects again finds a clean state. They
+  // come in the order of a socket error on the connection: stop, the fault, the close.
+  if (FHilfsObj) FHilfsObj->ClearPingResult();
+  AbortQuietly(Channel);
+  Defer([this, line, news] {
+    if (FCB_Stop) FCB_Stop(this);
+    if (news) {
+      if (FCB_Report)
+        FCB_Report(line, true);
+      else
+        ShowMessagePChar(line.c_str());
+    }
+    if (FCB_Report) FCB_Report("Verbindung wird beendet.", false);
+  });
+  // Unlike a socket error the ping timer keeps running: the keeper retries as after a refused
+  // connect, until "Stoppe Verbindungsversuche" stops it.
 }
 
 // --- requests ---

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/core/TBStatusBar.h"
+#include "client/protocol/SocketBaseJUX.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
-#include "client/protocol/SocketBaseJUX.h"
 
 class QObject;
 class TIdleObj;
@@ -117,12 +117,12 @@ class TSocketClientJUX : public TSocketBaseJUX {
   void OnMainDisconnected();
   void OnMainError(int QtSocketError);
   void OnReadyRead(TReplyChannel& Channel);
+  void OnProtocolError(TReplyChannel& Channel, const std::string& Fault);
   void StopConnection(bool bDeferCallbacks);
   void AbortQuietly(TReplyChannel& Channel);
   void AbandonOutstanding(const TReplyChannel& Channel);
   // Runs Fn later on this thread, from the event loop (never inside a socket handler).
   void Defer(std::function<void()> Fn);
-  void DeferSinkReport(const std::string& Where, const std::string& Text);
 
   TSocketDataObj* NewRequest(TReplyChannel& Channel, TSockMessID iCMD);
   TSocketDataObj* FindOutstanding(const TReplyChannel& Channel, uint32_t Token) const;
@@ -144,5 +144,6 @@ class TSocketClientJUX : public TSocketBaseJUX {
   bool FbPingIsUp = false;
   bool FbSelectRunning = false;
   bool FbPingAllError_FR = false;
+  std::string FsFaultReportedFor;  // host whose protocol fault was reported last
   uint64_t FDroppedReplies = 0;
 };

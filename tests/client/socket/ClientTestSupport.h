@@ -83,6 +83,8 @@ class TFakeService {
 
   // Scripted behaviour; without one every request is answered at once with the defaults.
   THandler OnRequest;
+  // Runs for each accepted connection before anything is read from it (a peer that speaks first).
+  std::function<void(TFakeService&, QTcpSocket*)> OnAccept;
 
   // Default replies.
   TPingReply PingReply{0, 0, 1, 2, 3, 4};
@@ -172,6 +174,7 @@ class TFakeService {
       FConnections.emplace_back(conn);
       FAssemblers.emplace(conn, TFrameAssembler(TFrameKind::Request));
       QObject::connect(conn, &QTcpSocket::readyRead, conn, [this, conn] { Read(conn); });
+      if (OnAccept) OnAccept(*this, conn);
     }
   }
 

@@ -331,7 +331,9 @@ TEST_F(SocketClientTest, ConnectTellsTheKeeperAndReportsTheHost) {
   EXPECT_TRUE(client->Active());
 }
 
-// A length field the assembler refuses is a protocol error: reported, connection closed.
+// A length field the assembler refuses is a protocol error of the connection: one error line
+// through the report callback (never the sink), the connection closed, the keeper's ticks left
+// running.
 TEST_F(SocketClientTest, BadReplyLengthClosesTheConnection) {
   struct Case {
     const char* Name;
@@ -356,18 +358,27 @@ TEST_F(SocketClientTest, BadReplyLengthClosesTheConnection) {
     auto client = ConnectedClient();
     TRecorder rec;
     rec.Attach(*client);
+    const int timerStops = Keeper.TimerStops;
     std::string list;
     EXPECT_FALSE(client->GetListeAngemeldeteteRechner(list));
     ASSERT_TRUE(WaitFor([&] { return !client->Active(); }));
-    EXPECT_TRUE(WaitFor([&] { return SinkHas(c.Reported); }));
-    EXPECT_TRUE(SinkHas("TSocketClientJUX.ClientSocket1Read: "));
+    ASSERT_TRUE(WaitFor([&] { return rec.Find("Verbindung wird beendet.") != nullptr; }));
+    ASSERT_EQ(rec.CountPrefix("Client Error:  "), 1);
+    for (const auto& line : rec.Reports)
+      if (line.Text.rfind("Client Error:  ", 0) == 0) {
+        EXPECT_THAT(line.Text, HasSubstr(c.Reported));
+        EXPECT_TRUE(line.bError);
+      }
     EXPECT_EQ(rec.Stops, 1);
-    EXPECT_NE(rec.Find("Verbindung wird beendet."), nullptr);
+    EXPECT_EQ(Keeper.TimerStops, timerStops);
+    EXPECT_TRUE(CapturedReports().empty());
     EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
   }
 }
 
-TEST_F(SocketClientTest, UnusableReplyEndsTheRequestAndTheConnectionStays) {
+// A reply frame that finds its request but cannot be used is a protocol error of the connection
+// too: the request ends at once, the connection closes, one error line.
+TEST_F(SocketClientTest, UnusableReplyEndsTheRequestAndTheConnection) {
   struct Case {
     const char* Name;
     std::function<QByteArray(const TFakeService::TIncoming&)> Reply;
@@ -389,26 +400,25 @@ TEST_F(SocketClientTest, UnusableReplyEndsTheRequestAndTheConnectionStays) {
          return TFakeService::Frame(In, seNone, TGetListeRechnerReply{"a@@1"});
        }},
   };
-  auto client = ConnectedClient();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ClearCapturedReports();
     Fake->OnRequest = [&](TFakeService& F, const TFakeService::TIncoming& In) {
       F.SendRaw(In.Conn, c.Reply(In));
     };
+    auto client = ConnectedClient();
+    TRecorder rec;
+    rec.Attach(*client);
     std::string list = "x";
     bool replied = true;
     EXPECT_FALSE(client->GetListeAngemeldeteteRechner(list, &replied));
     EXPECT_FALSE(replied);
-    EXPECT_TRUE(WaitFor([&] { return SinkHas("TSocketDataObj.ClientSocket1Read: "); }));
-    EXPECT_TRUE(client->Active());
+    EXPECT_FALSE(client->Active());
+    ASSERT_TRUE(WaitFor([&] { return rec.Find("Verbindung wird beendet.") != nullptr; }));
+    EXPECT_EQ(rec.CountPrefix("Client Error:  Protokollfehler, \\\\127.0.0.1 "), 1);
+    EXPECT_TRUE(CapturedReports().empty());
+    EXPECT_TRUE(WaitFor([&] { return Fake->OpenConnections() == 0; }));
   }
-  // and the stream is still in step
-  Fake->OnRequest = nullptr;
-  Fake->ListeReply.sListeRechner = "ok@@1";
-  std::string list;
-  EXPECT_TRUE(client->GetListeAngemeldeteteRechner(list));
-  EXPECT_EQ(list, "ok@@1");
 }
 
 TEST_F(SocketClientTest, ReplyArrivingInPiecesIsAssembled) {
