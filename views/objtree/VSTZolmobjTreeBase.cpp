@@ -617,7 +617,9 @@ void TVSTZolmobjTreeBase::DeleteNode(PVirtualNode Node, bool) {
       throw;
     }
     EndUpdate();
-    if (focusInside && !IsUpdating()) FocusNode(neighbour == FRoot.get() ? nullptr : neighbour);
+    // Outside an update the neighbour takes focus and selection wherever the focus was; the
+    // hidden root stands for "no node" (a top-level node without siblings).
+    if (!IsUpdating()) FocusNode(neighbour == FRoot.get() ? nullptr : neighbour);
   });
 }
 

@@ -193,6 +193,22 @@ TEST_F(ObjTreeTest, FocusItemOnTheFocusedItemScrollsNothing) {
   EXPECT_EQ(Tree->FocusedItem(), last);
 }
 
+// Asked for a leaf, FocusItem leaves a category alone, focused or not.
+TEST_F(ObjTreeTest, FocusItemThatMustBeALeafRefusesACategory) {
+  TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+  TVSTobjTreedataCls_Obj* leaf = kat->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), nullptr);
+  EXPECT_EQ(Tree->CountSelected(), 0);
+  EXPECT_TRUE(Tree->FocusItem(leaf, true));
+  EXPECT_EQ(Tree->FocusedItem(), leaf);
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), leaf);
+  ASSERT_TRUE(Tree->FocusItem(kat, false));
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), kat);
+}
+
 TEST_F(ObjTreeTest, FocusFirstVisibleItem) {
   AddKats(*Tree, {"A", "B"});
   Tree->Kats(1)->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
