@@ -510,6 +510,9 @@ void TVSTZolmobjTreeBase::Bury(PVirtualNode Node) {
   while (!stack.empty()) {
     const PVirtualNode n = stack.back();
     stack.pop_back();
+    // a subtree buried earlier in the same update (a child deleted before its parent) is
+    // counted out already
+    if (n->Dead) continue;
     if (n->Data) n->Data->DetachNode();
     n->Data = nullptr;
     if (n == FCheckPressNode) FCheckPressNode = nullptr;

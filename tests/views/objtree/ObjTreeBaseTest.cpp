@@ -133,16 +133,36 @@ TEST_F(ObjTreeTest, DeletingAnotherNodeFocusesItsNeighbour) {
 // A category with children goes: its neighbour holds the focus at the end, not the category
 // its children handed the focus to on their way out.
 TEST_F(ObjTreeTest, DeletingACategoryWithChildrenFocusesItsNeighbour) {
+  Show();  // the owner's events are bound with the window
   TVSTobjTreedataCls_Kat* k = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
   Tree->AddKat(QStringLiteral("L"), uintptr_t(0), -1)
       ->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
   k->AddChildKat(QStringLiteral("sub"), uintptr_t(0), -1)
       ->AddObj(QStringLiteral("x"), uintptr_t(0), -1);
   ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("leaf")));
+  // the owner hears of the neighbour only, never of an item on its way out
+  std::vector<std::string> told;
+  Tree->OnFocusChange = [&](TVSTObjTree*, TVSTobjTreedataCls* Item, TColumnIndex) {
+    told.push_back(Item ? Item->GetName() : "<none>");
+  };
   ASSERT_TRUE(Tree->DelKat(QStringLiteral("K")));
   ASSERT_NE(Tree->FocusedItem(), nullptr);
   EXPECT_EQ(Tree->FocusedItem()->GetName(), "L");
   EXPECT_EQ(Tree->CountSelected(), 1);
+  EXPECT_EQ(told, std::vector<std::string>{"L"});
+  EXPECT_EQ(Vst()->TotalCount(), 2);
+
+  // the focus inside the category: it goes as well, and ends on the neighbour
+  k = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+  k->AddChildKat(QStringLiteral("sub"), uintptr_t(0), -1)
+      ->AddObj(QStringLiteral("x"), uintptr_t(0), -1);
+  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("x")));
+  told.clear();
+  ASSERT_TRUE(Tree->DelKat(QStringLiteral("K")));
+  ASSERT_NE(Tree->FocusedItem(), nullptr);
+  EXPECT_EQ(Tree->FocusedItem()->GetName(), "L");
+  EXPECT_EQ(told, std::vector<std::string>{"L"});
+  EXPECT_EQ(Vst()->TotalCount(), 2);
 }
 
 TEST_F(ObjTreeTest, MultiLineNameGivesOneLinePerColumn) {
