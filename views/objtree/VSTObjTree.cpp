@@ -564,9 +564,11 @@ void TVSTObjTree::ScrollFocusedIntoView() {
     FVST->ScrollIntoView(node, FVST->TreeOptions().SelectionOptions & toCenterScrollIntoView, true);
 }
 
-bool TVSTObjTree::FocusItem(TVSTobjTreedataCls* VSTitem, bool) {
+bool TVSTObjTree::FocusItem(TVSTobjTreedataCls* VSTitem, bool bMustBeLLeave) {
   return RunReported("TVSTObjTree.FocusItem", [&] {
     if (!VSTitem || !VSTitem->IsVisible()) return false;
+    // A caller that wants a leaf gets no category, not even one that already has the focus.
+    if (bMustBeLLeave && !VSTitem->IsLeave()) return false;
     if (FVST && FocusedItem() != VSTitem && VSTitem->GetVSTnode()) {
       if (FVST->FocusNode(VSTitem->GetVSTnode()) && FocusedItem() == VSTitem)
         ScrollFocusedIntoView();

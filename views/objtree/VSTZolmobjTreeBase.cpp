@@ -510,6 +510,9 @@ void TVSTZolmobjTreeBase::Bury(PVirtualNode Node) {
   while (!stack.empty()) {
     const PVirtualNode n = stack.back();
     stack.pop_back();
+    // a subtree buried earlier in the same update (a child deleted before its parent) is
+    // counted out already
+    if (n->Dead) continue;
     if (n->Data) n->Data->DetachNode();
     n->Data = nullptr;
     if (n == FCheckPressNode) FCheckPressNode = nullptr;
@@ -617,7 +620,9 @@ void TVSTZolmobjTreeBase::DeleteNode(PVirtualNode Node, bool) {
       throw;
     }
     EndUpdate();
-    if (focusInside && !IsUpdating()) FocusNode(neighbour == FRoot.get() ? nullptr : neighbour);
+    // Outside an update the neighbour takes focus and selection wherever the focus was; the
+    // hidden root stands for "no node" (a top-level node without siblings).
+    if (!IsUpdating()) FocusNode(neighbour == FRoot.get() ? nullptr : neighbour);
   });
 }
 

@@ -242,8 +242,8 @@ class TVSTZolmobjTreeBase : public QTreeView {
                           PVirtualNode parentVSTNode, const QString& sObjName, uintptr_t Data,
                           int32_t iImageIndex, TVSTobjTreedataCls_Obj*& ObjObj,
                           const TVSTobjTreeCBcontainer& VSTobjTreeCBcontainer);
-  // Deletes the node with its subtree; outside an update the focus moves to the next sibling,
-  // else the previous one, else the parent.
+  // Deletes the node with its subtree; outside an update the next sibling, else the previous
+  // one, else the parent takes focus and selection, also when the focus lay elsewhere.
   void DeleteNode(PVirtualNode Node, bool Reindex = true);
   // Focuses and selects Node; true when that changed anything. nullptr removes the focus.
   bool FocusNode(PVirtualNode Node);

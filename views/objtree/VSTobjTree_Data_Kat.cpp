@@ -32,8 +32,21 @@ TVSTobjTreedataCls_Kat::TVSTobjTreedataCls_Kat(TVSTObjTree* VSTObjTree,
       FChilds(std::make_unique<TIndexedList<TVSTobjTreedataCls>>()) {}
 
 // Children go first, each deleting its own node, so no node is ever deleted after its parent's.
+// When this category's node goes too, its children go inside an update of the inner tree: the
+// focus then moves once, to this category's neighbour, instead of passing through every child
+// and this category on their way out.
 TVSTobjTreedataCls_Kat::~TVSTobjTreedataCls_Kat() {
-  RunReported("TVSTobjTreedataCls_Kat.destroy", [&] { Clear(); });
+  RunReported("TVSTobjTreedataCls_Kat.destroy", [&] {
+    const bool nodeGoes = FVST && FVSTNode && FVSTobjTreeCBcontainer.CB_GetTreeState &&
+                          !FVSTobjTreeCBcontainer.CB_GetTreeState();
+    if (!nodeGoes) return Clear();
+    struct TUpdate {
+      TVSTZolmobjTreeBase* Tree;
+      ~TUpdate() { Tree->EndUpdate(); }
+    } update{FVST};
+    FVST->BeginUpdate();
+    Clear();
+  });
   FChilds.reset();
 }
 

@@ -223,11 +223,8 @@ long double CalcIntFnc(uint16_t Code, const long double* Args, TPsrFncFault& Fau
       return Flag(a != 1);
     case 32:  // Or
       return Flag(a == 1 || b == 1);
-    case 35:  // random
-      if (a <= 0) {
-        Fault = pfBadArgument;
-        return 0;
-      }
+    case 35:  // random: 0 to a - 1; a range of no numbers (a below 1) answers with its start, 0
+      if (a <= 0) return 0;
       return static_cast<long double>(
           std::uniform_int_distribution<int64_t>(0, a - 1)(RandomEngine()));
     case 42:  // Xor

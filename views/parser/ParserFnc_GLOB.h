@@ -34,10 +34,9 @@ extern const std::array<TRecPsrFnc, 9> PsrDefaultFncs;
 // Parser error codes of a built-in computation; 0 when it succeeded.
 enum TPsrFncFault : int {
   pfNone = 0,
-  pfDivByZero = 3,    // Div or Modulo by 0, Power with root 0
-  pfNotFinite = 5,    // infinite or not a number
-  pfIntRange = 6,     // an integer argument outside the 64-bit range
-  pfBadArgument = 7,  // random of a count below 1
+  pfDivByZero = 3,  // Div or Modulo by 0, Power with root 0
+  pfNotFinite = 5,  // infinite or not a number
+  pfIntRange = 6,   // an integer argument outside the 64-bit range
 };
 
 // The computation of Code on Args (PsrFncMaxArgs values, missing ones 0). A code without a

@@ -123,8 +123,6 @@ const char* SimpleErrorText(int Code) {
       return "Ergebnis ist keine endliche Zahl";
     case peIntRange:
       return "Wert außerhalb des ganzzahligen Bereichs";
-    case peBadArgument:
-      return "Ungültiges Funktionsargument";
     case peNesting:
       return "Verschachtelung zu tief";
     case peTooManyCalls:
@@ -854,7 +852,7 @@ long double TFncParser::CallBuiltin() {
   std::string joined;
   if (!FFncParams.empty()) {
     TUsrFncParser sub(this);
-    sub.FncList().Assign(FFncList);
+    PrepareSubParser(sub);
     std::string_view rest = FFncParams;
     while (!rest.empty()) {
       const size_t cut = TopLevelSemicolon(rest);
@@ -871,6 +869,11 @@ long double TFncParser::CallBuiltin() {
   if (fault != pfNone) Error(fault);
   ReadNextToken();
   return result;
+}
+
+void TFncParser::PrepareSubParser(TFncParser& Sub) const {
+  Sub.FFncList.Assign(FFncList);
+  Sub.FConstList.Clear();
 }
 
 std::string TFncParser::GetFnc(const std::string& VName) {
@@ -946,10 +949,10 @@ long double TUsrFncParser::CallUser() {
 
   // Body and arguments see this parser's functions, and through it its names.
   TUsrFncParser bodyParser(this);
-  bodyParser.FFncList.Assign(FFncList);
+  PrepareSubParser(bodyParser);
   if (count > 0) {
     TUsrFncParser argParser(this);
-    argParser.FFncList.Assign(FFncList);
+    PrepareSubParser(argParser);
     const std::vector<std::string> names = SplitTrimmed(formal, ';');
     const std::vector<std::string> actual = SplitTrimmed(FFncParams, ';');
     for (size_t i = 0; i < names.size(); ++i) {

@@ -41,8 +41,8 @@ inline constexpr int ParserMaxNesting = 200;
 inline constexpr int ParserMaxCalls = 100000;
 
 // Error codes beside those of the classes' own texts: a result that is no finite number, an
-// integer argument beyond 64 bits, an argument a function cannot take, nesting too deep, too many
-// calls in one evaluation, and a file that cannot be written.
+// integer argument beyond 64 bits, nesting too deep, too many calls in one evaluation, and a file
+// that cannot be written.
 enum TParserErrorCode : int {
   peSyntax = 0,
   peBracket = 1,
@@ -51,7 +51,6 @@ enum TParserErrorCode : int {
   peComplex = 4,
   peNotFinite = 5,
   peIntRange = 6,
-  peBadArgument = 7,
   peNesting = 8,
   peTooManyCalls = 9,
   peVariable = 10,
@@ -290,6 +289,9 @@ class TFncParser : public TVarParser {
   void SetFnc(const std::string& Vname, const std::string& Value);
   // Each ";"-separated argument evaluated by a sub-parser, then the built-in computation.
   long double CallBuiltin();
+  // A sub-parser for an argument or a body: this parser's functions, and no constants of its own,
+  // so that it finds the caller's (a new parser's default ones would hide them).
+  void PrepareSubParser(TFncParser& Sub) const;
 
   TParserNameList FFncList;
   std::string FFncName;

@@ -1,8 +1,8 @@
 #pragma once
 // The search bar's view of its target control: one adapter per kind of control binds the six
 // operations of a step (search, select, select length, reinit, line texts, go to line). The
-// line-oriented kinds (list box, tree, grid, child controls) only walk their lines; matching, the
-// cancel test and the hook that replaces the matching are done here for all of them.
+// line-oriented kinds (list view, list box, tree, grid, child controls) only walk their lines;
+// matching, the cancel test and the hook that replaces the matching are done here for all of them.
 
 #include <QPointer>
 #include <QString>

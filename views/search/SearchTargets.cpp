@@ -1,9 +1,12 @@
 #include "views/search/SearchTargets.h"
 
 #include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTreeView>
 
@@ -30,6 +33,78 @@ QString LowerAscii(QString Text) {
     if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
   return Text;
 }
+
+// --- list view ---
+
+// The flat item views that are neither list box nor grid: a QListView (its items in list or icon
+// mode) or a QTableView (items with columns). A line is a row under the view's root; its text,
+// the item's caption, is that of the shown column of a list, of column 0 of a table. ItemIndex
+// is the first selected row.
+class TListViewTarget final : public TSearchTarget {
+ public:
+  TListViewTarget(TSearchEngine& Engine, QAbstractItemView* View, int CaptionColumn)
+      : TSearchTarget(Engine, View, "TrhSearchBox.SearchStringInLines_ListView"),
+        FView(View),
+        FColumn(CaptionColumn) {}
+
+  void Select(int32_t P) override {
+    if (P < 1 || P > LineCount()) return;
+    SetItemIndex(P - 1);
+    ColourMarks();
+  }
+  void ReInit() override { ColourBack(); }
+
+ protected:
+  int32_t LineCount() const override {
+    const QAbstractItemModel* model = Model();
+    return model ? model->rowCount(FView->rootIndex()) : 0;
+  }
+  bool LineText(int32_t Line, bool, QString& Text) const override {
+    Text = Caption(Line);
+    return true;
+  }
+  // The current line is looked up once for all positions.
+  bool PositionTexts(const std::vector<int32_t>& Positions, QStringList& Texts) override {
+    FItemIndex = ItemIndex();
+    return TSearchTarget::PositionTexts(Positions, Texts);
+  }
+  bool PositionText(int32_t P, QString& Text) override {
+    if (P < 1 || P > LineCount()) return false;
+    Text = Caption(P - 1);
+    return true;
+  }
+  bool IsCurrentPosition(int32_t P) const override {
+    return FItemIndex >= 0 && P == FItemIndex + 1;
+  }
+  void DoGotoLine(int32_t I) override {
+    if (I >= 0 && I < LineCount()) SetItemIndex(I);
+  }
+
+ private:
+  const QAbstractItemModel* Model() const { return FView ? FView->model() : nullptr; }
+  QModelIndex ItemAt(int32_t Row) const { return Model()->index(Row, FColumn, FView->rootIndex()); }
+  QString Caption(int32_t Row) const { return ItemAt(Row).data().toString(); }
+
+  // The only selected item, the current one, in view.
+  void SetItemIndex(int32_t Row) {
+    const QModelIndex item = ItemAt(Row);
+    FView->selectionModel()->setCurrentIndex(
+        item, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FView->scrollTo(item);
+  }
+  int32_t ItemIndex() const {
+    if (!Model() || !FView->selectionModel()) return -1;
+    const QModelIndex root = FView->rootIndex();
+    int32_t first = -1;
+    for (const QModelIndex& index : FView->selectionModel()->selectedIndexes())
+      if (index.parent() == root && (first < 0 || index.row() < first)) first = index.row();
+    return first;
+  }
+
+  QPointer<QAbstractItemView> FView;
+  int FColumn;
+  int32_t FItemIndex = -1;
+};
 
 // --- list box ---
 
@@ -457,6 +532,11 @@ std::unique_ptr<TSearchTarget> MakeListKindTarget(QWidget* Control, TSearchEngin
     return std::make_unique<TMemoTarget>(Engine, memo);
   if (auto* grid = qobject_cast<TStringGrid*>(Control))
     return std::make_unique<TStringGridTarget>(Engine, grid);
+  // QListWidget is a QListView too, but it is the list box
+  if (auto* view = qobject_cast<QListView*>(Control); view && !qobject_cast<QListWidget*>(view))
+    return std::make_unique<TListViewTarget>(Engine, view, view->modelColumn());
+  if (auto* table = qobject_cast<QTableView*>(Control))
+    return std::make_unique<TListViewTarget>(Engine, table, 0);
   if (auto* list = qobject_cast<QListWidget*>(Control))
     return std::make_unique<TListBoxTarget>(Engine, list);
   return nullptr;

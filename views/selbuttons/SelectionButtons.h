@@ -1,9 +1,15 @@
 #pragma once
 // The selection button exports, the same in all three deliverables: three buttons show a choice
-// of one out of three by which of them is down. The routines keep no state of their own; each
-// button is a QObject* of the caller, driven through its "down" and "enabled" properties (a
-// QToolButton, or any object that has both), so a deliverable without widgets drives them too.
-// The caller must share the deliverable's Qt.
+// of one out of three by which of them is pressed. The routines keep no state of their own; each
+// button is a QObject* of the caller, driven through its properties only, so a deliverable
+// without widgets drives them too. The caller must share the deliverable's Qt.
+//
+// Pressed is the lasting "checked" where the object has "checkable" and "checked" (every Qt
+// button): writing makes the button checkable, so a user's click toggles a state that stays,
+// and the checked button of an auto-exclusive set is released too. Qt's "down" is only a press in
+// progress, which the next mouse release clears; it stands for pressed on objects without the
+// lasting pair and on buttons the routines have not made checkable yet. "enabled" is read and
+// written as it is.
 //
 // By-reference buttons are QObject**: a null pointer, or a pointer to null, is no button. An
 // object without the property a routine needs is a failure, reported through the deliverable's

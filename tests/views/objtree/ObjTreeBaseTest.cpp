@@ -96,14 +96,73 @@ TEST_F(ObjTreeTest, DeletingInsideAnUpdateMovesNoFocus) {
   EXPECT_EQ(Vst()->FocusedNode(), nullptr);
 }
 
-TEST_F(ObjTreeTest, DeletingAnotherNodeKeepsTheFocus) {
-  TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
-  for (const char* name : {"a", "b", "c"})
-    kat->AddObj(QString::fromLatin1(name), uintptr_t(0), -1);
-  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("c")));
-  kat->DeleteChildObj(QStringLiteral("a"));
+// Outside an update the neighbour takes focus and selection also when the focus lay elsewhere
+// or nowhere.
+TEST_F(ObjTreeTest, DeletingAnotherNodeFocusesItsNeighbour) {
+  struct Case {
+    const char* FocusedBefore;  // nullptr: no focus
+    const char* Deleted;
+    const char* FocusedAfter;
+  };
+  for (const Case& c : {Case{"c", "a", "b"}, Case{"a", "c", "b"}, Case{nullptr, "b", "c"},
+                        Case{"K", "a", "b"}, Case{"b", "b", "c"}}) {
+    SCOPED_TRACE(c.Deleted);
+    Tree->Clear();
+    TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+    for (const char* name : {"a", "b", "c"})
+      kat->AddObj(QString::fromLatin1(name), uintptr_t(0), -1);
+    if (c.FocusedBefore) {
+      ASSERT_TRUE(Tree->FocusItemByName(QString::fromLatin1(c.FocusedBefore)));
+    }
+    EXPECT_TRUE(kat->DeleteChildObj(QString::fromLatin1(c.Deleted)));
+    ASSERT_NE(Tree->FocusedItem(), nullptr);
+    EXPECT_EQ(Tree->FocusedItem()->GetName(), c.FocusedAfter);
+    EXPECT_TRUE(Tree->FocusedItem()->IsSelected());
+    EXPECT_EQ(Tree->CountSelected(), 1);
+  }
+  // Top level alike.
+  Tree->Clear();
+  for (const char* name : {"K", "L", "M"})
+    Tree->AddKat(QString::fromLatin1(name), uintptr_t(0), -1);
+  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("M")));
+  ASSERT_TRUE(Tree->DelKat(QStringLiteral("K")));
   ASSERT_NE(Tree->FocusedItem(), nullptr);
-  EXPECT_EQ(Tree->FocusedItem()->GetName(), "c");
+  EXPECT_EQ(Tree->FocusedItem()->GetName(), "L");
+}
+
+// A category with children goes: its neighbour holds the focus at the end, not the category
+// its children handed the focus to on their way out.
+TEST_F(ObjTreeTest, DeletingACategoryWithChildrenFocusesItsNeighbour) {
+  Show();  // the owner's events are bound with the window
+  TVSTobjTreedataCls_Kat* k = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+  Tree->AddKat(QStringLiteral("L"), uintptr_t(0), -1)
+      ->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
+  k->AddChildKat(QStringLiteral("sub"), uintptr_t(0), -1)
+      ->AddObj(QStringLiteral("x"), uintptr_t(0), -1);
+  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("leaf")));
+  // the owner hears of the neighbour only, never of an item on its way out
+  std::vector<std::string> told;
+  Tree->OnFocusChange = [&](TVSTObjTree*, TVSTobjTreedataCls* Item, TColumnIndex) {
+    told.push_back(Item ? Item->GetName() : "<none>");
+  };
+  ASSERT_TRUE(Tree->DelKat(QStringLiteral("K")));
+  ASSERT_NE(Tree->FocusedItem(), nullptr);
+  EXPECT_EQ(Tree->FocusedItem()->GetName(), "L");
+  EXPECT_EQ(Tree->CountSelected(), 1);
+  EXPECT_EQ(told, std::vector<std::string>{"L"});
+  EXPECT_EQ(Vst()->TotalCount(), 2);
+
+  // the focus inside the category: it goes as well, and ends on the neighbour
+  k = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+  k->AddChildKat(QStringLiteral("sub"), uintptr_t(0), -1)
+      ->AddObj(QStringLiteral("x"), uintptr_t(0), -1);
+  ASSERT_TRUE(Tree->FocusItemByName(QStringLiteral("x")));
+  told.clear();
+  ASSERT_TRUE(Tree->DelKat(QStringLiteral("K")));
+  ASSERT_NE(Tree->FocusedItem(), nullptr);
+  EXPECT_EQ(Tree->FocusedItem()->GetName(), "L");
+  EXPECT_EQ(told, std::vector<std::string>{"L"});
+  EXPECT_EQ(Vst()->TotalCount(), 2);
 }
 
 TEST_F(ObjTreeTest, MultiLineNameGivesOneLinePerColumn) {

@@ -193,6 +193,22 @@ TEST_F(ObjTreeTest, FocusItemOnTheFocusedItemScrollsNothing) {
   EXPECT_EQ(Tree->FocusedItem(), last);
 }
 
+// Asked for a leaf, FocusItem leaves a category alone, focused or not.
+TEST_F(ObjTreeTest, FocusItemThatMustBeALeafRefusesACategory) {
+  TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
+  TVSTobjTreedataCls_Obj* leaf = kat->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), nullptr);
+  EXPECT_EQ(Tree->CountSelected(), 0);
+  EXPECT_TRUE(Tree->FocusItem(leaf, true));
+  EXPECT_EQ(Tree->FocusedItem(), leaf);
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), leaf);
+  ASSERT_TRUE(Tree->FocusItem(kat, false));
+  EXPECT_FALSE(Tree->FocusItem(kat, true));
+  EXPECT_EQ(Tree->FocusedItem(), kat);
+}
+
 TEST_F(ObjTreeTest, FocusFirstVisibleItem) {
   AddKats(*Tree, {"A", "B"});
   Tree->Kats(1)->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
@@ -304,6 +320,26 @@ TEST_F(ObjTreeTest, VisitItemsWalksInDisplayOrder) {
 }
 
 // Destruction in either order, under the address sanitizer.
+// Entries dropped by a refill with their children and grandchildren: the node count follows the
+// items (each node counted out once, though children go before their category).
+TEST_F(ObjTreeTest, RefillDroppingCategoriesWithChildrenKeepsTheNodeCount) {
+  TVSTobjTreedataCls_Kat* a = Tree->AddKat(QStringLiteral("A"), uintptr_t(0), -1);
+  a->AddObj(QStringLiteral("x"), uintptr_t(0), -1);
+  a->AddChildKat(QStringLiteral("s"), uintptr_t(0), -1)
+      ->AddObj(QStringLiteral("y"), uintptr_t(0), -1);
+  TVSTobjTreedataCls_Kat* b = Tree->AddKat(QStringLiteral("B"), uintptr_t(0), -1);
+  b->AddObj(QStringLiteral("z"), uintptr_t(0), -1);
+  ASSERT_EQ(Vst()->TotalCount(), 6);
+  Tree->BeginUpdate();
+  Tree->Clear();
+  Tree->AddKat(QStringLiteral("B"), uintptr_t(0), -1);
+  Tree->EndUpdate();
+  EXPECT_EQ(Tree->CountAllItems(), 1);
+  EXPECT_EQ(Vst()->TotalCount(), 1);
+  EXPECT_EQ(NodeNames(), std::vector<std::string>{"B"});
+  EXPECT_EQ(Vst()->model()->rowCount(Vst()->model()->index(0, 0)), 0);
+}
+
 TEST_F(ObjTreeTest, ItemsFreedBeforeTheTree) {
   TVSTobjTreedataCls_Kat* a = Tree->AddKat(QStringLiteral("A"), uintptr_t(0), -1);
   a->AddChildKat(QStringLiteral("s"), uintptr_t(0), -1)

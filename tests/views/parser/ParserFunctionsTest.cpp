@@ -160,6 +160,53 @@ TEST_F(FunctionsTest, RandomStaysBelowItsArgument) {
   EXPECT_GT(seen.size(), 5u);
 }
 
+// A count below 1 leaves no number from 0 to count - 1: the answer is 0, not an error.
+TEST_F(FunctionsTest, RandomOfNoNumbersIsZero) {
+  const TValueCase cases[] = {
+      {"random(1)", 0},  {"random(0)", 0},     {"random(0,9)", 0},
+      {"random(-5)", 0}, {"random(-1e15)", 0},
+  };
+  auto parser = ProgramParser();
+  for (int i = 0; i < 20; ++i)
+    ExpectValues(*parser, cases);
+  EXPECT_EQ(EvalBuiltinFunction("1;35", "0"), 0);
+  EXPECT_EQ(EvalBuiltinFunction("1;35", "-3"), 0);
+}
+
+// Arguments and bodies see the caller's constants: their parsers have none of their own that
+// could hide them.
+TEST_F(FunctionsTest, ArgumentsAndBodiesUseTheCallersConstants) {
+  TOpenParser parser;
+  parser.SetFnc("Abs", "1;0");
+  parser.SetConst("$E", 0.5L);
+  parser.Execute("@f(x) = x*$E");
+  parser.Execute("@g() = Abs($E) + $NULL");
+  const TValueCase cases[] = {
+      {"$E*2", 1},      {"Abs($E)*2", 1}, {"Abs(Abs(-$E))", 0.5},     {"@f(4)", 2},
+      {"@f($E)", 0.25}, {"@g()", 0.5},    {"Abs(@f(Abs($E)))", 0.25},
+  };
+  ExpectValues(parser, cases);
+
+  // Without constants the caller's error, inside an argument or a body as well.
+  parser.ClearConsts();
+  parser.Execute("@p() = $PI");
+  const struct {
+    const char* Call;
+    int Position;
+  } missing[] = {{"$PI", 1}, {"Abs($PI)", 1}, {"@p()", 1}, {"@f($PI)", 1}};
+  for (const auto& m : missing) {
+    SCOPED_TRACE(m.Call);
+    EXPECT_EQ(ErrorOf(parser, m.Call), At("Konstante: $PI nicht vorhanden", m.Position));
+  }
+  // A sub-parser of a parser below another finds the constants further up.
+  TOpenParser top;
+  top.SetConst("$K", 7);
+  TOpenParser child(&top);
+  child.ClearConsts();
+  child.SetFnc("Abs", "1;0");
+  EXPECT_EQ(child.Execute("Abs($K)"), 7);
+}
+
 // Division by zero, integers out of range, bad arguments and results that are no finite number
 // are the parser's errors.
 TEST_F(FunctionsTest, FailingComputationsAreParserErrors) {
@@ -177,8 +224,6 @@ TEST_F(FunctionsTest, FailingComputationsAreParserErrors) {
       {"IfThenElse(-1e19;1;2)", At(range, 12)},
       {"MinInt(9223372036854775807;0)", At(range, 24)},
       {"Div(-9223372036854775808;-1)", At(range, 26)},
-      {"random(0)", At("Ungültiges Funktionsargument", 4)},
-      {"random(-5)", At("Ungültiges Funktionsargument", 5)},
       {"Ln(0)", At(notFinite, 4)},
       {"ArcCos(2)", At(notFinite, 4)},
       {"LogN(1;8)", At(notFinite, 6)},
@@ -250,7 +295,6 @@ TEST_F(FunctionsTest, DefinitionsAreReadAsCountAndCode) {
   } failures[] = {
       {"Div=2;7", "1;0", "Division durch 0"},
       {"Div=2;7", "-9223372036854775808;-1", "Wert außerhalb des ganzzahligen Bereichs"},
-      {"1;35", "0", "Ungültiges Funktionsargument"},
       {"1;21", "-1", "Ergebnis ist keine endliche Zahl"},
   };
   for (const auto& f : failures) {
@@ -358,6 +402,23 @@ TEST_F(FunctionsTest, RecursiveUserFunctionsEndInTheNestingError) {
   }
   parser->Execute("@f(x) = x*2");
   EXPECT_EQ(parser->Execute("@f(@f(@f(1)))"), 8);
+}
+
+// The shipped count, 100,000 sub-evaluations per evaluation, at its boundary: each call of a
+// user function without parameters is one (its body), each argument of a built-in function one.
+TEST_F(FunctionsTest, CallCountHoldsAtOneHundredThousand) {
+  auto parser = std::make_unique<TOpenParser>();  // the nine default functions: short copies
+  std::string hundred = "Abs(1)";
+  for (int i = 1; i < 100; ++i)
+    hundred += "+Abs(1)";
+  parser->Execute("@t() = " + hundred);  // 101 calls
+  std::string statement = "@t()";
+  for (int i = 1; i < 990; ++i)
+    statement += "+@t()";
+  for (int i = 0; i < 10; ++i)
+    statement += "+Abs(1)";
+  EXPECT_EQ(parser->Execute(statement), 990 * 100 + 10);  // 99,990 + 10 calls
+  EXPECT_EQ(ErrorOf(*parser, statement + "+Abs(1)").substr(0, 27), "Zu viele Funktionsaufrufe\r\n");
 }
 
 // User functions each calling the next more than once run for exponential time within the

@@ -246,6 +246,38 @@ TEST_F(GrammarTest, AfterCalcFollowsEachEvaluationAndClearing) {
   EXPECT_EQ(seen, (std::vector<long double>{2, 6, 0}));
 }
 
+// The shipped limit, 200 levels, at its boundary: the statement itself is one level, each bracket,
+// "^", assignment, argument and body one more.
+TEST_F(GrammarTest, NestingLimitHoldsAtTwoHundredLevels) {
+  const std::string tooDeep = "Verschachtelung zu tief\r\nPosition: ";
+  const auto nest = [](const std::string& Open, const std::string& Inner, const std::string& Close,
+                       int N) {
+    std::string out;
+    for (int i = 0; i < N; ++i)
+      out += Open;
+    out += Inner;
+    for (int i = 0; i < N; ++i)
+      out += Close;
+    return out;
+  };
+  struct Case {
+    std::string Deepest, OneMore;
+  };
+  const Case cases[] = {
+      {nest("(", "7", ")", 199), nest("(", "7", ")", 200)},
+      {nest("1^", "1", "", 199), nest("1^", "1", "", 200)},
+      {nest("x=", "1", "", 199), nest("x=", "1", "", 200)},
+      // an argument is a parser one level below its caller, itself one level
+      {nest("Abs(", "1", ")", 99), nest("Abs(", "1", ")", 100)},
+  };
+  TOpenParser parser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Deepest.substr(0, 8));
+    EXPECT_EQ(parser.Execute(c.Deepest), 1 + 6 * (c.Deepest[0] == '('));
+    EXPECT_EQ(ErrorOf(parser, c.OneMore).substr(0, tooDeep.size()), tooDeep);
+  }
+}
+
 // Deep statements end in the parser's error, not in a stack overflow.
 TEST_F(GrammarTest, NestingBeyondTheLimitIsAnError) {
   const std::string tooDeep = "Verschachtelung zu tief\r\nPosition: ";

@@ -1,17 +1,24 @@
-// Each kind of target offscreen, searched through a bar on a base form: list box, string grid,
-// memo, tree, general control (its child controls) and data grid.
+// Each kind of target offscreen, searched through a bar on a base form: list view, list box,
+// string grid, memo, tree, general control (its child controls) and data grid.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTreeView>
 
+#include <stdexcept>
+
 #include "base/ui/VclStringGrid.h"
+#include "tests/support/CaptureSink.h"
 #include "tests/views/search/SearchTestSupport.h"
 #include "views/search/DataSet.h"
 #include "views/search/SearchTargets.h"
@@ -27,6 +34,127 @@ QStringList Captions(QMenu* Menu) {
   for (QAction* item : Menu->actions())
     captions.push_back(item->text() + (item->isChecked() ? QStringLiteral(" *") : QString()));
   return captions;
+}
+
+// A list view's lines are its items; the selection is the found item alone; going to a hit from
+// the results menu leaves the focus where it is.
+TEST_F(SearchTargets, ListView) {
+  auto form = MakeForm();
+  auto* focus = new QLineEdit(form->Panel);
+  auto* list = form->Target(new QListView);
+  QStringListModel model({"alpha", "beta", "alphabet"});
+  list->setModel(&model);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->selectionModel()->select(model.index(1), QItemSelectionModel::Select);
+  Show(form.get());
+  const auto selectedRows = [&] {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+      rows.push_back(index.row());
+    return rows;
+  };
+
+  Search(form->Bar, QStringLiteral("alpha"));
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  EXPECT_THAT(selectedRows(), ElementsAre(0));
+  EXPECT_EQ(Color(list), clInfoBk);
+  EXPECT_EQ(form->Bar->Anz(), 2);
+  form->Bar->Stop();
+  EXPECT_EQ(list->currentIndex().row(), 2);
+  EXPECT_THAT(selectedRows(), ElementsAre(2));
+
+  QStringList sl;
+  form->Bar->GetResults(sl);
+  EXPECT_THAT(sl, ElementsAre("alpha", "alphabet"));
+  EXPECT_EQ(form->Bar->GetAktPath(), QStringLiteral("alphabet"));
+  Q_EMIT form->Bar->ResultsMenu()->aboutToShow();
+  ASSERT_THAT(Captions(form->Bar->ResultsMenu()), ElementsAre("alpha", "alphabet *"));
+  focus->setFocus();
+  ASSERT_TRUE(focus->hasFocus());
+  form->Bar->ResultsMenu()->actions().front()->trigger();
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  EXPECT_THAT(selectedRows(), ElementsAre(0));
+  EXPECT_TRUE(focus->hasFocus());
+  form->Bar->Stop();
+  EXPECT_EQ(list->currentIndex().row(), 2);
+
+  // The current line is the first selected item, whichever is current.
+  list->selectionModel()->select(model.index(0), QItemSelectionModel::Select);
+  form->Bar->GetResults(sl);
+  EXPECT_EQ(form->Bar->GetAktPath(), QStringLiteral("alpha"));
+
+  Search(form->Bar, QString());
+  EXPECT_EQ(Color(list), clWindow);
+  list->setModel(nullptr);
+}
+
+// The caption is the column a list shows, column 0 of a table; other columns are not searched.
+// Only the rows under the view's root are lines.
+TEST_F(SearchTargets, ListViewCaptions) {
+  QStandardItemModel model;
+  auto* group = new QStandardItem(QStringLiteral("Gruppe"));
+  group->appendRow({new QStandardItem(QStringLiteral("Beton")), new QStandardItem("Zink")});
+  group->appendRow({new QStandardItem(QStringLiteral("Zink")), new QStandardItem("Beton")});
+  model.appendRow({new QStandardItem(QStringLiteral("Zinkblech")), new QStandardItem("PVC")});
+  model.appendRow(group);
+
+  auto form = MakeForm();
+  auto* list = form->Target(new QListView);
+  list->setModel(&model);
+  list->setRootIndex(group->index());
+  list->setModelColumn(1);
+  Show(form.get());
+  Search(form->Bar, QStringLiteral("Zink"));
+  EXPECT_THAT(form->Bar->Engine().Results().Positions(), ElementsAre(1));
+  EXPECT_EQ(list->currentIndex(), model.index(0, 1, group->index()));
+  QStringList sl;
+  form->Bar->GetResults(sl);
+  EXPECT_THAT(sl, ElementsAre("Zink"));
+  list->setModel(nullptr);
+
+  auto* table = new QTableWidget(3, 2);
+  const char* rows[][2] = {{"Beton", "Zink"}, {"Zink", "Beton"}, {"zinkgrau", "PVC"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
+  form->Target(table);
+  Search(form->Bar, QString());
+  Search(form->Bar, QStringLiteral("Zink"));
+  EXPECT_THAT(form->Bar->Engine().Results().Positions(), ElementsAre(2, 3));
+  EXPECT_EQ(table->currentRow(), 1);
+  EXPECT_EQ(Color(table), clInfoBk);
+  form->Bar->GetResults(sl);
+  EXPECT_THAT(sl, ElementsAre("Zink", "zinkgrau"));
+}
+
+// A list whose item cannot be read ends the walk there: reported under the list view's prefix,
+// the hits before it stand.
+class TFailingList final : public QStringListModel {
+ public:
+  using QStringListModel::QStringListModel;
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (Armed && Index.row() == 1) {
+      Armed = false;
+      throw std::runtime_error("Eintrag nicht lesbar");
+    }
+    return QStringListModel::data(Index, Role);
+  }
+  mutable bool Armed = false;  // the next read of row 1 fails
+};
+
+TEST_F(SearchTargets, ListViewItemThatFailsEndsTheWalk) {
+  auto form = MakeForm();
+  auto* list = form->Target(new QListView);
+  TFailingList model({"alpha", "alpine", "alphabet"});
+  list->setModel(&model);
+  ClearCapturedReports();
+  model.Armed = true;
+  Search(form->Bar, QStringLiteral("alp"));
+  EXPECT_THAT(form->Bar->Engine().Results().Positions(), ElementsAre(1));
+  EXPECT_THAT(CapturedTexts(),
+              ElementsAre("TrhSearchBox.SearchStringInLines_ListView: Eintrag nicht lesbar"));
+  ClearCapturedReports();
+  list->setModel(nullptr);
 }
 
 TEST_F(SearchTargets, ListBox) {
@@ -51,9 +179,10 @@ TEST_F(SearchTargets, ListBox) {
   EXPECT_EQ(form->Bar->GetAktPath(), QStringLiteral("alphabet"));
   Q_EMIT form->Bar->ResultsMenu()->aboutToShow();
   EXPECT_THAT(Captions(form->Bar->ResultsMenu()), ElementsAre("alpha", "alphabet *"));
-  // Choosing a hit goes there; the next step starts behind it.
+  // Choosing a hit goes there and gives the list the focus; the next step starts behind it.
   form->Bar->ResultsMenu()->actions().front()->trigger();
   EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_TRUE(list->hasFocus());
   form->Bar->Stop();
   EXPECT_EQ(list->currentRow(), 2);
 

@@ -55,6 +55,12 @@ bool Absent(char C) {
   return C == '-' || C == '0';
 }
 
+// A Qt button made checkable shows its pressed state in "checked"; any other object in "down".
+const char* PressedProperty(const QObject& Button) {
+  return Button.property("checked").isValid() && Button.property("checkable").toBool() ? "checked"
+                                                                                       : "down";
+}
+
 }  // namespace
 
 std::span<const TGetCase> GetCases() {
@@ -73,7 +79,7 @@ void Lay(const char* Pattern, const TButtons& Buttons) {
     if (Absent(c)) continue;
     if (std::string("duDU").find(c) == std::string::npos)
       throw std::invalid_argument(std::string("no button state ") + c);
-    Buttons[i]->setProperty("down", c == 'd' || c == 'D');
+    Buttons[i]->setProperty(PressedProperty(*Buttons[i]), c == 'd' || c == 'D');
     Buttons[i]->setProperty("enabled", c == 'd' || c == 'u');
   }
 }
@@ -86,7 +92,7 @@ std::string Read(const char* Pattern, const TButtons& Buttons) {
       states += c;
       continue;
     }
-    const bool down = Buttons[i]->property("down").toBool();
+    const bool down = Buttons[i]->property(PressedProperty(*Buttons[i])).toBool();
     const bool enabled = Buttons[i]->property("enabled").toBool();
     states += enabled ? (down ? 'd' : 'u') : (down ? 'D' : 'U');
   }

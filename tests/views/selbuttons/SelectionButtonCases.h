@@ -32,7 +32,8 @@ std::span<const TGetCase> GetCases();
 std::span<const TSetCase> SetCases();       // SetAuswahlButton
 std::span<const TSetCase> SetFalseCases();  // SetAuswahlButtonFalse
 
-// Three objects that have "down" and "enabled"; the cases are laid onto them.
+// Three objects that have "down" and "enabled"; the cases are laid onto them. Pressed is
+// "checked" on a Qt button that is checkable, "down" otherwise.
 using TButtons = std::array<QObject*, 3>;
 
 // Lays the states of Pattern onto the buttons (those at '-' and '0' are left alone).

@@ -5,12 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QObject>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,10 @@ struct TButtonKind {
   const char* Name;
   std::function<std::unique_ptr<QObject>()> Make;
 };
+
+void PrintTo(const TButtonKind& Kind, std::ostream* Out) {
+  *Out << Kind.Name;
+}
 
 class SelectionButtonsTest : public ::testing::TestWithParam<TButtonKind> {
  protected:
@@ -74,10 +84,154 @@ TEST_P(SelectionButtonsTest, SetAuswahlButtonFalseReleasesAllAndDisablesOnlyForK
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, SelectionButtonsTest,
-    ::testing::Values(TButtonKind{"QToolButton",
-                                  [] { return std::unique_ptr<QObject>(new QToolButton); }},
-                      TButtonKind{"PlainObject", &PlainButton}),
+    ::testing::Values(
+        TButtonKind{"QToolButton", [] { return std::unique_ptr<QObject>(new QToolButton); }},
+        TButtonKind{"CheckableToolButton",
+                    [] {
+                      auto button = std::make_unique<QToolButton>();
+                      button->setCheckable(true);
+                      return std::unique_ptr<QObject>(std::move(button));
+                    }},
+        TButtonKind{"QPushButton", [] { return std::unique_ptr<QObject>(new QPushButton); }},
+        TButtonKind{"PlainObject", &PlainButton}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Three real buttons side by side in a shown window, clicked with the mouse through the event
+// loop. A press that Qt clears at the mouse release must not be the state the routines read.
+struct TClickKind {
+  const char* Name;
+  std::function<QAbstractButton*(QWidget*)> Make;
+  bool AutoExclusive;
+};
+
+void PrintTo(const TClickKind& Kind, std::ostream* Out) {
+  *Out << Kind.Name;
+}
+
+class SelectionButtonsClickTest : public ::testing::TestWithParam<TClickKind> {
+ protected:
+  void SetUp() override {
+    ClearCapturedReports();
+    auto* row = new QHBoxLayout(&FWindow);
+    for (QAbstractButton*& b : FButtons) {
+      b = GetParam().Make(&FWindow);
+      b->setText(QStringLiteral("Auswahl"));
+      b->setAutoExclusive(GetParam().AutoExclusive);
+      row->addWidget(b);
+    }
+    FWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FWindow));
+  }
+  void TearDown() override { EXPECT_THAT(CapturedTexts(), IsEmpty()); }
+
+  uint8_t Get() const { return GetAuswahlButton(FButtons[0], FButtons[1], FButtons[2]); }
+  void Set(uint8_t Kind) {
+    std::array<QObject*, 3> vars{FButtons[0], FButtons[1], FButtons[2]};
+    SetAuswahlButton(&vars[0], &vars[1], &vars[2], Kind);
+  }
+  void SetFalse(uint8_t Kind) {
+    std::array<QObject*, 3> vars{FButtons[0], FButtons[1], FButtons[2]};
+    SetAuswahlButtonFalse(&vars[0], &vars[1], &vars[2], Kind);
+  }
+  void Click(int Index) { QTest::mouseClick(FButtons[size_t(Index)], Qt::LeftButton); }
+  // 'p' pressed (checked), 'u' up, per button
+  std::string Shown() const {
+    std::string s;
+    for (QAbstractButton* b : FButtons)
+      s += b->isChecked() || b->isDown() ? 'p' : 'u';
+    return s;
+  }
+
+  QWidget FWindow;
+  std::array<QAbstractButton*, 3> FButtons{};
+};
+
+TEST_P(SelectionButtonsClickTest, ClickedChoiceLastsAndTheRoutinesStillRule) {
+  const bool exclusive = GetParam().AutoExclusive;
+  SetFalse(0);
+  EXPECT_EQ(Get(), 0);
+  // the user chooses the second
+  Click(1);
+  EXPECT_EQ(Get(), 2);
+  EXPECT_EQ(Shown(), "upu");
+  // a click on the pressed one: it stays in an exclusive set, else it toggles up
+  Click(1);
+  EXPECT_EQ(Get(), exclusive ? 2 : 0);
+  EXPECT_EQ(Shown(), exclusive ? "upu" : "uuu");
+  // the routines press one: a click elsewhere moves the choice in an exclusive set; without
+  // one both stay pressed and the first wins
+  SetFalse(0);
+  Set(1);
+  EXPECT_EQ(Get(), 1);
+  Click(1);
+  EXPECT_EQ(Get(), exclusive ? 2 : 1);
+  EXPECT_EQ(Shown(), exclusive ? "upu" : "ppu");
+  Click(2);
+  EXPECT_EQ(Get(), 0);
+  EXPECT_EQ(Shown(), exclusive ? "uup" : "ppp");
+  // released all, also the pressed one of an exclusive set
+  SetFalse(1);
+  EXPECT_EQ(Shown(), "uuu");
+  EXPECT_EQ(Get(), 0);
+  Click(0);
+  EXPECT_EQ(Get(), 1);
+  SetFalse(3);
+  EXPECT_EQ(Get(), 3);
+  EXPECT_EQ(Shown(), "uuu");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, SelectionButtonsClickTest,
+    ::testing::Values(
+        TClickKind{"QToolButton", [](QWidget* P) { return new QToolButton(P); }, false},
+        TClickKind{"QPushButton", [](QWidget* P) { return new QPushButton(P); }, false},
+        TClickKind{"ExclusiveToolButtons", [](QWidget* P) { return new QToolButton(P); }, true},
+        TClickKind{"ExclusivePushButtons", [](QWidget* P) { return new QPushButton(P); }, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A button pressed through "down" before the routines touched it: read as pressed; the first
+// write hands over to the lasting state and lets the passing press go.
+TEST(SelectionButtonsLastingTest, ADownButtonIsReadUntilTheRoutinesMakeItCheckable) {
+  ClearCapturedReports();
+  QToolButton first, second, third;
+  second.setDown(true);
+  EXPECT_EQ(GetAuswahlButton(&first, &second, &third), 2);
+  QObject* a = &first;
+  QObject* b = &second;
+  QObject* c = &third;
+  SetAuswahlButton(&a, &b, &c, 1);
+  EXPECT_TRUE(first.isCheckable());
+  EXPECT_TRUE(first.isChecked());
+  EXPECT_EQ(GetAuswahlButton(&first, &second, &third), 1);
+  SetAuswahlButtonFalse(&a, &b, &c, 0);
+  EXPECT_FALSE(second.isDown());
+  EXPECT_TRUE(second.isCheckable());
+  EXPECT_EQ(GetAuswahlButton(&first, &second, &third), 0);
+  EXPECT_THAT(CapturedTexts(), IsEmpty());
+}
+
+// The checked button of an exclusive button group cannot be released through its properties:
+// reported, not taken for done.
+TEST(SelectionButtonsLastingTest, AGroupThatRefusesTheReleaseIsReported) {
+  QWidget window;
+  QToolButton first(&window), second(&window), third(&window);
+  QButtonGroup group;
+  for (QToolButton* button : {&first, &second, &third}) {
+    button->setCheckable(true);
+    group.addButton(button);
+  }
+  second.setChecked(true);
+  ClearCapturedReports();
+  QObject* a = &first;
+  QObject* b = &second;
+  QObject* c = &third;
+  SetAuswahlButtonFalse(&a, &b, &c, 0);
+  EXPECT_THAT(CapturedTexts(),
+              ElementsAreArray(
+                  {"SetAuswahlButtonFalse: QToolButton: Eigenschaft \"checked\" lässt sich nicht "
+                   "setzen"}));
+  EXPECT_EQ(GetAuswahlButton(&first, &second, &third), 2);
+}
 
 enum TRoutine { Get, Set, SetFalse };
 
