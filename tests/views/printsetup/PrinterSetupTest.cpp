@@ -13,6 +13,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSizeGrip>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <functional>
 
@@ -151,24 +153,83 @@ TEST_F(PrinterSetup, PrinterListAndChoice) {
   EXPECT_EQ(chosen, QStringLiteral("Büro"));
 }
 
-TEST_F(PrinterSetup, WithoutPrintersNothingPrints) {
+TEST_F(PrinterSetup, WithoutPrintersThePdfFileIsOffered) {
   TPrinters none{{}};
-  bool printEnabled = true, listEnabled = true;
-  QString shown;
+  bool printEnabled = false;
+  QStringList offered;
+  QString hint;
   TScriptedModal modal([&](T_PrinterSetup& f) {
     printEnabled = f.btnPrint->isEnabled();
-    listEnabled = f.cbPrinter->isEnabled();
-    shown = f.cbPrinter->currentText();
-    f.btnPrint->click();  // disabled: no effect
-    f.sbntClose->click();
+    for (int i = 0; i < f.cbPrinter->count(); ++i)
+      offered << f.cbPrinter->itemText(i);
+    hint = f.cbPrinter->toolTip();
+    f.btnPrint->click();
   });
   TPrintTypeSet choice = TPrintTypeSet::All();
   QString printer = QStringLiteral("alt");
-  EXPECT_FALSE(T_PrinterSetup::Dlg(Anchor, choice, printer));
-  EXPECT_FALSE(printEnabled);
-  EXPECT_FALSE(listEnabled);
-  EXPECT_EQ(shown, QString::fromUtf8("Kein Drucker vorhanden"));
-  EXPECT_EQ(printer, QStringLiteral("alt"));
+  EXPECT_TRUE(T_PrinterSetup::Dlg(Anchor, choice, printer));
+  EXPECT_TRUE(printEnabled);
+  EXPECT_EQ(offered, QStringList{QStringLiteral("In PDF-Datei")});
+  EXPECT_EQ(hint, QStringLiteral("Kein Drucker vorhanden"));
+  EXPECT_EQ(printer, QStringLiteral("In PDF-Datei"));
+}
+
+TEST_F(PrinterSetup, PdfFileLastBesideThePrinters) {
+  QStringList offered;
+  QString hint;
+  TScriptedModal modal([&](T_PrinterSetup& f) {
+    for (int i = 0; i < f.cbPrinter->count(); ++i)
+      offered << f.cbPrinter->itemText(i);
+    hint = f.cbPrinter->toolTip();
+    f.sbntClose->click();
+  });
+  TPrintTypeSet choice = TPrintTypeSet::All();
+  QString printer;  // none chosen before: the default
+  T_PrinterSetup::Dlg(Anchor, choice, printer);
+  EXPECT_EQ(offered, (QStringList{"Büro", "Keller", "In PDF-Datei"}));
+  EXPECT_EQ(hint, QStringLiteral("Keller")) << "the printer's name";
+}
+
+// Every entry of the printer list shows whole in the closed list's text field, a long printer
+// name in the opened list and in the hint.
+TEST_F(PrinterSetup, TextsFit) {
+  const QString longName = QStringLiteral("HP_LaserJet_Professional_P1102w_Buero_2");
+  const struct {
+    TPrinterList List;
+    bool Long;
+  } cases[] = {
+      {{}, false},
+      {{{QStringLiteral("Keller"), QStringLiteral("Büro")}, QStringLiteral("Keller")}, false},
+      {{{longName}, longName}, true}};
+  for (const auto& c : cases) {
+    TPrinters printers{c.List};
+    TScriptedModal modal([&](T_PrinterSetup& f) {
+      QApplication::processEvents();
+      QComboBox* cb = f.cbPrinter;
+      const QFontMetrics fm(cb->font());
+      for (int i = 0; i < cb->count(); ++i) {
+        cb->setCurrentIndex(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = false;
+        opt.currentText = cb->currentText();
+        const QRect field = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                        QStyle::SC_ComboBoxEditField, cb);
+        const int needed = fm.horizontalAdvance(cb->itemText(i));
+        EXPECT_EQ(cb->toolTip(), c.List.Names.isEmpty() ? QStringLiteral("Kein Drucker vorhanden")
+                                                        : cb->itemText(i));
+        if (c.Long && cb->itemText(i) == longName) {
+          EXPECT_GE(cb->view()->minimumWidth(), needed) << "the opened list shows it whole";
+          continue;
+        }
+        EXPECT_LE(needed, field.width()) << cb->itemText(i).toStdString();
+      }
+      f.sbntClose->click();
+    });
+    TPrintTypeSet choice = TPrintTypeSet::All();
+    T_PrinterSetup::Dlg(Anchor, choice);
+    EXPECT_EQ(modal.Shown, 1);
+  }
 }
 
 TEST_F(PrinterSetup, DesignAndFixedSize) {
@@ -193,17 +254,23 @@ TEST_F(PrinterSetup, DesignAndFixedSize) {
 }
 
 TEST_F(PrinterSetup, Renders) {
-  TScriptedModal modal([](T_PrinterSetup& f) {
-    f.chbWarning->click();
-    QApplication::processEvents();
-    EXPECT_FALSE(f.SizeGrip->isVisible()) << "a pop-up of fixed size has no grip";
-    const QString suffix = f.devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
-    EXPECT_TRUE(f.grab().save(SandboxFile("printer_setup") + suffix + ".png", "PNG"));
-    f.sbntClose->click();
-  });
-  TPrintTypeSet choice = TPrintTypeSet::All();
-  T_PrinterSetup::Dlg(Anchor, choice);
-  EXPECT_EQ(modal.Shown, 1);
+  for (const bool withPrinters : {true, false}) {
+    TPrinters printers{withPrinters ? TPrinterList{{QStringLiteral("Büro")}, QStringLiteral("Büro")}
+                                    : TPrinterList{}};
+    TScriptedModal modal([&](T_PrinterSetup& f) {
+      f.chbWarning->click();
+      QApplication::processEvents();
+      EXPECT_FALSE(f.SizeGrip->isVisible()) << "a pop-up of fixed size has no grip";
+      const QString suffix = f.devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
+      const QString name = withPrinters ? QStringLiteral("printer_setup")
+                                        : QStringLiteral("printer_setup_no_printer");
+      EXPECT_TRUE(f.grab().save(SandboxFile(name.toUtf8().constData()) + suffix + ".png", "PNG"));
+      f.sbntClose->click();
+    });
+    TPrintTypeSet choice = TPrintTypeSet::All();
+    T_PrinterSetup::Dlg(Anchor, choice);
+    EXPECT_EQ(modal.Shown, 1);
+  }
 }
 
 // --- the preview window ---
