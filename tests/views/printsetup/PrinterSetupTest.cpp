@@ -15,6 +15,7 @@
 #include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <functional>
 
@@ -25,6 +26,7 @@
 #include "tests/ui/form/FormTestSupport.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/printsetup/PrintPreviewForm.h"
+#include "views/search/rhSearchBox.h"
 
 namespace {
 
@@ -324,13 +326,62 @@ TEST_F(PrintPreview, ListsThePages) {
     for (int i = 0; form && i < form->Outline->count(); ++i)
       pages << form->Outline->item(i)->text();
     EXPECT_EQ(form->StatusBar->SimpleText(), QStringLiteral("3 Seiten"));
-    EXPECT_FALSE(form->SearchBarPlace->isVisibleTo(form)) << "empty until the search bar comes";
     return int(QDialog::Rejected);
   });
   TPrintPreviewForm::Execute(nullptr, &printer, [](QPrinter* p) { PaintPages(p, 3); });
   SetShowModalHook(previous);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(pages, (QStringList{"Seite 1", "Seite 2", "Seite 3"}));
+}
+
+// The search bar under the page list: named after the preview, searching the list; a hit shows
+// its page. Rendered at this run's scale for a look.
+TEST_F(PrintPreview, SearchBarUnderThePageList) {
+  QPrinter printer;
+  int shown = 0;
+  const TShowModalHook previous = SetShowModalHook([&](QDialog* Dialog) {
+    auto* form = qobject_cast<TPrintPreviewForm*>(Dialog);
+    if (!form) return int(QDialog::Rejected);
+    ++shown;
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    TrhSearchBox* bar = form->SearchBox;
+    if (!bar) {
+      ADD_FAILURE() << "no search bar";
+      return int(QDialog::Rejected);
+    }
+    EXPECT_EQ(bar->objectName(), QStringLiteral("PreviewfrPreviewrhSearchBox1"));
+    EXPECT_EQ(bar->_SearchInObj(), form->Outline);
+    EXPECT_EQ(bar->parentWidget(), form->OutlinePanel);
+    // below the list, as wide as it, at the panel's bottom, whole
+    const QRect list = form->Outline->geometry();
+    const QRect box = bar->geometry();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(box.top(), list.bottom());
+    EXPECT_EQ(box.bottom(), form->OutlinePanel->rect().bottom());
+    EXPECT_EQ(box.width(), form->OutlinePanel->width());
+    EXPECT_GE(box.height(), bar->Edit()->sizeHint().height());
+    EXPECT_TRUE(
+        bar->rect().contains(QRect(bar->Edit()->mapTo(bar, QPoint(0, 0)), bar->Edit()->size())))
+        << "the edit lies inside the bar";
+    EXPECT_TRUE(bar->isEnabled());
+
+    bar->SetText(QStringLiteral("Seite 3"));
+    bar->Stop();
+    EXPECT_EQ(form->Outline->currentRow(), 2);
+    EXPECT_EQ(form->Preview->currentPage(), 3) << "the hit's page is shown";
+    QApplication::processEvents();
+    const QString suffix = form->devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
+    EXPECT_TRUE(form->grab().save(SandboxFile("print_preview") + suffix + ".png", "PNG"));
+
+    // a renamed preview renames its search bar
+    form->Preview->setObjectName(QStringLiteral("Vorschau"));
+    EXPECT_EQ(bar->objectName(), QStringLiteral("VorschaufrPreviewrhSearchBox1"));
+    return int(QDialog::Rejected);
+  });
+  TPrintPreviewForm::Execute(nullptr, &printer, [](QPrinter* p) { PaintPages(p, 4); });
+  SetShowModalHook(previous);
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
