@@ -383,12 +383,8 @@ void TReportPanel::CreateWnd() {
     if (RFontComboBox) {
       const QSignalBlocker block(RFontComboBox);
       RFontComboBox->setCurrentFont(QFont(Text16(FFontName)));
-      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this, [this] {
-        RunReported("TReportPanel.RFontComboBoxChange", [&] {
-          FFontName = RFontComboBox->currentFont().family().toStdString();
-          FontChange();
-        });
-      });
+      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this,
+              [this] { RunReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); }); });
     }
     if (RDeleteBtn)
       connect(RDeleteBtn, &QToolButton::clicked, this,
@@ -472,6 +468,10 @@ void TReportPanel::LayoutToolBar() {
 
 void TReportPanel::FontChange() {
   if (!RFontComboBox || !RTreeView) return;
+  // the font the combo box shows, which for a name it does not list is the one it chose instead
+  // (its currentFont() keeps the name asked for)
+  if (!RFontComboBox->currentText().isEmpty())
+    FFontName = RFontComboBox->currentText().toStdString();
   QFont treeFont = RTreeView->font();
   treeFont.setFamily(Text16(FFontName));
   RTreeView->setFont(treeFont);
@@ -491,7 +491,7 @@ void TReportPanel::FontChange() {
 }
 
 void TReportPanel::SetFontName(const std::string& sValue) {
-  RunReported("TReportPanel.SetFontName", [&] {
+  RunReported("TReportPanel.SetFontName2", [&] {
     if (sValue == FFontName) return;
     FFontName = sValue;
     if (!RFontComboBox) return;
