@@ -109,8 +109,8 @@ void CloseProgram() {
 // after we return, so they stay; the report file is not removed, since handing the mail over is no
 // proof that it was sent.
 void SendReport(QWidget* Parent, const std::string& Text, const QImage& Shot) {
-  TCrashWaitBox wait(Parent, CrashTexts::SendBoxTitle);
-  wait.setObjectName(QString::fromLatin1(CrashTexts::SendAssistant));
+  auto wait = std::make_unique<TCrashWaitBox>(Parent, CrashTexts::SendBoxTitle);
+  wait->setObjectName(QString::fromLatin1(CrashTexts::SendAssistant));
   std::string mailTo;
   {
     const std::lock_guard lock(gMutex);
@@ -132,7 +132,8 @@ void SendReport(QWidget* Parent, const std::string& Text, const QImage& Shot) {
                                 std::string("body=") + CrashTexts::MailBody};
   for (size_t i = 0; i < attachments.size(); ++i)
     mail.push_back("attachment" + std::to_string(i) + "=" + attachments[i]);
-  SendEMail(Parent, mail);
+  // the send box goes before a box saying that the mail program failed
+  SendEMail(Parent, mail, [&wait] { wait.reset(); });
 }
 
 void SaveReportAs(QWidget* Parent, const std::string& Text) {

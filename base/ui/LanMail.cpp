@@ -89,7 +89,8 @@ std::vector<std::string> MailProgramArguments(const std::vector<std::string>& Ma
   return args;
 }
 
-int32_t SendEMail(QWidget* /*Window*/, const std::vector<std::string>& Mail) {
+int32_t SendEMail(QWidget* /*Window*/, const std::vector<std::string>& Mail,
+                  const std::function<void()>& Answered) {
   try {
     const std::vector<std::string> args = MailProgramArguments(Mail);
     TProgramRun run;
@@ -97,6 +98,7 @@ int32_t SendEMail(QWidget* /*Window*/, const std::vector<std::string>& Mail) {
       const TWindowsDisabled disabled;
       run = SystemApi().RunProgram(MailProgram, args, MailProgramWait);
     }
+    if (Answered) Answered();
     if ((run.State == TProgramRun::Exited && run.ExitCode == 0) ||
         run.State == TProgramRun::StillRunning)
       return 0;

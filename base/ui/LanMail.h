@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,4 +35,7 @@ std::vector<std::string> MailProgramArguments(const std::vector<std::string>& Ma
 // the mail; 2 when it could not be started or ended with another status than 0 (after the box
 // "Error"), or the mail could not be prepared (reported as "SendEMail: " + message). Window is
 // the window the mail is sent for; the mail program is a program of its own and gets no parent.
-int32_t SendEMail(QWidget* Window, const std::vector<std::string>& Mail);
+// Answered, when given, runs once the mail program has answered (or could not start), before the
+// box: a caller's "please wait" goes away there.
+int32_t SendEMail(QWidget* Window, const std::vector<std::string>& Mail,
+                  const std::function<void()>& Answered = {});

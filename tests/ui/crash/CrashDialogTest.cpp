@@ -249,7 +249,28 @@ TEST_F(CrashReporterTest, ReportsSavedBeforeGoWithTheNextMail) {
   EXPECT_THAT(Api.AttachedTexts[0][1], HasSubstr("zuerst gespeichert"));
 }
 
+bool SendBoxUp() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TCrashWaitBox*>(w) && w->isVisible() &&
+        w->windowTitle() == QStringLiteral("eMail senden"))
+      return true;
+  return false;
+}
+
+// Notes each box and whether the send box was still up under it.
+struct TBoxNote {
+  std::string Caption, Text;
+  bool SendBoxUp;
+};
+std::vector<TBoxNote> gBoxNotes;
+TModalResult NoteBox(const TMessageDlgRequest& R) {
+  gBoxNotes.push_back(
+      {R.Caption ? R.Caption->toStdString() : std::string(), R.Text->toStdString(), SendBoxUp()});
+  return R.Default;
+}
+
 TEST_F(CrashReporterTest, ReturnSendsAndAFailedHandOverIsShown) {
+  const TMessageDlgHook previous = SetMessageDlgHook(&NoteBox);
   struct TCase {
     const char* What;
     TProgramRun Run;
@@ -265,7 +286,7 @@ TEST_F(CrashReporterTest, ReturnSendsAndAFailedHandOverIsShown) {
     SCOPED_TRACE(c.What);
     Api.RunResult = c.Run;
     Api.Ran.clear();
-    TDlgCapture::Shown().clear();
+    gBoxNotes.clear();
     Script([](TCrashDialog& d) {
       d.show();
       QApplication::processEvents();
@@ -274,16 +295,20 @@ TEST_F(CrashReporterTest, ReturnSendsAndAFailedHandOverIsShown) {
     });
     Fail("Eingabetaste " + std::to_string(n++));
     EXPECT_EQ(Api.Ran.size(), 1u) << "Return is \"Bugreport senden\"";
+    EXPECT_EQ(Api.SendBoxUp.back(), true) << "the send box is up while the mail is handed over";
     if (c.Box) {
-      ASSERT_EQ(TDlgCapture::Shown().size(), 1u);
-      EXPECT_EQ(TDlgCapture::Shown()[0].Caption, "Error");
-      EXPECT_EQ(TDlgCapture::Shown()[0].Text,
+      ASSERT_EQ(gBoxNotes.size(), 1u);
+      EXPECT_EQ(gBoxNotes[0].Caption, "Error");
+      EXPECT_EQ(gBoxNotes[0].Text,
                 "Fehler, Email konnte nicht im Standardmailprogramm generiert werden! Bitte "
                 "manuell versenden");
+      EXPECT_FALSE(gBoxNotes[0].SendBoxUp) << "the send box went before the box";
     } else {
-      EXPECT_THAT(TDlgCapture::Shown(), IsEmpty());
+      EXPECT_TRUE(gBoxNotes.empty());
     }
+    EXPECT_FALSE(SendBoxUp());
   }
+  SetMessageDlgHook(previous);
 }
 
 // The module's file as the test says it is.

@@ -124,7 +124,16 @@ TEST_F(SendEMailTest, TheMailProgramsAnswerDecides) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     Api.RunResult = c.Run;
-    EXPECT_EQ(SendEMail(&Main, {"to=a@b.de"}), c.Result);
+    Api.Ran.clear();
+    // runs after the mail program, before any box
+    std::vector<size_t> answered;
+    EXPECT_EQ(SendEMail(&Main, {"to=a@b.de"},
+                        [&] {
+                          answered.push_back(Api.Ran.size());
+                          answered.push_back(TDlgCapture::Shown().size());
+                        }),
+              c.Result);
+    EXPECT_THAT(answered, ElementsAre(1u, 0u));
     if (c.Result == 0) {
       EXPECT_THAT(TDlgCapture::Shown(), IsEmpty());
     } else {
