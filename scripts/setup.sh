@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xdg-utils
+  qt6-translations-l10n  # Qt's own dialogs (file, colour, print) in German
+  poppler-utils  # pdftotext: the tests read back the protocol printed to a PDF file
   libboost-stacktrace-dev  # the crash reporter's stacks: names and lines through libbacktrace
   dbus-daemon  # a private bus for the tests of the mDNS host list
   systemd  # systemd-analyze, which checks the unit that juxAdmin --install writes

@@ -16,12 +16,15 @@
 #include "apps/juxAdminGUI/Screenshot.h"
 #include "base/ui/AppStyle.h"
 #include "base/ui/CrashReporter.h"
+#include "base/ui/QtTranslations.h"
 #include "base/ui/WidgetMessageBox.h"
 
 int main(int argc, char** argv) {
   PrepareApplication();
   auto app = std::make_unique<QApplication>(argc, argv);
   InitApplicationStyle();
+  // Qt's own dialogs (file, colour, print) in the user's language, German under C/POSIX
+  InstallQtTranslations();
   InstallWidgetMessageBox();
   InstallProgramCrashReporter();
 

@@ -94,9 +94,9 @@ void TCrashDialog::showEvent(QShowEvent* Event) {
   SendButton->setFocus();  // the first button, whatever the window system chose
 }
 
-TCrashWaitBox::TCrashWaitBox(QWidget* Parent) : QDialog(Parent) {
+TCrashWaitBox::TCrashWaitBox(QWidget* Parent, const char* Title) : QDialog(Parent) {
   setObjectName(QStringLiteral("CrashWaitBox"));
-  setWindowTitle(Text(CrashTexts::PleaseWait));
+  setWindowTitle(Text(Title ? Title : CrashTexts::PleaseWait));
   auto* label = new QLabel(Text(CrashTexts::PleaseWait), this);
   label->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);

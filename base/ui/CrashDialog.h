@@ -33,9 +33,10 @@ class TCrashDialog : public QDialog {
   void showEvent(QShowEvent* Event) override;
 };
 
-// "Bitte warten." as title and text, shown at once and painted before the caller goes on.
+// "Bitte warten." as text (and, unless Title says otherwise, as title), shown at once and painted
+// before the caller goes on.
 class TCrashWaitBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TCrashWaitBox(QWidget* Parent = nullptr);
+  explicit TCrashWaitBox(QWidget* Parent = nullptr, const char* Title = nullptr);
 };

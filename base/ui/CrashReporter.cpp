@@ -29,6 +29,7 @@
 #include "platform/crash/CrashReport.h"
 #include "platform/crash/FatalSignals.h"
 #include "platform/crash/FreezeWatchdog.h"
+#include "platform/crash/ModuleCheck.h"
 #include "platform/system/Files.h"
 
 namespace {
@@ -103,10 +104,13 @@ void CloseProgram() {
   std::_Exit(EXIT_FAILURE);
 }
 
-// A copy of the report and the screenshot for the mail (the mail program reads them after we
-// return, so they stay; the report file itself is never handed out or removed).
+// A copy of this report, the report file with the reports saved before (fatal signals, freezes,
+// reports the user went on from) and the screenshot go with the mail. The mail program reads them
+// after we return, so they stay; the report file is not removed, since handing the mail over is no
+// proof that it was sent.
 void SendReport(QWidget* Parent, const std::string& Text, const QImage& Shot) {
-  const TCrashWaitBox wait(Parent);
+  auto wait = std::make_unique<TCrashWaitBox>(Parent, CrashTexts::SendBoxTitle);
+  wait->setObjectName(QString::fromLatin1(CrashTexts::SendAssistant));
   std::string mailTo;
   {
     const std::lock_guard lock(gMutex);
@@ -117,13 +121,19 @@ void SendReport(QWidget* Parent, const std::string& Text, const QImage& Shot) {
   std::filesystem::create_directories(folder);
   const std::string copy = folder + "/" + CrashReportFileName;
   ReplaceFileAtomically(copy, Text);
-  std::vector<std::string> mail{"to=" + mailTo, std::string("subject=") + CrashTexts::MailSubject,
-                                std::string("body=") + CrashTexts::MailBody, "attachment0=" + copy};
+  std::vector<std::string> attachments{copy};
+  const std::string reportFile = ReporterFolder() + "/" + CrashReportFileName;
+  if (std::filesystem::is_regular_file(reportFile)) attachments.push_back(reportFile);
   const std::string shotFile = folder + "/" + CrashTexts::ScreenshotFile;
   std::filesystem::remove(shotFile);
   if (!Shot.isNull() && Shot.save(QString::fromStdString(shotFile), "PNG"))
-    mail.push_back("attachment1=" + shotFile);
-  SendEMail(Parent, mail);
+    attachments.push_back(shotFile);
+  std::vector<std::string> mail{"to=" + mailTo, std::string("subject=") + CrashTexts::MailSubject,
+                                std::string("body=") + CrashTexts::MailBody};
+  for (size_t i = 0; i < attachments.size(); ++i)
+    mail.push_back("attachment" + std::to_string(i) + "=" + attachments[i]);
+  // the send box goes before a box saying that the mail program failed
+  SendEMail(Parent, mail, [&wait] { wait.reset(); });
 }
 
 void SaveReportAs(QWidget* Parent, const std::string& Text) {
@@ -136,6 +146,9 @@ void SaveReportAs(QWidget* Parent, const std::string& Text) {
   request.InitialDir = QString::fromStdString(ReporterFolder());
   request.FileName = QString::fromUtf8(CrashReportFileName);
   request.DefaultSuffix = QStringLiteral("txt");
+  request.OnShow = [](QWidget* Dialog) {
+    if (Dialog) Dialog->setObjectName(QString::fromLatin1(CrashTexts::SaveAssistant));
+  };
   const TFileDialogAnswer answer = RunFileDialog(request);
   if (!answer.Accepted || answer.Files.isEmpty()) return;
   const std::string target = answer.Files.front().toStdString();
@@ -174,7 +187,20 @@ void Present(const QString& Message, const std::string& Text, const QImage& Shot
   if (ShowModalDialog(&dialog) == crClose) CloseProgram();
 }
 
-void Report(const TCrashReport& R, bool Frozen) {
+// A report made while the module's file is no longer the running one says so: its names and lines
+// may come from another build; the loaded build id names the right one.
+TCrashReport WithModuleCheck(TCrashReport R) {
+  const TModuleCheck m = CheckModule(reinterpret_cast<const void*>(&CrashReportException));
+  if (m.State != TModuleState::Corrupt) return R;
+  R.Message = CrashTexts::CorruptModule;
+  if (!R.Detail.empty()) R.Detail += "\n";
+  R.Detail += "Modul " + m.File + ": Build-ID geladen " + m.LoadedId + ", Datei " +
+              (m.FileId.empty() ? std::string("ohne") : m.FileId);
+  return R;
+}
+
+void Report(const TCrashReport& Given, bool Frozen) {
+  const TCrashReport R = WithModuleCheck(Given);
   const bool gui = !Frozen && OnGuiThread();
   // the program's windows as they are, before any of ours appears
   const QImage shot = gui ? GrabApplicationWindows() : QImage();

@@ -27,10 +27,18 @@ inline constexpr const char* Close = "Anwendung schließen";
 inline constexpr const char* Details = "Details";
 inline constexpr const char* Exception = "In der Anwendung ist ein Fehler aufgetreten.";
 inline constexpr const char* Frozen = "Die Anwedung reagiert nicht mehr.";
+// The message when the program's (or library's) file is no longer the one that runs.
+inline constexpr const char* CorruptModule = "Das Modul ist korrupt.";
 inline constexpr const char* PleaseWait = "Bitte warten.";
+// The box shown while the mail is handed to the mail program.
+inline constexpr const char* SendBoxTitle = "eMail senden";
 inline constexpr const char* MailSubject = "Bugreport";
 inline constexpr const char* MailBody = "Siehe Anhang.";
 inline constexpr const char* ScreenshotFile = "screenshot.png";
+// Object names of the windows the send and save roads show (the send box, the file dialog). The
+// dialog offers no printing, so there is no print road.
+inline constexpr const char* SendAssistant = "SendAssistant";
+inline constexpr const char* SaveAssistant = "SaveAssistant";
 }  // namespace CrashTexts
 
 // Where crash-report mails go unless JUX_CRASH_MAIL_TO names another address.

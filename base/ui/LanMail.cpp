@@ -89,15 +89,19 @@ std::vector<std::string> MailProgramArguments(const std::vector<std::string>& Ma
   return args;
 }
 
-int32_t SendEMail(QWidget* /*Window*/, const std::vector<std::string>& Mail) {
+int32_t SendEMail(QWidget* /*Window*/, const std::vector<std::string>& Mail,
+                  const std::function<void()>& Answered) {
   try {
     const std::vector<std::string> args = MailProgramArguments(Mail);
-    int32_t code = 0;
+    TProgramRun run;
     {
       const TWindowsDisabled disabled;
-      code = SystemApi().ShellOpen(MailProgram, args, "");
+      run = SystemApi().RunProgram(MailProgram, args, MailProgramWait);
     }
-    if (code > 32) return 0;  // ShellOpen's codes: above 32 is done
+    if (Answered) Answered();
+    if ((run.State == TProgramRun::Exited && run.ExitCode == 0) ||
+        run.State == TProgramRun::StillRunning)
+      return 0;
     const QString caption = QStringLiteral("Error");
     MessageDlg(QString::fromUtf8("Fehler, Email konnte nicht im Standardmailprogramm generiert "
                                  "werden! Bitte manuell versenden"),

@@ -4,20 +4,28 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/system/SmbConf.h"
@@ -277,6 +285,83 @@ int32_t TLinuxSystemApi::OpenWithOpener(const std::string& Target, const std::st
   }
   if (opener.empty()) return ShellCode::NoAssociation;
   return StartDetached(opener, {Target}, Dir) ? ShellCode::Ok : ShellCode::OutOfResources;
+}
+
+namespace {
+
+// The child's state now, without waiting; false while it runs.
+bool Ended(pid_t Pid, TProgramRun& Run) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(Pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  if (r < 0) {  // reaped by someone else: its status is lost
+    Run.State = TProgramRun::Exited;
+    Run.ExitCode = -1;
+  } else if (WIFEXITED(status)) {
+    Run.State = TProgramRun::Exited;
+    Run.ExitCode = WEXITSTATUS(status);
+  } else {
+    Run.State = TProgramRun::Killed;
+    Run.ExitCode = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+  return true;
+}
+
+}  // namespace
+
+TProgramRun TLinuxSystemApi::RunProgram(const std::string& Program,
+                                        const std::vector<std::string>& Args,
+                                        std::chrono::milliseconds Timeout) {
+  TProgramRun run;
+  std::string path = Program;
+  if (Program.find('/') == std::string::npos)
+    path =
+        Program.empty() ? std::string() : Encode(QStandardPaths::findExecutable(Decode(Program)));
+  if (path.empty() || IsDirectory(path) || ::access(path.c_str(), X_OK) != 0) return run;
+
+  std::vector<char*> argv;
+  argv.reserve(Args.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : Args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return run;
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return run;
+  run.Pid = pid;
+
+  const QDeadlineTimer deadline(Timeout);
+  if (QAbstractEventDispatcher::instance(QThread::currentThread())) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (Ended(pid, run) || deadline.hasExpired()) loop.quit();
+    });
+    if (!Ended(pid, run) && !deadline.hasExpired()) {
+      poll.start(10);
+      loop.exec();
+    }
+  } else {
+    while (!Ended(pid, run) && !deadline.hasExpired())
+      ::usleep(5000);
+  }
+  if (run.State == TProgramRun::NotStarted) {
+    run.State = TProgramRun::StillRunning;
+    // nobody else waits for it: a thread does, so that it leaves no zombie
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+  return run;
 }
 
 bool TLinuxSystemApi::StartDetached(const std::string& Program,

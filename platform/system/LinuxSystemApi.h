@@ -30,6 +30,10 @@ class TLinuxSystemApi : public TSystemApi {
   // (Args are a program's only).
   int32_t ShellOpen(const std::string& File, const std::vector<std::string>& Args,
                     const std::string& Dir) override;
+  // Started with posix_spawn (standard input from /dev/null, output to ours); a child still
+  // running after Timeout is reaped by a thread of its own once it ends.
+  TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                         std::chrono::milliseconds Timeout) override;
 
  protected:
   // Starts Program (an absolute path) detached, without a shell; false when it did not start.

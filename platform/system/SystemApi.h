@@ -2,6 +2,7 @@
 // What the system-information routines need of the operating system, behind one interface so
 // that tests can put a fake in its place. The default is TLinuxSystemApi (LinuxSystemApi.h).
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ inline constexpr int32_t NoAssociation = 31;
 inline constexpr int32_t Ok = 42;  // any value above 32 is success
 }  // namespace ShellCode
 
+// How a program run by RunProgram went.
+struct TProgramRun {
+  enum TState : uint8_t {
+    NotStarted,   // not found, not executable, or the start failed
+    Exited,       // ended by itself; ExitCode holds its status
+    Killed,       // ended by a signal
+    StillRunning  // not ended within the wait; left to run (and reaped when it ends)
+  };
+  TState State = NotStarted;
+  int32_t ExitCode = 0;
+  int32_t Pid = 0;  // 0 when not started
+};
+
 class TSystemApi {
  public:
   virtual ~TSystemApi() = default;
@@ -56,6 +70,12 @@ class TSystemApi {
   // Never through a shell. Returns a ShellCode.
   virtual int32_t ShellOpen(const std::string& File, const std::vector<std::string>& Args,
                             const std::string& Dir) = 0;
+
+  // Runs Program (a name searched in PATH, or a path) with Args as its argument vector, never
+  // through a shell, and waits at most Timeout for its end. While it waits, the calling thread's
+  // events keep flowing (when it has an event loop), so windows repaint and timers run.
+  virtual TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                                 std::chrono::milliseconds Timeout) = 0;
 };
 
 // The layer in use; never null.

@@ -1,5 +1,5 @@
 #pragma once
-// A system layer whose answers the test sets; it records what it was asked to open.
+// A system layer whose answers the test sets; it records what it was asked to open or run.
 
 #include <map>
 #include <set>
@@ -26,6 +26,10 @@ class TFakeSystemApi : public TSystemApi {
   int32_t OpenResult = ShellCode::Ok;
   std::string FailWith;  // when set, every query throws std::runtime_error with it
 
+  // What RunProgram answers, and what it was asked to run.
+  TProgramRun RunResult{TProgramRun::Exited, 0, 4711};
+  std::vector<TOpen> Ran;
+
   std::vector<TOpen> Opened;
   std::vector<int32_t> OpenAsked;  // pids given to CanOpenProcess
 
@@ -51,6 +55,12 @@ class TFakeSystemApi : public TSystemApi {
     Check();
     Opened.push_back({File, Args, Dir});
     return OpenResult;
+  }
+  TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                         std::chrono::milliseconds /*Timeout*/) override {
+    Check();
+    Ran.push_back({Program, Args, {}});
+    return RunResult;
   }
 
  private:

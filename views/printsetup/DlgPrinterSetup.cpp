@@ -1,20 +1,23 @@
 #include "views/printsetup/DlgPrinterSetup.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPrinterInfo>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/sink/ErrorSink.h"
+#include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 
 namespace {
-
-constexpr const char* kNoPrinter = "Kein Drucker vorhanden";
 
 TPrinterListHook& PrinterHook() {
   static TPrinterListHook hook;
@@ -67,6 +70,8 @@ T_PrinterSetup::T_PrinterSetup(QWidget* BezComp) : TWindowPopup(BezComp, 162, nu
   cbPrinter = new QComboBox(Panel);
   cbPrinter->setObjectName(QStringLiteral("cbPrinter"));
   SetBounds(cbPrinter, 7, 103, 148, 21);
+  // a long printer name shows whole in the hint and in the opened list
+  connect(cbPrinter, &QComboBox::currentTextChanged, cbPrinter, &QWidget::setToolTip);
 
   btnPrint = new TBitBtn(Panel);
   btnPrint->setObjectName(QStringLiteral("btnPrint"));
@@ -121,22 +126,28 @@ void T_PrinterSetup::ShowChoice(TPrintTypeSet Choice) {
 void T_PrinterSetup::FillPrinters(const QString& Preferred) {
   const TPrinterList printers = AvailablePrinters();
   cbPrinter->clear();
-  if (printers.Names.isEmpty()) {
-    cbPrinter->addItem(QString::fromUtf8(kNoPrinter));
-    cbPrinter->setEnabled(false);
-    btnPrint->setEnabled(false);
-    return;
-  }
   cbPrinter->addItems(printers.Names);
+  const QString pdf = QString::fromUtf8(kPdfFileEntry);
+  cbPrinter->addItem(pdf);
   cbPrinter->setEnabled(true);
   btnPrint->setEnabled(true);
-  int index = int(printers.Names.indexOf(Preferred));
-  if (index < 0) index = int(printers.Names.indexOf(printers.DefaultName));
+  int index = cbPrinter->findText(Preferred, Qt::MatchExactly);
+  if (index < 0 || Preferred.isEmpty()) index = int(printers.Names.indexOf(printers.DefaultName));
   cbPrinter->setCurrentIndex(index < 0 ? 0 : index);
+  cbPrinter->setToolTip(printers.Names.isEmpty() ? QString::fromUtf8(kNoPrinter)
+                                                 : cbPrinter->currentText());
+  int widest = 0;
+  const QFontMetrics fm(cbPrinter->view()->font());
+  for (int i = 0; i < cbPrinter->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(cbPrinter->itemText(i)));
+  const int frame = 2 * cbPrinter->view()->frameWidth() + DpiScale(16);
+  cbPrinter->view()->setMinimumWidth(
+      std::max(cbPrinter->width(),
+               widest + frame + cbPrinter->view()->verticalScrollBar()->sizeHint().width()));
 }
 
 QString T_PrinterSetup::SelectedPrinter() const {
-  return cbPrinter->isEnabled() ? cbPrinter->currentText() : QString();
+  return cbPrinter->currentText();
 }
 
 void T_PrinterSetup::ToggleBit(QCheckBox* Box, TPrintType Bit) {

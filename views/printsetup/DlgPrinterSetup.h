@@ -4,8 +4,9 @@
 //
 // A drop-down window of fixed size below the control it is opened from. The check boxes start
 // from the set passed in; each click sets or clears its own class. Below them a list of the
-// printers the system knows (the default one chosen; "Kein Drucker vorhanden" and no printing
-// when there is none), then "&Drucken". The chosen printer comes back with the choice.
+// printers the system knows (the default one chosen) and, last, the PDF file, which needs no
+// printer: it is chosen when there is none (the list's hint says "Kein Drucker vorhanden"). Then
+// "&Drucken". The chosen printer comes back with the choice.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,12 @@ class QCheckBox;
 class QComboBox;
 class TBitBtn;
 class TGroupBox;
+
+// The entry of the printer list that prints into a PDF file. No printer is called so: printer
+// names have no blanks.
+inline constexpr const char* kPdfFileEntry = "In PDF-Datei";
+// The printer list's hint when the system knows no printer.
+inline constexpr const char* kNoPrinter = "Kein Drucker vorhanden";
 
 // The printers to offer: their names and the system's default (empty: none).
 struct TPrinterList {
@@ -57,7 +64,8 @@ class T_PrinterSetup : public TWindowPopup {
 
   // Shows the set on the check boxes.
   void ShowChoice(TPrintTypeSet Choice);
-  // Fills the printer list and selects Preferred (else the default, else the first).
+  // Fills the printer list (the printers, then the PDF file) and selects Preferred (else the
+  // default, else the first).
   void FillPrinters(const QString& Preferred);
   QString SelectedPrinter() const;
 

@@ -1,6 +1,7 @@
 #include "views/printsetup/PrintPreviewForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -13,6 +14,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
+#include "views/search/rhSearchBox.h"
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
     : TZolm_Allgemein(MainForm), FPrinter(Printer) {
@@ -33,7 +35,8 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
   left->setObjectName(QStringLiteral("OutlinePanel"));
   left->SetBevelOuter(bvNone);
   SetParentColor(left, true);
-  SetBounds(left, 0, 26, 140, 515);
+  // wide enough for the search bar's edit to show a page's name and the hit count beside it
+  SetBounds(left, 0, 26, 180, 515);
   SetAlign(left, alLeft);
   OutlinePanel = left;
 
@@ -41,15 +44,20 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
   Outline->setObjectName(QStringLiteral("Outline"));
   SetAlign(Outline, alClient);
 
-  SearchBarPlace = new TPanel(left);
-  SearchBarPlace->setObjectName(QStringLiteral("SearchBarPlace"));
-  SetBounds(SearchBarPlace, 0, 515, 140, 0);
-  SetAlign(SearchBarPlace, alBottom);
-  SetVisible(SearchBarPlace, false);
-
   Preview = new QPrintPreviewWidget(FPrinter, Panel);
   Preview->setObjectName(QStringLiteral("Preview"));
   SetAlign(Preview, alClient);
+
+  // with a font of its own, not the panel's
+  SearchBox = new TrhSearchBox(left);
+  SearchBox->setFont(QApplication::font());
+  SetAlign(SearchBox, alBottom);
+  const auto name = [this] {
+    SearchBox->setObjectName(Preview->objectName() + QStringLiteral("frPreviewrhSearchBox1"));
+  };
+  name();
+  connect(Preview, &QObject::objectNameChanged, this, name);
+  SearchBox->Set_SearchInObj(Outline);
   connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* Target) {
     if (OnPaintRequested) OnPaintRequested(Target);
   });
@@ -67,7 +75,10 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
   ToolBar->addAction(QStringLiteral("Schließen"), this, &QWidget::close);
 }
 
-TPrintPreviewForm::~TPrintPreviewForm() = default;
+TPrintPreviewForm::~TPrintPreviewForm() {
+  // the search bar must not reach the list while both go
+  if (SearchBox) SearchBox->Set_SearchInObj(nullptr);
+}
 
 void TPrintPreviewForm::FormCreate() {
   RunReported("TPrintPreviewForm.FormCreate", [&] {

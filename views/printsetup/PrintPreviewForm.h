@@ -3,8 +3,8 @@
 // on the left and a status bar. Like every window of the system it is scaled and keeps its
 // placement in the settings store (restored when made, stored when closed).
 //
-// The left panel holds the page list and, below it, the place of the search bar
-// (`SearchBarPlace`, empty and hidden until the search bar is set into it).
+// The left panel holds the page list and, below it, a search bar over the list (named after the
+// preview widget followed by "frPreviewrhSearchBox1"); a hit shows its page.
 
 #include <functional>
 
@@ -16,6 +16,7 @@ class QPrinter;
 class QPrintPreviewWidget;
 class QToolBar;
 class TStatusBar;
+class TrhSearchBox;
 
 class TPrintPreviewForm : public TZolm_Allgemein {
   Q_OBJECT
@@ -42,7 +43,7 @@ class TPrintPreviewForm : public TZolm_Allgemein {
   QToolBar* ToolBar = nullptr;
   QWidget* OutlinePanel = nullptr;
   QListWidget* Outline = nullptr;
-  QWidget* SearchBarPlace = nullptr;
+  TrhSearchBox* SearchBox = nullptr;
   QPrintPreviewWidget* Preview = nullptr;
   TStatusBar* StatusBar = nullptr;
   QAction* actPrint = nullptr;

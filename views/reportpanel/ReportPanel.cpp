@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include "base/core/MessageBox.h"
 #include "base/sink/ErrorSink.h"
 #include "base/ui/CustomControlFuncs.h"
+#include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclComponents.h"
@@ -43,6 +45,10 @@ QString U(const char* Text) {
 
 QString Text16(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString CannotOpen(const QString& FileName) {
+  return U("Datei <") + FileName + U("> kann nicht geöffnet werden!");
 }
 
 // A kind byte from outside: anything beyond the table is plain text.
@@ -73,6 +79,7 @@ TReportPrinterHook& PrinterHook() {
 }  // namespace
 
 std::unique_ptr<QPrinter> MakeReportPrinter(const QString& PrinterName) {
+  if (PrinterName == U(kPdfFileEntry)) return nullptr;
   if (PrinterHook()) return PrinterHook()(PrinterName);
   const TPrinterList printers = AvailablePrinters();
   QString name = printers.Names.contains(PrinterName) ? PrinterName : printers.DefaultName;
@@ -376,12 +383,8 @@ void TReportPanel::CreateWnd() {
     if (RFontComboBox) {
       const QSignalBlocker block(RFontComboBox);
       RFontComboBox->setCurrentFont(QFont(Text16(FFontName)));
-      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this, [this] {
-        RunReported("TReportPanel.RFontComboBoxChange", [&] {
-          FFontName = RFontComboBox->currentFont().family().toStdString();
-          FontChange();
-        });
-      });
+      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this,
+              [this] { RunReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); }); });
     }
     if (RDeleteBtn)
       connect(RDeleteBtn, &QToolButton::clicked, this,
@@ -465,6 +468,10 @@ void TReportPanel::LayoutToolBar() {
 
 void TReportPanel::FontChange() {
   if (!RFontComboBox || !RTreeView) return;
+  // the font the combo box shows, which for a name it does not list is the one it chose instead
+  // (its currentFont() keeps the name asked for)
+  if (!RFontComboBox->currentText().isEmpty())
+    FFontName = RFontComboBox->currentText().toStdString();
   QFont treeFont = RTreeView->font();
   treeFont.setFamily(Text16(FFontName));
   RTreeView->setFont(treeFont);
@@ -484,7 +491,7 @@ void TReportPanel::FontChange() {
 }
 
 void TReportPanel::SetFontName(const std::string& sValue) {
-  RunReported("TReportPanel.SetFontName", [&] {
+  RunReported("TReportPanel.SetFontName2", [&] {
     if (sValue == FFontName) return;
     FFontName = sValue;
     if (!RFontComboBox) return;
@@ -770,7 +777,7 @@ void TReportPanel::WriteProtocol(const std::string& sFileName) {
     }
     QFile file(Text16(sFileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      ShowMessageBox(U("Datei <") + Text16(sFileName) + U("> kann nicht geöffnet werden!"));
+      ShowMessageBox(CannotOpen(Text16(sFileName)));
       return;
     }
     if (file.write(text) != text.size() || !file.flush())
@@ -860,11 +867,51 @@ bool TReportPanel::Print(TPrintTypeSet Choice) {
   return RunReported("TReportPanel.Print", [&] {
     std::unique_ptr<QPrinter> printer = MakeReportPrinter(FPrinterName);
     if (!printer) {
-      ShowMessageBox(U(kKeinDrucker));
-      return false;
+      const QString file = AskPdfFileName(FPrinterName != U(kPdfFileEntry));
+      return !file.isEmpty() && PrintToPdf(Choice, file);
     }
     printer->setDocName(Text16(ProtocolTitle()));
     return PaintProtocol(*printer, Choice) > 0;
+  });
+}
+
+QString TReportPanel::AskPdfFileName(bool NoPrinter) {
+  // the title as a file name: no folders, nothing the file system refuses
+  QString name = Text16(ProtocolTitle());
+  name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+  if (name.trimmed().isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+    name = QStringLiteral("Protokoll");
+  TFileDialogRequest request;
+  request.Parent = window();
+  request.Save = true;
+  request.Title = U(NoPrinter ? kPdfDialogTitleNoPrinter : kPdfDialogTitle);
+  request.NameFilters = VclFilterToNameFilters("PDF-Dateien (*.pdf)|*.pdf");
+  request.InitialDir = FPdfFolder;
+  request.FileName = name + QStringLiteral(".pdf");
+  request.DefaultSuffix = QStringLiteral("pdf");
+  request.OverwritePrompt = true;
+  const TFileDialogAnswer answer = RunFileDialog(request);
+  if (!answer.Accepted || answer.Files.isEmpty() || answer.Files.front().isEmpty()) return {};
+  FPdfFolder = QFileInfo(answer.Files.front()).absolutePath();
+  return answer.Files.front();
+}
+
+bool TReportPanel::PrintToPdf(TPrintTypeSet Choice, const QString& FileName) {
+  return RunReported("TReportPanel.PrintToPdf", [&] {
+    {
+      // the PDF writer would fail silently on a file it cannot create
+      QFile probe(FileName);
+      if (FileName.isEmpty() || !probe.open(QIODevice::WriteOnly)) {
+        ShowMessageBox(CannotOpen(FileName));
+        return false;
+      }
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(FileName);
+    printer.setDocName(Text16(ProtocolTitle()));
+    printer.setCreator(QStringLiteral("juxAdmin"));
+    return PaintProtocol(printer, Choice) > 0;
   });
 }
 

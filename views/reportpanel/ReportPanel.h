@@ -51,15 +51,17 @@ using TGetObjHandle = std::function<void(QObject* Sender, int32_t hObj)>;
 using TGetObjList = std::function<void(QObject* Sender, const DynObjArray& hObjArr)>;
 
 // The printer the print step prints on: PrinterName as chosen in the printer setup pop-up (empty:
-// the system's default); nullptr when there is none.
+// the system's default); nullptr when there is none or the PDF file was chosen (kPdfFileEntry):
+// then the print step prints into a PDF file.
 using TReportPrinterHook = std::function<std::unique_ptr<QPrinter>(const QString& PrinterName)>;
 std::unique_ptr<QPrinter> MakeReportPrinter(const QString& PrinterName);
 // Installs Hook (an empty one restores the default) and returns the previous one.
 TReportPrinterHook SetReportPrinterHook(TReportPrinterHook Hook);
 
-// The message of a print step without a printer.
-inline constexpr const char* kKeinDrucker =
-    "Kein Drucker vorhanden: das Protokoll wird nicht gedruckt.";
+// Titles of the file dialog of printing into a PDF file: chosen, or without a printer.
+inline constexpr const char* kPdfDialogTitle = "Protokoll in PDF-Datei drucken";
+inline constexpr const char* kPdfDialogTitleNoPrinter =
+    "Kein Drucker vorhanden: Protokoll in PDF-Datei drucken";
 
 class TReportPanel : public TPanel {
   Q_OBJECT
@@ -104,8 +106,11 @@ class TReportPanel : public TPanel {
 
   // --- printing ---
   // Prints the lines whose kind's print class is in Choice, with title and comment, on the
-  // printer of the printer setup pop-up (or the default); false when nothing was printed.
+  // printer of the printer setup pop-up (or the default); into a PDF file when that was chosen or
+  // there is no printer (asking for its name); false when nothing was printed.
   bool Print(TPrintTypeSet Choice);
+  // Prints into the PDF file FileName; false (after the box) when it cannot be written.
+  bool PrintToPdf(TPrintTypeSet Choice, const QString& FileName);
   // The print button: all classes.
   void PrintAll();
   // The print setup button: the pop-up below the button, then the print step with its choice.
@@ -221,6 +226,8 @@ class TReportPanel : public TPanel {
   void FitColumnToView();
   void ShowWrittenLineNow();
   void WriteProtocol(const std::string& sFileName);
+  // The PDF file to print into, asked through the file dialog; "" when cancelled.
+  QString AskPdfFileName(bool NoPrinter);
 
   TImageList* RImgList = nullptr;
   TImageList* RImgListTree = nullptr;
@@ -274,6 +281,7 @@ class TReportPanel : public TPanel {
   TRecMerkText FRecMerkText;
   bool FHasMerkText = false;
   QString FPrinterName;  // the printer chosen last in the printer setup pop-up
+  QString FPdfFolder;    // where the last PDF file went
 
   TGetObjHandle ROnGetObjHandle;
   TGetObjHandle ROnGetObjHandle_show;

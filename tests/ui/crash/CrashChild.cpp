@@ -1,13 +1,16 @@
 // A program on the framework that faults, with the crash reporter set up as the admin program
-// sets it up. "segv" reads through a null pointer in CrashNowInChild, "abort" aborts.
+// sets it up. "segv" reads through a null pointer in CrashNowInChild, "abort" aborts, "exception"
+// hands an exception to the reporter, whose dialog then shows (to try it by hand on a display).
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "base/ui/AppStyle.h"
 #include "base/ui/CrashReporter.h"
+#include "base/ui/WidgetMessageBox.h"
 
 // Kept a function of its own, so that the report's stack has a name to show. The sanitizer build
 // must let the read fault rather than stop it as undefined behaviour.
@@ -18,9 +21,15 @@ __attribute__((noinline, noipa, no_sanitize("undefined"))) int CrashNowInChild(c
 int main(int argc, char** argv) {
   PrepareApplication();
   QApplication app(argc, argv);
+  InitApplicationStyle();
+  InstallWidgetMessageBox();
   InstallProgramCrashReporter();
   const std::string mode = argc > 1 ? argv[1] : "segv";
   if (mode == "abort") std::abort();
+  if (mode == "exception") {
+    CrashReportException(std::runtime_error("Probe"));
+    return 0;
+  }
   const int* volatile pointer = nullptr;
   return CrashNowInChild(pointer);
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -28,11 +29,14 @@
 #include "base/ui/CrashReporter.h"
 #include "base/ui/DialogProvider.h"
 #include "platform/crash/CrashReport.h"
+#include "platform/crash/ModuleCheck.h"
+#include "tests/support/DlgCapture.h"
 #include "tests/support/FakeSystemApi.h"
 #include "tests/support/TestFiles.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
@@ -60,18 +64,26 @@ int Count(const std::string& Text, const std::string& Part) {
   return n;
 }
 
-// Notes, when the mail program starts, whether the box asking to wait is up.
+// Notes, when the mail program runs, whether the send box is up; keeps what the attachments hold
+// at that moment (the mail program reads them then).
 class TWatchingApi : public systest::TFakeSystemApi {
  public:
-  std::vector<bool> WaitBoxUp;
-  int32_t ShellOpen(const std::string& File, const std::vector<std::string>& Args,
-                    const std::string& Dir) override {
+  std::vector<bool> SendBoxUp;
+  std::vector<std::vector<std::string>> AttachedTexts;
+  TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                         std::chrono::milliseconds Timeout) override {
     bool up = false;
     for (QWidget* w : QApplication::topLevelWidgets())
       up = up || (qobject_cast<TCrashWaitBox*>(w) && w->isVisible() &&
-                  w->windowTitle() == QStringLiteral("Bitte warten."));
-    WaitBoxUp.push_back(up);
-    return TFakeSystemApi::ShellOpen(File, Args, Dir);
+                  w->windowTitle() == QStringLiteral("eMail senden") &&
+                  w->objectName() == QStringLiteral("SendAssistant"));
+    SendBoxUp.push_back(up);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i + 1 < Args.size(); ++i)
+      if (Args[i] == "--attach" && Args[i + 1].ends_with(".txt"))
+        texts.push_back(testkit::ReadFile(Args[i + 1]));
+    AttachedTexts.push_back(texts);
+    return TFakeSystemApi::RunProgram(Program, Args, Timeout);
   }
 };
 
@@ -120,6 +132,7 @@ class CrashReporterTest : public ::testing::Test {
 
   fs::path Dir;
   TWatchingApi Api;
+  TDlgCapture MessageDlgs;
   std::vector<std::string> Messages;
   int Closed = 0;
 
@@ -160,7 +173,7 @@ TEST_F(CrashReporterTest, DialogButtonsTextsFocusAndDetails) {
   EXPECT_THAT(Messages, ElementsAre("In der Anwendung ist ein Fehler aufgetreten."));
   EXPECT_EQ(Count(Report(), "Fehler: std::runtime_error: kaputt\n"), 1) << "saved automatically";
   EXPECT_EQ(Closed, 0);
-  EXPECT_TRUE(Api.Opened.empty()) << "nothing is sent by itself";
+  EXPECT_TRUE(Api.Ran.empty()) << "nothing is sent by itself";
 }
 
 TEST_F(CrashReporterTest, RepeatedReportIsNeitherShownNorSavedAgain) {
@@ -179,7 +192,7 @@ TEST_F(CrashReporterTest, RepeatedReportIsNeitherShownNorSavedAgain) {
   }
 }
 
-TEST_F(CrashReporterTest, SendHandsCopyAndScreenshotToTheMailProgramAndKeepsTheFile) {
+TEST_F(CrashReporterTest, SendHandsCopyReportFileAndScreenshotToTheMailProgramAndKeepsTheFile) {
   struct TCase {
     const char* MailToEnv;
     const char* Recipient;
@@ -192,20 +205,21 @@ TEST_F(CrashReporterTest, SendHandsCopyAndScreenshotToTheMailProgramAndKeepsTheF
   for (const TCase& c : cases) {
     if (c.MailToEnv) setenv("JUX_CRASH_MAIL_TO", c.MailToEnv, 1);
     Install();
-    Api.Opened.clear();
+    Api.Ran.clear();
     Script([](TCrashDialog& d) {
       d.SendButton->click();
       return int(crContinue);
     });
     Fail("senden " + std::to_string(n++));
-    ASSERT_EQ(Api.Opened.size(), 1u) << c.Recipient;
+    ASSERT_EQ(Api.Ran.size(), 1u) << c.Recipient;
     const std::string copy = (Dir / "mail" / "bugreport.txt").string();
+    const std::string file = (Dir / "bugreport.txt").string();
     const std::string shot = (Dir / "mail" / "screenshot.png").string();
-    EXPECT_EQ(Api.Opened[0].File, "xdg-email");
-    EXPECT_THAT(Api.Opened[0].Args,
+    EXPECT_EQ(Api.Ran[0].File, "xdg-email");
+    EXPECT_THAT(Api.Ran[0].Args,
                 ElementsAre("--utf8", "--subject", "Bugreport", "--body", "Siehe Anhang.",
-                            "--attach", copy, "--attach", shot, c.Recipient));
-    EXPECT_EQ(Api.WaitBoxUp.back(), true) << "the box asks to wait while sending";
+                            "--attach", copy, "--attach", file, "--attach", shot, c.Recipient));
+    EXPECT_EQ(Api.SendBoxUp.back(), true) << "the send box is up while the mail is handed over";
     const auto reports = SplitCrashReports(Report());
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(testkit::ReadFile(copy), reports.back()) << "the copy is the report alone";
@@ -214,6 +228,144 @@ TEST_F(CrashReporterTest, SendHandsCopyAndScreenshotToTheMailProgramAndKeepsTheF
     EXPECT_EQ(image.depth(), 8);
     EXPECT_EQ(image.size(), window.size() * window.devicePixelRatioF());
   }
+  EXPECT_THAT(TDlgCapture::Shown(), IsEmpty()) << "the mail program took both mails";
+}
+
+TEST_F(CrashReporterTest, ReportsSavedBeforeGoWithTheNextMail) {
+  // the first report is only saved (the user goes on), the second is sent
+  bool send = false;
+  Script([&](TCrashDialog& d) {
+    if (send) d.SendButton->click();
+    return int(crContinue);
+  });
+  Fail("zuerst gespeichert");
+  send = true;
+  Fail("dann gesendet");
+  ASSERT_EQ(Api.AttachedTexts.size(), 1u);
+  ASSERT_EQ(Api.AttachedTexts[0].size(), 2u) << "this report and the report file";
+  EXPECT_EQ(Count(Api.AttachedTexts[0][0], CrashReportHeader), 1);
+  EXPECT_THAT(Api.AttachedTexts[0][0], HasSubstr("dann gesendet"));
+  EXPECT_EQ(Count(Api.AttachedTexts[0][1], CrashReportHeader), 2);
+  EXPECT_THAT(Api.AttachedTexts[0][1], HasSubstr("zuerst gespeichert"));
+}
+
+bool SendBoxUp() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TCrashWaitBox*>(w) && w->isVisible() &&
+        w->windowTitle() == QStringLiteral("eMail senden"))
+      return true;
+  return false;
+}
+
+// Notes each box and whether the send box was still up under it.
+struct TBoxNote {
+  std::string Caption, Text;
+  bool SendBoxUp;
+};
+std::vector<TBoxNote> gBoxNotes;
+TModalResult NoteBox(const TMessageDlgRequest& R) {
+  gBoxNotes.push_back(
+      {R.Caption ? R.Caption->toStdString() : std::string(), R.Text->toStdString(), SendBoxUp()});
+  return R.Default;
+}
+
+TEST_F(CrashReporterTest, ReturnSendsAndAFailedHandOverIsShown) {
+  const TMessageDlgHook previous = SetMessageDlgHook(&NoteBox);
+  struct TCase {
+    const char* What;
+    TProgramRun Run;
+    bool Box;
+  };
+  const TCase cases[] = {
+      {"taken", {TProgramRun::Exited, 0, 7}, false},
+      {"no mail program", {TProgramRun::Exited, 3, 7}, true},
+      {"cannot start", {TProgramRun::NotStarted, 0, 0}, true},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Api.RunResult = c.Run;
+    Api.Ran.clear();
+    gBoxNotes.clear();
+    Script([](TCrashDialog& d) {
+      d.show();
+      QApplication::processEvents();
+      QTest::keyClick(&d, Qt::Key_Return);
+      return int(crContinue);
+    });
+    Fail("Eingabetaste " + std::to_string(n++));
+    EXPECT_EQ(Api.Ran.size(), 1u) << "Return is \"Bugreport senden\"";
+    EXPECT_EQ(Api.SendBoxUp.back(), true) << "the send box is up while the mail is handed over";
+    if (c.Box) {
+      ASSERT_EQ(gBoxNotes.size(), 1u);
+      EXPECT_EQ(gBoxNotes[0].Caption, "Error");
+      EXPECT_EQ(gBoxNotes[0].Text,
+                "Fehler, Email konnte nicht im Standardmailprogramm generiert werden! Bitte "
+                "manuell versenden");
+      EXPECT_FALSE(gBoxNotes[0].SendBoxUp) << "the send box went before the box";
+    } else {
+      EXPECT_TRUE(gBoxNotes.empty());
+    }
+    EXPECT_FALSE(SendBoxUp());
+  }
+  SetMessageDlgHook(previous);
+}
+
+// The module's file as the test says it is.
+TModuleCheck gModule;
+TModuleCheck FakeModuleCheck(const void*) {
+  return gModule;
+}
+
+TEST_F(CrashReporterTest, ReportOfAModuleWhoseFileIsNoLongerTheRunningOneSaysSo) {
+  struct TCase {
+    const char* What;
+    TModuleCheck Module;
+    const char* Message;
+    const char* Detail;  // "" when none
+  };
+  const TCase cases[] = {
+      {"intact",
+       {TModuleState::Intact, "/opt/juxAdminGUI", "ab12", "ab12"},
+       "In der Anwendung ist ein Fehler aufgetreten.",
+       ""},
+      {"no build id",
+       {TModuleState::Unknown, "/opt/juxAdminGUI", "", ""},
+       "In der Anwendung ist ein Fehler aufgetreten.",
+       ""},
+      {"replaced",
+       {TModuleState::Corrupt, "/opt/juxAdminGUI", "ab12", "cd34"},
+       "Das Modul ist korrupt.",
+       "Modul /opt/juxAdminGUI: Build-ID geladen ab12, Datei cd34"},
+      {"gone",
+       {TModuleState::Corrupt, "/opt/libJUXkClient_32.so", "ab12", ""},
+       "Das Modul ist korrupt.",
+       "Modul /opt/libJUXkClient_32.so: Build-ID geladen ab12, Datei ohne"},
+  };
+  const TModuleCheckHook previous = SetModuleCheckHook(&FakeModuleCheck);
+  int n = 0;
+  for (const TCase& c : cases) {
+    gModule = c.Module;
+    Messages.clear();
+    Fail("Modul " + std::to_string(n++));
+    EXPECT_THAT(Messages, ElementsAre(c.Message)) << c.What;
+    const std::string last = SplitCrashReports(Report()).back();
+    EXPECT_THAT(last, HasSubstr(std::string("Meldung: ") + c.Message + "\n")) << c.What;
+    EXPECT_THAT(last, HasSubstr("Fehler: std::runtime_error: Modul")) << c.What;
+    if (*c.Detail)
+      EXPECT_THAT(last, HasSubstr(c.Detail)) << c.What;
+    else
+      EXPECT_THAT(last, Not(HasSubstr("Build-ID"))) << c.What;
+  }
+  SetModuleCheckHook(previous);
+}
+
+TEST_F(CrashReporterTest, TheRunningTestIsItsOwnIntactModule) {
+  const TModuleCheck m = CheckModuleOf(reinterpret_cast<const void*>(&CrashReportException));
+  EXPECT_EQ(int(m.State), int(TModuleState::Intact))
+      << m.File << " " << m.LoadedId << " " << m.FileId;
+  EXPECT_FALSE(m.LoadedId.empty());
+  EXPECT_TRUE(m.File.ends_with("ui_crash_test")) << m.File;
 }
 
 TEST_F(CrashReporterTest, ContinueGoesOnCloseEndsTheProgram) {
@@ -264,6 +416,10 @@ TEST_F(CrashReporterTest, SaveAppendsTheReportWhereTheUserChooses) {
     });
     Fail("speichern " + std::to_string(n++));
     EXPECT_TRUE(asked.Save) << c.What;
+    QWidget shown;
+    ASSERT_TRUE(asked.OnShow) << c.What;
+    asked.OnShow(&shown);
+    EXPECT_EQ(shown.objectName(), QStringLiteral("SaveAssistant")) << c.What;
     EXPECT_EQ(asked.FileName, QStringLiteral("bugreport.txt")) << c.What;
     EXPECT_EQ(Count(testkit::ReadFile(c.Target), CrashReportHeader), c.InTarget) << c.What;
   }
@@ -283,11 +439,11 @@ TEST_F(CrashReporterTest, NonInteractiveModeAnswersWithoutDialog) {
   for (const TCase& c : cases) {
     setenv("JUX_CRASH_NONINTERACTIVE", c.Mode, 1);
     Messages.clear();
-    Api.Opened.clear();
+    Api.Ran.clear();
     Closed = 0;
     Fail("ohne Dialog " + std::to_string(n++));
     EXPECT_EQ(Messages.size(), c.Dialogs) << c.Mode;
-    EXPECT_EQ(Api.Opened.size(), c.Mails) << c.Mode;
+    EXPECT_EQ(Api.Ran.size(), c.Mails) << c.Mode;
     EXPECT_EQ(Closed, c.Closed) << c.Mode;
     EXPECT_EQ(Count(Report(), CrashReportHeader), n) << c.Mode << ": saved in every mode";
   }

@@ -13,6 +13,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSizeGrip>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <functional>
 
@@ -23,6 +26,7 @@
 #include "tests/ui/form/FormTestSupport.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/printsetup/PrintPreviewForm.h"
+#include "views/search/rhSearchBox.h"
 
 namespace {
 
@@ -151,24 +155,83 @@ TEST_F(PrinterSetup, PrinterListAndChoice) {
   EXPECT_EQ(chosen, QStringLiteral("Büro"));
 }
 
-TEST_F(PrinterSetup, WithoutPrintersNothingPrints) {
+TEST_F(PrinterSetup, WithoutPrintersThePdfFileIsOffered) {
   TPrinters none{{}};
-  bool printEnabled = true, listEnabled = true;
-  QString shown;
+  bool printEnabled = false;
+  QStringList offered;
+  QString hint;
   TScriptedModal modal([&](T_PrinterSetup& f) {
     printEnabled = f.btnPrint->isEnabled();
-    listEnabled = f.cbPrinter->isEnabled();
-    shown = f.cbPrinter->currentText();
-    f.btnPrint->click();  // disabled: no effect
-    f.sbntClose->click();
+    for (int i = 0; i < f.cbPrinter->count(); ++i)
+      offered << f.cbPrinter->itemText(i);
+    hint = f.cbPrinter->toolTip();
+    f.btnPrint->click();
   });
   TPrintTypeSet choice = TPrintTypeSet::All();
   QString printer = QStringLiteral("alt");
-  EXPECT_FALSE(T_PrinterSetup::Dlg(Anchor, choice, printer));
-  EXPECT_FALSE(printEnabled);
-  EXPECT_FALSE(listEnabled);
-  EXPECT_EQ(shown, QString::fromUtf8("Kein Drucker vorhanden"));
-  EXPECT_EQ(printer, QStringLiteral("alt"));
+  EXPECT_TRUE(T_PrinterSetup::Dlg(Anchor, choice, printer));
+  EXPECT_TRUE(printEnabled);
+  EXPECT_EQ(offered, QStringList{QStringLiteral("In PDF-Datei")});
+  EXPECT_EQ(hint, QStringLiteral("Kein Drucker vorhanden"));
+  EXPECT_EQ(printer, QStringLiteral("In PDF-Datei"));
+}
+
+TEST_F(PrinterSetup, PdfFileLastBesideThePrinters) {
+  QStringList offered;
+  QString hint;
+  TScriptedModal modal([&](T_PrinterSetup& f) {
+    for (int i = 0; i < f.cbPrinter->count(); ++i)
+      offered << f.cbPrinter->itemText(i);
+    hint = f.cbPrinter->toolTip();
+    f.sbntClose->click();
+  });
+  TPrintTypeSet choice = TPrintTypeSet::All();
+  QString printer;  // none chosen before: the default
+  T_PrinterSetup::Dlg(Anchor, choice, printer);
+  EXPECT_EQ(offered, (QStringList{"Büro", "Keller", "In PDF-Datei"}));
+  EXPECT_EQ(hint, QStringLiteral("Keller")) << "the printer's name";
+}
+
+// Every entry of the printer list shows whole in the closed list's text field, a long printer
+// name in the opened list and in the hint.
+TEST_F(PrinterSetup, TextsFit) {
+  const QString longName = QStringLiteral("HP_LaserJet_Professional_P1102w_Buero_2");
+  const struct {
+    TPrinterList List;
+    bool Long;
+  } cases[] = {
+      {{}, false},
+      {{{QStringLiteral("Keller"), QStringLiteral("Büro")}, QStringLiteral("Keller")}, false},
+      {{{longName}, longName}, true}};
+  for (const auto& c : cases) {
+    TPrinters printers{c.List};
+    TScriptedModal modal([&](T_PrinterSetup& f) {
+      QApplication::processEvents();
+      QComboBox* cb = f.cbPrinter;
+      const QFontMetrics fm(cb->font());
+      for (int i = 0; i < cb->count(); ++i) {
+        cb->setCurrentIndex(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = false;
+        opt.currentText = cb->currentText();
+        const QRect field = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                        QStyle::SC_ComboBoxEditField, cb);
+        const int needed = fm.horizontalAdvance(cb->itemText(i));
+        EXPECT_EQ(cb->toolTip(), c.List.Names.isEmpty() ? QStringLiteral("Kein Drucker vorhanden")
+                                                        : cb->itemText(i));
+        if (c.Long && cb->itemText(i) == longName) {
+          EXPECT_GE(cb->view()->minimumWidth(), needed) << "the opened list shows it whole";
+          continue;
+        }
+        EXPECT_LE(needed, field.width()) << cb->itemText(i).toStdString();
+      }
+      f.sbntClose->click();
+    });
+    TPrintTypeSet choice = TPrintTypeSet::All();
+    T_PrinterSetup::Dlg(Anchor, choice);
+    EXPECT_EQ(modal.Shown, 1);
+  }
 }
 
 TEST_F(PrinterSetup, DesignAndFixedSize) {
@@ -193,17 +256,23 @@ TEST_F(PrinterSetup, DesignAndFixedSize) {
 }
 
 TEST_F(PrinterSetup, Renders) {
-  TScriptedModal modal([](T_PrinterSetup& f) {
-    f.chbWarning->click();
-    QApplication::processEvents();
-    EXPECT_FALSE(f.SizeGrip->isVisible()) << "a pop-up of fixed size has no grip";
-    const QString suffix = f.devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
-    EXPECT_TRUE(f.grab().save(SandboxFile("printer_setup") + suffix + ".png", "PNG"));
-    f.sbntClose->click();
-  });
-  TPrintTypeSet choice = TPrintTypeSet::All();
-  T_PrinterSetup::Dlg(Anchor, choice);
-  EXPECT_EQ(modal.Shown, 1);
+  for (const bool withPrinters : {true, false}) {
+    TPrinters printers{withPrinters ? TPrinterList{{QStringLiteral("Büro")}, QStringLiteral("Büro")}
+                                    : TPrinterList{}};
+    TScriptedModal modal([&](T_PrinterSetup& f) {
+      f.chbWarning->click();
+      QApplication::processEvents();
+      EXPECT_FALSE(f.SizeGrip->isVisible()) << "a pop-up of fixed size has no grip";
+      const QString suffix = f.devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
+      const QString name = withPrinters ? QStringLiteral("printer_setup")
+                                        : QStringLiteral("printer_setup_no_printer");
+      EXPECT_TRUE(f.grab().save(SandboxFile(name.toUtf8().constData()) + suffix + ".png", "PNG"));
+      f.sbntClose->click();
+    });
+    TPrintTypeSet choice = TPrintTypeSet::All();
+    T_PrinterSetup::Dlg(Anchor, choice);
+    EXPECT_EQ(modal.Shown, 1);
+  }
 }
 
 // --- the preview window ---
@@ -257,13 +326,62 @@ TEST_F(PrintPreview, ListsThePages) {
     for (int i = 0; form && i < form->Outline->count(); ++i)
       pages << form->Outline->item(i)->text();
     EXPECT_EQ(form->StatusBar->SimpleText(), QStringLiteral("3 Seiten"));
-    EXPECT_FALSE(form->SearchBarPlace->isVisibleTo(form)) << "empty until the search bar comes";
     return int(QDialog::Rejected);
   });
   TPrintPreviewForm::Execute(nullptr, &printer, [](QPrinter* p) { PaintPages(p, 3); });
   SetShowModalHook(previous);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(pages, (QStringList{"Seite 1", "Seite 2", "Seite 3"}));
+}
+
+// The search bar under the page list: named after the preview, searching the list; a hit shows
+// its page. Rendered at this run's scale for a look.
+TEST_F(PrintPreview, SearchBarUnderThePageList) {
+  QPrinter printer;
+  int shown = 0;
+  const TShowModalHook previous = SetShowModalHook([&](QDialog* Dialog) {
+    auto* form = qobject_cast<TPrintPreviewForm*>(Dialog);
+    if (!form) return int(QDialog::Rejected);
+    ++shown;
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    TrhSearchBox* bar = form->SearchBox;
+    if (!bar) {
+      ADD_FAILURE() << "no search bar";
+      return int(QDialog::Rejected);
+    }
+    EXPECT_EQ(bar->objectName(), QStringLiteral("PreviewfrPreviewrhSearchBox1"));
+    EXPECT_EQ(bar->_SearchInObj(), form->Outline);
+    EXPECT_EQ(bar->parentWidget(), form->OutlinePanel);
+    // below the list, as wide as it, at the panel's bottom, whole
+    const QRect list = form->Outline->geometry();
+    const QRect box = bar->geometry();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(box.top(), list.bottom());
+    EXPECT_EQ(box.bottom(), form->OutlinePanel->rect().bottom());
+    EXPECT_EQ(box.width(), form->OutlinePanel->width());
+    EXPECT_GE(box.height(), bar->Edit()->sizeHint().height());
+    EXPECT_TRUE(
+        bar->rect().contains(QRect(bar->Edit()->mapTo(bar, QPoint(0, 0)), bar->Edit()->size())))
+        << "the edit lies inside the bar";
+    EXPECT_TRUE(bar->isEnabled());
+
+    bar->SetText(QStringLiteral("Seite 3"));
+    bar->Stop();
+    EXPECT_EQ(form->Outline->currentRow(), 2);
+    EXPECT_EQ(form->Preview->currentPage(), 3) << "the hit's page is shown";
+    QApplication::processEvents();
+    const QString suffix = form->devicePixelRatioF() > 1 ? QStringLiteral("_125") : QString();
+    EXPECT_TRUE(form->grab().save(SandboxFile("print_preview") + suffix + ".png", "PNG"));
+
+    // a renamed preview renames its search bar
+    form->Preview->setObjectName(QStringLiteral("Vorschau"));
+    EXPECT_EQ(bar->objectName(), QStringLiteral("VorschaufrPreviewrhSearchBox1"));
+    return int(QDialog::Rejected);
+  });
+  TPrintPreviewForm::Execute(nullptr, &printer, [](QPrinter* p) { PaintPages(p, 4); });
+  SetShowModalHook(previous);
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

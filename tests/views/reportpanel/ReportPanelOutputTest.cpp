@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -160,14 +161,79 @@ TEST_F(ReportPanelOutput, PrintsOnlyTheChosenKindsOnPages) {
   EXPECT_EQ(PdfPages(printers.Files[2]), all);
 }
 
-TEST_F(ReportPanelOutput, WithoutPrinterSaysSo) {
-  TReportPanel panel;
-  Fill(panel, 1, 0, 0);
-  TPdfPrinters printers;
-  printers.NoPrinter = true;
-  TBoxCapture boxes;
-  EXPECT_FALSE(panel.Print(TPrintTypeSet::All()));
-  EXPECT_EQ(TBoxCapture::Texts(), std::vector<std::string>{kKeinDrucker});
+// The text of a PDF file as pdftotext reads it (scripts/setup.sh installs poppler-utils).
+QString PdfText(const QString& File) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return QStringLiteral("<pdftotext failed: %1>").arg(p.errorString());
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(ReportPanelOutput, WithoutPrinterItPrintsIntoAPdfFile) {
+  struct TCase {
+    const char* What;
+    std::string Title;
+    bool Accept;
+    QString Target;  // relative to the sandbox
+    const char* AskedName;
+    bool Printed;
+    const char* Box;  // "" when none
+  };
+  const TCase cases[] = {
+      {"printed", "Lauf 7", true, "lauf7.pdf", "Lauf 7.pdf", true, ""},
+      {"a title with a folder", "Lauf 3/4", true, "lauf34.pdf", "Lauf 3_4.pdf", true, ""},
+      {"no title", "", true, "protokoll.pdf", "Protokoll.pdf", true, ""},
+      {"cancelled", "Lauf 7", false, "nie.pdf", "Lauf 7.pdf", false, ""},
+      {"a folder that is not there", "Lauf 7", true, "fehlt/x.pdf", "Lauf 7.pdf", false,
+       "Datei <%1> kann nicht geöffnet werden!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TReportPanel panel;
+    panel.SetProtocolTitle(c.Title);
+    panel.SetBemerkung("Bemerkung zum Lauf");
+    Fill(panel, 2, 1, 1);
+    TPdfPrinters printers;
+    printers.NoPrinter = true;
+    TScriptedFileDialog dialog;
+    const QString target = SandboxFile(c.Target.toUtf8().constData());
+    QFile::remove(target);
+    dialog.Answer = {c.Accept, {target}, 1};
+    TBoxCapture boxes;
+    EXPECT_EQ(panel.Print(TPrintTypeSet::All()), c.Printed);
+    ASSERT_EQ(dialog.Requests.size(), 1u);
+    const TFileDialogRequest& r = dialog.Requests[0];
+    EXPECT_TRUE(r.Save);
+    EXPECT_TRUE(r.OverwritePrompt);
+    EXPECT_EQ(r.Title.toStdString(), kPdfDialogTitleNoPrinter);
+    EXPECT_EQ(r.FileName.toStdString(), c.AskedName);
+    EXPECT_EQ(r.DefaultSuffix, QStringLiteral("pdf"));
+    EXPECT_EQ(r.NameFilters, QStringList{QStringLiteral("PDF-Dateien (*.pdf)")});
+    if (*c.Box) {
+      EXPECT_EQ(TBoxCapture::Texts(),
+                std::vector<std::string>{QString::fromUtf8(c.Box).arg(target).toStdString()});
+    } else {
+      EXPECT_TRUE(TBoxCapture::Texts().empty());
+    }
+    if (!c.Printed) {
+      EXPECT_FALSE(QFile::exists(target));
+      continue;
+    }
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(16).toStdString();
+    EXPECT_GT(pdf.size(), 2000);
+    EXPECT_EQ(PdfPages(target), 1);
+    const QString text = PdfText(target);
+    for (const char* line : {"[INFO] Information 0", "[INFO] Information 1", "[WARN] Warnung 0",
+                             "[FEHL] Fehler 0", "Bemerkung zum Lauf", "Seite 1"})
+      EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(line))) << line << " in:\n"
+                                                                       << text.toStdString();
+    EXPECT_TRUE(text.contains(c.Title.empty() ? QStringLiteral("Protokoll")
+                                              : QString::fromStdString(c.Title)));
+  }
 }
 
 TEST_F(ReportPanelOutput, PrintSetupChoosesKindsAndPrinter) {
@@ -203,6 +269,46 @@ TEST_F(ReportPanelOutput, PrintSetupChoosesKindsAndPrinter) {
   ASSERT_EQ(printers.Files.size(), 1u) << "the second pop-up was closed without printing";
   EXPECT_EQ(printers.Asked, std::vector<QString>{QStringLiteral("Tinte")});
   EXPECT_EQ(PdfPages(printers.Files[0]), 1) << "without the warnings";
+}
+
+TEST_F(ReportPanelOutput, PdfFileChosenInThePrintSetupBesideRealPrinters) {
+  TReportPanel panel;
+  panel.SetProtocolTitle("Wochenlauf");
+  Fill(panel, 1, 1, 1);
+  TPdfPrinters printers;
+  const TPrinterListHook previousList = SetPrinterListHook([] {
+    return TPrinterList{{"Laser", "Tinte"}, "Laser"};
+  });
+  QStringList offered;
+  const TShowModalHook previousModal = SetShowModalHook([&](QDialog* Dialog) {
+    auto* form = qobject_cast<T_PrinterSetup*>(Dialog);
+    if (!form) return int(QDialog::Rejected);
+    for (int i = 0; i < form->cbPrinter->count(); ++i)
+      offered << form->cbPrinter->itemText(i);
+    form->cbPrinter->setCurrentIndex(form->cbPrinter->count() - 1);
+    form->btnPrint->click();
+    return Dialog->result();
+  });
+  TScriptedFileDialog dialog;
+  const QString target = SandboxFile("wahl.pdf");
+  QFile::remove(target);
+  dialog.Answer = {true, {target}, 1};
+
+  panel.PrintSetupBtn()->click();
+  // the print button keeps the choice
+  panel.PrintBtn()->click();
+  SetShowModalHook(previousModal);
+  SetPrinterListHook(previousList);
+
+  EXPECT_EQ(offered, (QStringList{"Laser", "Tinte", QString::fromUtf8(kPdfFileEntry)}));
+  EXPECT_TRUE(printers.Asked.empty()) << "no real printer asked for";
+  ASSERT_EQ(dialog.Requests.size(), 2u);
+  EXPECT_EQ(dialog.Requests[0].Title.toStdString(), kPdfDialogTitle);
+  EXPECT_EQ(dialog.Requests[0].FileName, QStringLiteral("Wochenlauf.pdf"));
+  EXPECT_EQ(dialog.Requests[1].InitialDir, QFileInfo(target).absolutePath())
+      << "the next PDF file is asked for in the same folder";
+  EXPECT_EQ(PdfPages(target), 1);
+  EXPECT_TRUE(PdfText(target).contains(QStringLiteral("Wochenlauf")));
 }
 
 TEST_F(ReportPanelOutput, RenderedToPng) {

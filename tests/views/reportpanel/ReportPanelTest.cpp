@@ -309,6 +309,16 @@ TEST_F(ReportPanelTest, CommentAndFont) {
   panel.FontComboBox()->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
   EXPECT_EQ(panel.FontName(), "DejaVu Serif");
   EXPECT_EQ(panel.TreeView()->font().family(), QStringLiteral("DejaVu Serif"));
+
+  // A font the system does not have: the panel's font is the one the combo box shows instead.
+  for (const char* name : {"Keine Solche Schrift", "Courier New"}) {
+    panel.SetFontName(name);
+    const QString shown = panel.FontComboBox()->currentText();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_NE(shown, QString::fromUtf8(name)) << name << ": not installed here";
+    EXPECT_EQ(QString::fromStdString(panel.FontName()), shown) << name;
+    EXPECT_EQ(panel.TreeView()->font().family(), shown) << name;
+  }
 }
 
 TEST_F(ReportPanelTest, WrittenLineIsShownAtOnceAndTheModelGrowsByRows) {
