@@ -8,11 +8,12 @@
 // call, and TimerTimeOutTimer, ServiceStart, ServiceStop and ServiceDestroy for their whole run,
 // so a request never overlaps the time-out check. The handlers run inside the caller's access.
 //
-// Failures: the handlers and the register only name themselves (TReportScope); the one guard is
-// the caller's: the dispatcher's around each handler, or that of the operations below that take
-// the lock themselves. A failure is reported as "TjuxA.<handler>: <message>" (or under the
-// register's operation it left) and the request answered with an empty payload and result 2
-// (a ping with 1, as always).
+// Failures: the handlers only name themselves (TReportScope); their guard is the caller's: the
+// dispatcher's around each handler, or that of the operations below that take the lock
+// themselves. A failure of a handler is reported as "TjuxA.<handler>: <message>". The register's
+// operations catch their own failures (reported as "TRechnerModulContainer.<operation>: ...") and
+// give false. Either way the request is answered with an empty payload and result 2 (a ping with
+// 1 and, when only the register failed, the version, as always).
 
 #include <chrono>
 #include <cstdint>

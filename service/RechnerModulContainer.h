@@ -5,8 +5,8 @@
 // date-times that are shown and sent.
 //
 // The register holds no lock of its own: the service reaches it only under its register lock.
-// Each operation reports a failure under its own name ("TRechnerModulContainer.<operation>") and
-// then gives false (0, empty); inside a guard of the service it leaves the catching to that guard.
+// Each operation catches its own failure, reports it under its own name
+// ("TRechnerModulContainer.<operation>") and gives false (0); what it did before stays done.
 
 #include <chrono>
 #include <cstddef>

@@ -101,9 +101,10 @@ auto Guarded(const char* Where, F&& Body) {
   return RunReported(Where, std::forward<F>(Body), true);
 }
 
-// Calls the handler of each request under the one guard: a failure in the handler or in the
-// register below it is reported under the innermost routine it left, and the request is still
-// answered, with the guard's result 2 and empty payload, and logged.
+// Calls the handler of each request under the one guard: a failure in the handler is reported
+// under the innermost routine it left, and the request is still answered, with the guard's
+// result 2 and empty payload, and logged. The register below catches its own failures and says
+// false: whatever the handler had built by then is not sent either.
 struct TDispatch {
   TjuxA& S;
 
@@ -113,7 +114,9 @@ struct TDispatch {
                                     const TRequestPayload& Request) const {
     // The register lock covers the handler alone: the access ends with the call, and on a failure
     // before the guard reports it, so no log write waits under the lock.
-    return Guarded(kReadWhere, [&] { return (S.*Handler)(S.LockRegister(), Request); });
+    auto answer = Guarded(kReadWhere, [&] { return (S.*Handler)(S.LockRegister(), Request); });
+    if (answer.iError != seOK) answer.Reply = {};
+    return answer;
   }
 
   TAnswer operator()(const TPingRequest& r) const {

@@ -1,6 +1,8 @@
 #include "base/core/TBStrings.h"
 
 #include <QChar>
+#include <QCollator>
+#include <QLocale>
 #include <QString>
 
 #include <strings.h>
@@ -24,6 +26,20 @@ TPCharRing& Ring() {
 }
 
 const char kEmpty[] = "";
+
+// The collation of the user's locale; under C/POSIX the German one, as for the format settings
+// (the product is German, and the C locale would order by code points: umlauts last).
+const QCollator& UserCollator() {
+  thread_local QCollator collator;
+  thread_local QString name;
+  QLocale locale = QLocale::system();
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::German, QLocale::Germany);
+  if (name != locale.name()) {
+    collator = QCollator(locale);
+    name = locale.name();
+  }
+  return collator;
+}
 
 unsigned char AsciiLower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -182,13 +198,12 @@ TMbcsByteType AnsiByteType(const char* S, int32_t Index) {
 }
 
 int32_t CompareAnsiLocale(const char* A, const char* B) {
-  return Sign(
-      QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)), AnsiToUnicode(PCharToAnsi(B))));
+  return Sign(UserCollator().compare(AnsiToUnicode(PCharToAnsi(A)), AnsiToUnicode(PCharToAnsi(B))));
 }
 
 int32_t CompareAnsiLocaleNoCase(const char* A, const char* B) {
-  return Sign(QString::localeAwareCompare(AnsiToUnicode(PCharToAnsi(A)).toCaseFolded(),
-                                          AnsiToUnicode(PCharToAnsi(B)).toCaseFolded()));
+  return Sign(UserCollator().compare(AnsiToUnicode(PCharToAnsi(A)).toCaseFolded(),
+                                     AnsiToUnicode(PCharToAnsi(B)).toCaseFolded()));
 }
 
 std::string ExtWithDot(const std::string& Ext) {

@@ -49,6 +49,8 @@ enum TMbcsByteType : uint8_t { mbSingleByte, mbLeadByte, mbTrailByte };
 // Kind of the byte at Index (0-based) of a UTF-8 C string.
 TMbcsByteType AnsiByteType(const char* S, int32_t Index);
 
+// By the collation of the user's locale (the German one under C/POSIX: an umlaut goes with its
+// base letter): -1, 0, +1.
 int32_t CompareAnsiLocale(const char* A, const char* B);
 int32_t CompareAnsiLocaleNoCase(const char* A, const char* B);
 

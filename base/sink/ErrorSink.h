@@ -33,11 +33,18 @@ using TCrashReportHook = void (*)(const std::exception& E);
 void SetCrashReportHook(TCrashReportHook Hook) noexcept;
 TCrashReportHook GetCrashReportHook() noexcept;
 
-// Names a routine that reports under its own name but leaves the catching to the guard of its
-// caller (RunReported): when an exception leaves the routine, the guard reports it under the
-// name of the innermost scope it passed, so one guard at the outside keeps each routine's own
-// name in the message. A routine that catches an exception itself must not open a scope inside
-// its try block (the name would stay behind for the next failure). Scopes are per thread.
+// The reporting convention of every routine: a routine catches what fails inside it, reports it
+// as "<its name>: <message>" and returns its neutral result (false, 0, empty, or what it had
+// built so far), so that its caller goes on. That holds wherever the routine is called from, with
+// or without a guard around it: a failure never takes the rest of the caller's work with it.
+// RunReported (and RunNamed, the same for a routine's own body) is that handler.
+
+// Names a routine that leaves the catching to the guard of its caller (RunReported), for a
+// routine whose failure is meant to fail the caller's work as a whole: when an exception leaves
+// it, the guard reports it under the name of the innermost scope it passed, so one guard at the
+// outside keeps each routine's own name in the message. A routine that catches an exception
+// itself must not open a scope inside its try block (the name would stay behind for the next
+// failure). Scopes are per thread.
 class TReportScope {
  public:
   explicit TReportScope(const char* Where) noexcept;
@@ -55,14 +62,6 @@ namespace juxsink_detail {
 void ResetFailedScope() noexcept;
 // The innermost scope the exception in flight left, else Where; forgets it.
 const char* TakeFailedScope(const char* Where) noexcept;
-// How many guards run on this thread.
-inline thread_local int tGuards = 0;
-struct TGuardCount {
-  TGuardCount() noexcept { ++tGuards; }
-  ~TGuardCount() { --tGuards; }
-  TGuardCount(const TGuardCount&) = delete;
-  TGuardCount& operator=(const TGuardCount&) = delete;
-};
 }  // namespace juxsink_detail
 
 // Runs Body under the reporting convention: a std::exception is reported as "<Where>: <message>"
@@ -72,7 +71,6 @@ struct TGuardCount {
 // anything out).
 template <typename F>
 auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltype(Body()) {
-  const juxsink_detail::TGuardCount guard;
   juxsink_detail::ResetFailedScope();
   try {
     return std::forward<F>(Body)();
@@ -86,12 +84,10 @@ auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltyp
   if constexpr (!std::is_void_v<decltype(Body())>) return {};
 }
 
-// A routine that reports under its own name. Below a guard it only names itself (TReportScope)
-// and its failure fails the guarded work as a whole; called with none (a test, a tool) it is its
-// own guard, so that its failure is still reported once, under its name, with the neutral result.
+// The body of a routine that reports under its own name: its own handler, whoever calls it. A
+// failure is reported once, as "<Where>: <message>", and the routine returns its neutral result;
+// a guard around the call sees no failure.
 template <typename F>
 auto RunNamed(const char* Where, F&& Body) -> decltype(Body()) {
-  if (juxsink_detail::tGuards == 0) return RunReported(Where, std::forward<F>(Body));
-  TReportScope scope(Where);
-  return std::forward<F>(Body)();
+  return RunReported(Where, std::forward<F>(Body));
 }

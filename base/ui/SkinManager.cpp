@@ -451,7 +451,8 @@ void TSkinManager::ComboBoxSkinsChange() {
 void TSkinManager::LabelSKINSDblClick() {
   RunReported("TSkinManager.LabelSKINSDblClick", [] {
     if (!IsCtrlDown() || !IsAltDown() || !IsShiftDown()) return;
-    ShellExecuteMsg(0, "notepad.exe", GetIniNameSkin(), "", 1, true, true);
+    // The desktop's opener shows the file in the user's editor; the file itself is never run.
+    ShellExecuteMsg(0, "xdg-open", GetIniNameSkin(), "", 1, true, true);
   });
 }
 

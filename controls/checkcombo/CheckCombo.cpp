@@ -192,6 +192,10 @@ bool Remove(std::string& L, const std::string& E) {
   return L != old;
 }
 
+bool ItemLess(const std::string& A, const std::string& B) {
+  return LessNoCase(A, B);
+}
+
 std::string Sorted(const std::string& L) {
   std::vector<std::string> lines;
   for (std::string& s : CrLfLines(L))
@@ -316,7 +320,8 @@ bool TFormListBox::PaintHint(TZolmGraphicHintWindow* HintWindow, std::string& /*
 }
 
 bool TFormListBox::event(QEvent* Event) {
-  if (Event->type() == QEvent::WindowDeactivate && isVisible() && FCombo) FCombo->HideCheckList();
+  if (Event->type() == QEvent::WindowDeactivate && isVisible() && FCombo && FCombo->FbOpen)
+    FCombo->HideCheckList();
   return TZolm_Allgemein::event(Event);
 }
 
@@ -335,7 +340,7 @@ void TFormListBox::paintEvent(QPaintEvent* Event) {
 void TFormListBox::closeEvent(QCloseEvent* Event) {
   TZolm_Allgemein::closeEvent(Event);
   // Closed from outside (a click elsewhere): the same as the combo closing it.
-  if (FCombo && !FCombo->FbHiding) FCombo->HideCheckList();
+  if (FCombo && FCombo->FbOpen && !FCombo->FbHiding) FCombo->HideCheckList();
 }
 
 // --- the combo ---
@@ -704,6 +709,7 @@ void TCheckedComboBox::ShowCheckList() {
     SetShowHint(FListBox, ShowHint(this));
     if (TZolm_Allgemein* mama = GetSomeMamaForm(this)) mama->IncludeDataState(dsOutside);
     FPrivForm->show();
+    FbOpen = true;
     FPrivForm->update();
     FListBox->setFocus();
   });
@@ -712,6 +718,7 @@ void TCheckedComboBox::ShowCheckList() {
 void TCheckedComboBox::HideCheckList() {
   if (FbHiding || !FPrivForm) return;
   FbHiding = true;
+  FbOpen = false;
   const bool wasOpen = FPrivForm->isVisible();
   const QPoint at = FButton->mapFromGlobal(QCursor::pos());
   SetTag(
@@ -721,7 +728,8 @@ void TCheckedComboBox::HideCheckList() {
   if (wasOpen) FPrivForm->close();
   if (TZolm_Allgemein* mama = GetSomeMamaForm(this)) mama->ExcludeDataState(dsOutside);
   FbHiding = false;
-  if (wasOpen && OnCloseUp) OnCloseUp(this);
+  // Every call closes up, also one for a list that was not open.
+  if (OnCloseUp) OnCloseUp(this);
 }
 
 void TCheckedComboBox::SetStayOnTop(bool bStayOnTop) {

@@ -57,6 +57,9 @@ enum TAddResult : uint8_t { arAdded, arPresent, arNoRoom };
 TAddResult Add(std::string& L, const std::string& E);
 // True when L changed.
 bool Remove(std::string& L, const std::string& E);
+// The order of sorted entries and lines: case-insensitive, by the user's locale (an umlaut goes
+// with its base letter).
+bool ItemLess(const std::string& A, const std::string& B);
 // Lines sorted case-insensitively, empty lines dropped.
 std::string Sorted(const std::string& L);
 // The text "a,b" of the lines, each quoted by Style with the quote character inside doubled.
@@ -281,4 +284,7 @@ class TCheckedComboBox : public TPanel {
   bool FbShowDefLeerText = false;
   bool FbLeerTextShown = false;
   bool FbHiding = false;
+  // The list is dropped down: set when it is shown, cleared by HideCheckList. The window's own
+  // deactivation and closing end only an open list, so that one hiding closes up once.
+  bool FbOpen = false;
 };

@@ -372,15 +372,17 @@ class TrhTypeGrid : public TStringGrid, public TSelfRegGrid {
   // --- in-place editing ---
   //
   // One editor at a time is open over the edit cell (iGridColGlob, iGridRowGlob). Every way an
-  // edit ends goes through EndEdit: leaving the editor, Enter, choosing an entry, moving to
-  // another cell and Finish commit; Escape, a closed list without a choice, a structure change
-  // (Init, AddCol..., ClearStructure, Clear, NoDataYet) and disabling cancel.
+  // edit ends goes through EndEdit: leaving the editor, Enter, choosing an entry, closing a list
+  // (without a choice it keeps the entry preselected for the cell text), moving to another cell
+  // and Finish commit; Escape in a text or number editor, a structure change (Init, AddCol...,
+  // ClearStructure, Clear, NoDataYet) and disabling cancel.
 
   // The action of the cell under the viewport point (X, Y) after a mouse release.
   void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   // Cancels the open edit; hides every in-place editor and gives it back to the grid.
   void DeActivate();
-  // Commits the editor that is open.
+  // Commits the editor that is open, whatever callbacks its column has (a column without one is
+  // read from its cells).
   void Finish();
   void WorkButtonClick(int iCol, int iRow);
   void ClickOnColor(int iCol, int iRow);

@@ -54,13 +54,38 @@ std::string FormatFixed(double Value, int Decimals) {
   return s;
 }
 
+// A cell text as an integer editor starts from it: a whole number (blanks around it allowed),
+// else 0. A number with decimals is no integer here, so it does not start rounded.
+int32_t IntegerOrZero(const QString& Text) {
+  bool ok = false;
+  const int32_t v = Text.trimmed().toInt(&ok, 10);
+  return ok ? v : 0;
+}
+
+// A glyph of the list for a button: its key colour (the bottom-left pixel) becomes transparent,
+// as the cells draw it.
+QImage ButtonGlyph(int Index) {
+  QImage glyph = TypeGridGlyph(Index).convertToFormat(QImage::Format_ARGB32);
+  if (glyph.isNull()) return glyph;
+  const QRgb key = glyph.pixel(0, glyph.height() - 1);
+  for (int y = 0; y < glyph.height(); ++y)
+    for (int x = 0; x < glyph.width(); ++x)
+      if (glyph.pixel(x, y) == key) glyph.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return glyph;
+}
+
+// V + Step, held within the 32-bit range.
+int32_t StepInteger(int32_t V, int Step) {
+  return int32_t(std::clamp<int64_t>(int64_t(V) + Step, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void TrhTypeGrid::CreateEditors() {
   QWidget* host = EditorParent();
   FEdit = new QLineEdit(host);
   FComboEdit = new TComboEdit(host);
-  FComboEdit->SetGlyph(TypeGridGlyph(tgiBearbeiten2));
+  FComboEdit->SetGlyph(ButtonGlyph(tgiBearbeiten2));
   FComboEdit->SetButtonWidth(DpiScale(16));
   FComboEdit->OnButtonClick = [this](QObject*) { OnComboButtonClick(); };
   FRxCalcEdit = new TRxCalcEditForHiding(host);
@@ -188,11 +213,12 @@ bool TrhTypeGrid::eventFilter(QObject* Watched, QEvent* Event) {
   QWidget* e = FOpenEditor;
   const QEvent::Type t = Event->type();
   if (e == FCombobox && t == QEvent::Hide && Watched == FCombobox->view()->parentWidget()) {
-    // A choice arrives right after the popup closed; without one the list is left unchanged.
+    // A choice arrives right after the popup closed; without one the list closes up with the
+    // entry it has, the preselected one.
     const unsigned serial = FEditSerial;
     QTimer::singleShot(0, this, [this, serial] {
       if (FOpenEditor == FCombobox && FEditSerial == serial)
-        RunReported("TrhTypeGrid.OnListCloseUp", [&] { EndEdit(eeCancel); });
+        RunReported("TrhTypeGrid.OnListCloseUp", [&] { EndEdit(eeCommit); });
     });
   }
   if (e && (t == QEvent::KeyPress || t == QEvent::ShortcutOverride) && Watched->isWidgetType() &&
@@ -318,14 +344,15 @@ void TrhTypeGrid::OnAttrTypeChange(QObject* Sender) {
 
 void TrhTypeGrid::OnComboButtonClick() {
   RunReported("TrhTypeGrid.OnComboButtonClick", [&] {
-    for (size_t c = 0; c < FaCols.size(); ++c) {
-      const TColDef& d = FaCols[c];
-      if (d.tgControl != FComboEdit || !d.CallBackWorkClick) continue;
-      d.CallBackWorkClick(int(c), iGridRowGlob);
-      // The owner may have changed the cell.
-      FComboEdit->setText(Cells(int(c), iGridRowGlob));
-      return;
-    }
+    // The button belongs to the edit cell's editor; other columns may have used it before.
+    if (!EditCellValid()) return;
+    const TColDef& d = FaCols[size_t(iGridColGlob)];
+    if (d.tgControl != FComboEdit || !d.CallBackWorkClick) return;
+    // A copy: the owner may redeclare the columns from its callback.
+    const tgCallBackWorkClick work = d.CallBackWorkClick;
+    work(iGridColGlob, iGridRowGlob);
+    // The owner may have changed the cell.
+    if (EditCellValid()) FComboEdit->setText(Cells(iGridColGlob, iGridRowGlob));
   });
 }
 
@@ -381,9 +408,7 @@ void TrhTypeGrid::ShowIntegerColControl(int iCol, int iRow, int Step) {
     const bool range = d.iMin <= d.iMax;
     FRxSpinEdit->SetMinValue(range ? d.iMin : 0);
     FRxSpinEdit->SetMaxValue(range ? d.iMax : 0);
-    int32_t v = 0;
-    if (!ParseIntRobust(Cells(iCol, iRow).toStdString().c_str(), v)) v = 0;
-    FRxSpinEdit->SetValue(v + Step);
+    FRxSpinEdit->SetValue(StepInteger(IntegerOrZero(Cells(iCol, iRow)), Step));
     PlaceEditor(FRxSpinEdit,
                 QRect(r.x() + chk, r.y() - DpiScale(1),
                       r.width() - DpiScale(16) * (d.iAnzBmpRechts - 1) - chk - DpiScale(2) + 4,
@@ -433,10 +458,15 @@ void TrhTypeGrid::ShowListColControl(int iCol, int iRow) {
     const TColDef& d = FaCols[size_t(iCol)];
     FCombobox->clear();
     std::vector<std::string> sl = ListEntries(d, iCol, iRow);
-    if (d.bSortedList) std::sort(sl.begin(), sl.end());
+    // The order of the check-list editor's sorted entries.
+    if (d.bSortedList) std::stable_sort(sl.begin(), sl.end(), CheckComboText::ItemLess);
     for (const std::string& s : sl)
       FCombobox->addItem(QString::fromStdString(s));
-    FCombobox->setCurrentIndex(FCombobox->findText(Cells(iCol, iRow), Qt::MatchExactly));
+    // The entry of the cell text, else the first that differs from it in case only.
+    const QString cell = Cells(iCol, iRow);
+    int at = FCombobox->findText(cell, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at < 0) at = FCombobox->findText(cell, Qt::MatchFixedString);
+    FCombobox->setCurrentIndex(at);
     PlaceEditor(FCombobox, ListEditorRect(this, host, d, CellRect(iCol, iRow)));
     if (d.CallBackFillList) SetListDropWidth();
     FCombobox->showPopup();
@@ -530,9 +560,8 @@ void TrhTypeGrid::ShowAttrTypeControl(int iCol, int iRow, int Step, int Mode) {
       viewport()->update();
     } else if (Mode == 2) {
       if (d.CallBackGetACkind && d.CallBackGetACkind(iCol, iRow) == acInteger) {
-        int32_t v = 0;
-        if (!ParseIntRobust(control->Text().c_str(), v)) v = 0;
-        control->SetText(std::to_string(v + Step));
+        // From the text it was given: its integer editor would show "2,5" as 2 already.
+        control->SetText(std::to_string(StepInteger(IntegerOrZero(saved), Step)));
       }
       control->TextDropDown();
     } else if (Mode == -1) {

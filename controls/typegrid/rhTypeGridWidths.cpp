@@ -81,11 +81,15 @@ void TrhTypeGrid::MainFitCols(int pass, int iFromCol) {
         const TColWidths& e = aColWidths[size_t(c)];
         if (!e.bFest) SetColWidths(c, std::max(e.minWidth, ColWidths(c) + extra));
       }
-      for (int c = 0; c < count; ++c) {
-        QWidget* editor = FaCols[size_t(c)].tgControl;
-        if (!editor || !editor->isVisible()) continue;
+      // The editor over the edit cell follows its column; the list editors sit on the grid's
+      // parent, so the column's left is taken over into their parent's coordinates.
+      const int c = iGridColGlob;
+      QWidget* editor = c >= 0 && c < count ? FaCols[size_t(c)].tgControl.data() : nullptr;
+      if (editor && editor->isVisible()) {
         const QRect cell = CellRect(c, std::min(1, RowCount() - 1));
-        editor->move(cell.x(), editor->y());
+        const QPoint left =
+            editor->parentWidget()->mapFromGlobal(viewport()->mapToGlobal(QPoint(cell.x(), 0)));
+        editor->move(left.x(), editor->y());
         editor->resize(ColWidths(c), editor->height());
       }
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 
 #include "base/core/MessageBox.h"
@@ -154,6 +155,9 @@ void TWertVorschlag::FormShow() {
     FCount = 0;
     if (_statusBar) TBStatusBarInit(_statusBar, total, "Einlesen Werte ...", kMessagePanel);
     FilterPanel->ListBoxBeginUpdate();
+    // Finally, also after a failure: the list as far as it was read, the incoming value selected
+    // and the selection taken; then the failure is reported.
+    std::exception_ptr failure;
     try {
       for (FCurrent = 0; FCurrent < _arrObjProc.size(); ++FCurrent) {
         const TObjProcedure& cls = _arrObjProc[FCurrent];
@@ -172,14 +176,13 @@ void TWertVorschlag::FormShow() {
           FilterPanel->SetFilterTyp(ftString);
       }
     } catch (...) {
-      FilterPanel->ListBoxEndUpdate();
-      if (_statusBar) TBStatusBarDone(_statusBar, kMessagePanel);
-      throw;
+      failure = std::current_exception();
     }
     FilterPanel->ListBoxEndUpdate();
     if (_statusBar) TBStatusBarDone(_statusBar, kMessagePanel);
     if (!_sValue.empty()) FilterPanel->SetSelectedString(_sValue);
     FilterPanelListBoxClick(FilterPanel);
+    if (failure) std::rethrow_exception(failure);
   });
 }
 

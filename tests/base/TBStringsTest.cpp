@@ -110,6 +110,11 @@ TEST(CStringPrimitives, LocaleComparison) {
   EXPECT_EQ(CompareAnsiLocale("gleich", "gleich"), 0);
   EXPECT_EQ(CompareAnsiLocaleNoCase("ÄPFEL", "äpfel"), 0);
   EXPECT_NE(CompareAnsiLocale("ÄPFEL", "äpfel"), 0);
+  // An umlaut goes with its base letter (the German order also under the C locale).
+  EXPECT_EQ(CompareAnsiLocaleNoCase("aluminium", "Ärger"), -1);
+  EXPECT_EQ(CompareAnsiLocaleNoCase("Ärger", "Beton"), -1);
+  EXPECT_EQ(CompareAnsiLocale("Öl", "zink"), -1);
+  EXPECT_EQ(CompareAnsiLocaleNoCase("zink", "Öl"), 1);
 }
 
 TEST(Extensions, DotHandling) {

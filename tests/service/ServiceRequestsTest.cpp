@@ -565,11 +565,12 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
        seNotOK,
        TGetDataFromRechnerReply{},
        {"TRechnerModulContainer.GetDataFromRechner" + stopped}},
-      {"ping: still result 1, without the version",
+      // the register's operation catches its failure: the ping goes on to the version
+      {"ping: still result 1, with the version",
        TFault::ClockNow,
        TPingRequest{"PC1", 1},
        seOK,
-       TPingReply{},
+       kVersion,
        {"TRechnerModulContainer.AddRechner" + stopped, "[OK ]Ping            -" + ws}},
       // without a register every handler fails under its own name
       {"ping",
@@ -652,7 +653,8 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
 TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
   FLog.Mark();
   FClock.Fail(TFailingClock::TFail::Monotonic);
-  EXPECT_FALSE(FService->CheckTimerOutForRechnerPingTime());
+  // The register's operation catches and reports its own failure; the check itself went through.
+  EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
   FService->TimerTimeOutTimer();
   FClock.Fail(TFailingClock::TFail::None);
   EXPECT_TRUE(FService->TimerTimeOut()->isActive()) << "the timer runs again after a failed check";

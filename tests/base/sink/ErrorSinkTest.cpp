@@ -103,7 +103,7 @@ TEST_F(ErrorSink, GuardNamesItselfWhenNoScopeWasLeft) {
                                       "TGuard.Run: später"}));
 }
 
-TEST_F(ErrorSink, NamedRoutineIsItsOwnGuardOnlyWhenNoneRuns) {
+TEST_F(ErrorSink, NamedRoutineIsItsOwnGuardWhereverItIsCalled) {
   auto named = [](bool Fail) {
     return RunNamed("TRechnerModulContainer.AddRechner",
                     [Fail] { return Fail ? Throws("voll") : 1; });
@@ -111,16 +111,26 @@ TEST_F(ErrorSink, NamedRoutineIsItsOwnGuardOnlyWhenNoneRuns) {
   // alone: reported once under its name, with the neutral result
   EXPECT_EQ(named(true), 0);
   EXPECT_EQ(named(false), 1);
-  // below a guard: the guarded work fails as a whole, still under the routine's name
+  // below a guard, also inside a scope of its caller: the same, and the guarded work goes on
   bool after = false;
   EXPECT_EQ(RunReported("TjuxA.MeldeRechnerAn",
                         [&] {
+                          TReportScope scope("TjuxA.MeldeRechnerAn");
                           const int r = named(true);
                           after = true;
                           return r + 10;
                         }),
+            10);
+  EXPECT_TRUE(after);
+  // a failure of the caller after it is still the caller's
+  EXPECT_EQ(RunReported("TGuard.Run",
+                        [&] {
+                          named(true);
+                          return Throws("danach");
+                        }),
             0);
-  EXPECT_FALSE(after);
   EXPECT_EQ(CapturedTexts(), (std::vector<std::string>{"TRechnerModulContainer.AddRechner: voll",
-                                                       "TRechnerModulContainer.AddRechner: voll"}));
+                                                       "TRechnerModulContainer.AddRechner: voll",
+                                                       "TRechnerModulContainer.AddRechner: voll",
+                                                       "TGuard.Run: danach"}));
 }

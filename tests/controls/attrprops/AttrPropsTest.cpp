@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/JuxDateTime.h"
 #include "base/core/TBConvert.h"
+#include "base/sink/ErrorSink.h"
 #include "controls/attrprops/AttrCrit_GLOB.h"
 #include "controls/attrprops/AttrTypeControl_GLOB.h"
 #include "controls/attrprops/TBProps.h"
@@ -316,6 +319,28 @@ TEST_F(AttrProps, HostFaultsGiveNeutralValues) {
       EXPECT_TRUE(CapturedTexts().empty());
     Host.SetFault(c.attr, hfNone);
   }
+}
+
+// Inside a control's own reporting the host's failure is still caught where it happens: the
+// caller gets the empty value and goes on with the next object.
+TEST_F(AttrProps, HostFailureIsCaughtAlsoBelowAGuard) {
+  Host.SetValue(1, "Durchmesser", "300");
+  Host.SetValue(2, "Durchmesser", "400");
+  TObjProcedure cls = Host.ObjProc(THostModel::kPipe, "Durchmesser");
+  const TGetPropProc hostGetProp = cls.Obj_GetProp;
+  cls.Obj_GetProp = [&](TObjectHandle Obj, TProps* o, char* fldValue, int32_t Lae, int32_t Dez,
+                        double faktor) -> int32_t {
+    if (Obj == 1) throw std::runtime_error("Host kaputt");
+    return hostGetProp(Obj, o, fldValue, Lae, Dez, faktor);
+  };
+  ClearCapturedReports();
+  std::vector<std::string> values;
+  RunReported("TWertVorschlag.FormShow", [&] {
+    for (TObjectHandle obj : {1u, 2u})
+      values.push_back(TBGetProp(obj, cls.props, -1, cls.Obj_GetProp, 0, cls.dFaktor));
+  });
+  EXPECT_EQ(values, (std::vector<std::string>{"", "400"}));
+  EXPECT_EQ(CapturedTexts(), std::vector<std::string>{"TBGetProp: Host kaputt"});
 }
 
 TEST_F(AttrProps, ValueCutAt255BytesKeepsWholeCharacters) {

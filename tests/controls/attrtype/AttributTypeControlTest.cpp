@@ -673,7 +673,10 @@ TEST_F(AttributTypeControl, FailuresAreReportedUnderTheOperation) {
       {hfMissing, "<kein Wert>", {}},
       {hfNulBytes, "ab", {}},
       {hfOverLong, "<kein Wert>", {}},
-      {hfThrows, "<kein Wert>", {"_FillList: Host kaputt"}},
+      // each object's failure is reported where it happens, and the next object is read
+      {hfThrows,
+       "<kein Wert>",
+       {"TBGetProp: Host kaputt", "TBGetProp: Host kaputt", "TBGetProp: Host kaputt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.Fault));

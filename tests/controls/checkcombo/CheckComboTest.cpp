@@ -353,6 +353,26 @@ TEST_F(CheckCombo, TheListDropsBelowOrAboveAndCloses) {
   EXPECT_EQ(closeUps, 2);
 }
 
+// Every hiding closes up, also of a list that was not dropped down.
+TEST_F(CheckCombo, EveryHideFiresTheCloseUp) {
+  Items({"a", "b"});
+  int closeUps = 0;
+  Combo->OnCloseUp = [&](QObject* Sender) {
+    EXPECT_EQ(Sender, Combo);
+    ++closeUps;
+  };
+  ASSERT_FALSE(Combo->IsDroppedDown());
+  Combo->HideCheckList();
+  EXPECT_EQ(closeUps, 1);
+  Combo->DropDown(false);
+  EXPECT_EQ(closeUps, 2);
+  Combo->DropDown(true);
+  ASSERT_TRUE(Combo->IsDroppedDown());
+  Combo->DropDown(false);
+  EXPECT_FALSE(Combo->IsDroppedDown());
+  EXPECT_EQ(closeUps, 3);
+}
+
 TEST_F(CheckCombo, AClickOnTheButtonWhileOpenOnlyCloses) {
   Items({"a", "b"});
   Combo->Button()->click();

@@ -236,6 +236,9 @@ TEST_F(TypeGridEdit, IntegerCellOpensTheSpinEditorAndCommitsClamped) {
       {"lower glyph half takes one", "5", -1, 0, 10, "int 4 2,1"},
       {"above the maximum", "15", 0, 0, 10, "int 10 2,1"},
       {"not a number", "abc", 0, 0, 10, "int 0 2,1"},
+      {"a number with decimals is no integer", "2,5", 0, 0, 10, "int 0 2,1"},
+      {"stepped from a number with decimals", "2,5", 1, 0, 10, "int 1 2,1"},
+      {"blanks around an integer", " 7 ", 0, 0, 10, "int 7 2,1"},
       {"reversed limits do not clamp", "15", 0, 10, 0, "int 15 2,1"},
   };
   for (const auto& c : cases) {
@@ -335,31 +338,38 @@ TEST_F(TypeGridEdit, NumberGlyphDropsTheCalculator) {
 
 // --- lists ---
 
-TEST_F(TypeGridEdit, ListChoiceCommitsAlsoUnchangedAndAClosedListWithoutChoiceCancels) {
+TEST_F(TypeGridEdit, ListCommitsAChoiceAndAClosedListItsPreselectedEntry) {
   DeclareEditors();
   struct {
     const char* Name;
-    int Down;  // key-downs in the open list, -1: Escape
+    const char* CellBefore;
+    int Down;     // key-downs in the open list
+    bool Escape;  // then Escape, else Enter
     const char* Result;
     const char* CellAfter;
   } cases[] = {
-      {"other entry", 2, "text Beton>PVC 4,1", "PVC"},
-      {"same entry", 0, "text PVC>PVC 4,1", "PVC"},
-      {"closed without a choice", -1, nullptr, "PVC"},
+      {"other entry", "Beton", 2, false, "text Beton>PVC 4,1", "PVC"},
+      {"same entry", "PVC", 0, false, "text PVC>PVC 4,1", "PVC"},
+      // Closed without a choice: the entry of the cell text, reported all the same.
+      {"closed without a choice", "PVC", 0, true, "text PVC>PVC 4,1", "PVC"},
+      {"moved, then closed without a choice", "Beton", 2, true, "text Beton>Beton 4,1", "Beton"},
+      // No entry for the cell text: nothing to close up with.
+      {"closed without a choice or an entry", "Holz", 0, true, nullptr, "Holz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    Grid()->SetCells(ecList, 1, QString::fromUtf8(c.CellBefore));
     Host->Calls.clear();
     Click(Mid(ecList, 1));
     ASSERT_EQ(Grid()->OpenEditor(), Grid()->FCombobox);
     QComboBox* list = Grid()->FCombobox;
     EXPECT_EQ(list->parentWidget(), Grid()->parentWidget());
     EXPECT_EQ(list->count(), 3);
-    EXPECT_EQ(list->currentText(), Cell(ecList, 1));
+    EXPECT_EQ(list->currentIndex(), list->findText(Cell(ecList, 1), Qt::MatchExactly));
     ASSERT_TRUE(list->view()->isVisible());
     for (int i = 0; i < c.Down; ++i)
       QTest::keyClick(list->view(), Qt::Key_Down);
-    QTest::keyClick(list->view(), c.Down < 0 ? Qt::Key_Escape : Qt::Key_Return);
+    QTest::keyClick(list->view(), c.Escape ? Qt::Key_Escape : Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(list->isHidden());
     EXPECT_EQ(list->parentWidget(), Grid()->EditorParent());
@@ -391,6 +401,223 @@ TEST_F(TypeGridEdit, CheckListReportsOnlyChangedTicks) {
   EXPECT_EQ(box->parentWidget(), Grid()->EditorParent());
   EXPECT_EQ(Cell(ecChecked, 1), QStringLiteral("Beton;Steinzeug;PVC"));
   EXPECT_THAT(Reported(), ElementsAre("text Beton;PVC>Beton;Steinzeug;PVC 5,1"));
+}
+
+// --- columns that share an editor ---
+
+// Two plain text columns (the same line edit), two text columns with a work button (the same
+// combo edit), a sorted list and a number column without a callback.
+enum TTwinCol : int { tcTextA, tcWorkA, tcTextB, tcWorkB, tcList, tcZahl, tcCount };
+
+class TypeGridTwins : public TypeGridEdit {
+ protected:
+  void DeclareTwins() {
+    TTypeGridHost& h = *Host;
+    const auto work = [this](int c, int r) {
+      Host->Log("work", c, r);
+      Grid()->SetCells(c, r, QStringLiteral("Besitzer %1,%2").arg(c).arg(r));
+    };
+    Grid()->Init(nullptr, "", 1, 0, THostModel::kModel, nullptr, "", nullptr);
+    Grid()->AddColEdit("Text A", -1, h.TextChanged(), false, nullptr, nullptr, nullptr, -1, "", "",
+                       nullptr, sbbShow, "");
+    Grid()->AddColEdit("Werk A", -1, h.TextChanged(), false, work, nullptr, nullptr, -1, "", "",
+                       nullptr, sbbShow, "");
+    Grid()->AddColEdit("Text B", -1, h.TextChanged(), false, nullptr, nullptr, nullptr, -1, "", "",
+                       nullptr, sbbShow, "");
+    Grid()->AddColEdit("Werk B", -1, h.TextChanged(), false, work, nullptr, nullptr, -1, "", "",
+                       nullptr, sbbShow, "");
+    Grid()->AddColList(
+        "Stoff", -1, h.TextChanged(),
+        [this](int c, int r, std::vector<std::string>& sl) {
+          Host->Log("fill", c, r);
+          sl = FillEntries;
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, sbbShow, true, "", "", "");
+    Grid()->AddColDouble("Zahl", -70, nullptr, nullptr, nullptr, nullptr, false, nullptr, 0, 0, 2,
+                         "", nullptr, "", "");
+    Grid()->BeginUpdate();
+    Grid()->SetRowcount(4);
+    for (int r = 1; r < 4; ++r)
+      for (int c = 0; c < tcCount; ++c)
+        Grid()->SetCells(c, r, QStringLiteral("z%1s%2").arg(r).arg(c));
+    Grid()->SetNoDataYet(false);
+    Grid()->EndUpdate();
+    Shown();
+    Host->Calls.clear();
+  }
+  // The entries of the list editor as it shows them.
+  QStringList ListShown() const {
+    QStringList out;
+    for (int i = 0; i < Grid()->FCombobox->count(); ++i)
+      out << Grid()->FCombobox->itemText(i);
+    return out;
+  }
+  // Where the open editor stands against the cell's column, in the grid viewport's coordinates.
+  int EditorLeft(QWidget* Editor) const {
+    return Grid()
+        ->viewport()
+        ->mapFromGlobal(Editor->parentWidget()->mapToGlobal(Editor->pos()))
+        .x();
+  }
+  // A refit after the host grew: the flexible columns widen.
+  void Refit() {
+    SetBounds(Host.get(), 10, 10, Host->width() + 80, Host->height());
+    QApplication::processEvents();
+    Grid()->ResizeTimerObj()->stop();
+    Grid()->MainFitCols(1, -1);
+    QApplication::processEvents();
+  }
+
+  std::vector<std::string> FillEntries = {"zink", "Beton", "Ärger", "aluminium", "PVC"};
+};
+
+TEST_F(TypeGridTwins, ComboButtonWorksOnTheEditedColumn) {
+  DeclareTwins();
+  // Column A's editor was the combo edit before.
+  Click(Mid(tcWorkA, 1));
+  ASSERT_EQ(Grid()->OpenEditor(), Grid()->FComboEdit);
+  QTest::keyClick(Grid()->FComboEdit, Qt::Key_Return);
+  Host->Calls.clear();
+
+  Click(Mid(tcWorkB, 2));
+  ASSERT_EQ(Grid()->OpenEditor(), Grid()->FComboEdit);
+  EXPECT_EQ(Grid()->FComboEdit->text(), QStringLiteral("z2s3"));
+  // The button's glyph without its key colour.
+  const QImage editor = Grid()->FComboEdit->grab().toImage();
+  for (int y = 0; y < editor.height(); ++y)
+    for (int x = 0; x < editor.width(); ++x)
+      ASSERT_NE(QColor(editor.pixel(x, y)), QColor(255, 0, 255)) << x << "," << y;
+  Grid()->FComboEdit->DoButtonClick();
+  EXPECT_EQ(Grid()->FComboEdit->text(), QStringLiteral("Besitzer 3,2"));
+  QTest::keyClick(Grid()->FComboEdit, Qt::Key_Return);
+  EXPECT_THAT(Reported(), ElementsAre("work 3,2", "text Besitzer 3,2>Besitzer 3,2 3,2"));
+  EXPECT_EQ(Cell(tcWorkA, 2), QStringLiteral("z2s1"));
+  EXPECT_EQ(Cell(tcWorkA, 1), QStringLiteral("z1s1"));
+}
+
+TEST_F(TypeGridTwins, ARefitMovesTheOpenEditorWithItsOwnColumn) {
+  struct {
+    const char* Name;
+    int Before;  // the column edited and committed first, with the same editor
+    int Col;     // the column open during the refit
+    bool List;
+  } cases[] = {
+      {"line edit, other column before", tcTextB, tcTextA, false},
+      {"combo edit, other column before", tcWorkB, tcWorkA, false},
+      {"list on the grid's parent", tcList, tcList, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeclareTwins();
+    Click(Mid(c.Before, 1));
+    ASSERT_NE(Grid()->OpenEditor(), nullptr);
+    Grid()->Finish();
+    QApplication::processEvents();
+    Click(Mid(c.Col, 2));
+    QWidget* editor = Grid()->OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parentWidget() != Grid()->EditorParent(), c.List);
+    const int before = Grid()->ColWidths(c.Col);
+    Refit();
+    ASSERT_NE(Grid()->ColWidths(c.Col), before);
+    ASSERT_EQ(Grid()->OpenEditor(), editor);
+    EXPECT_EQ(EditorLeft(editor), CellRectOf(c.Col, 2).x());
+    EXPECT_EQ(editor->width(), Grid()->ColWidths(c.Col));
+    const QString scale = QString::number(Host->devicePixelRatioF(), 'f', 2);
+    EXPECT_TRUE(Host->grab().toImage().save(
+        SandboxFile(qPrintable(QStringLiteral("typeedit_refit_%1_%2.png").arg(c.Col).arg(scale)))));
+    Grid()->DeActivate();
+  }
+}
+
+TEST_F(TypeGridTwins, SortedListFollowsTheCheckListOrderAndFindsTheCellInAnyCase) {
+  struct {
+    const char* Name;
+    bool Sorted;
+    const char* CellText;
+    QStringList Shown;
+    const char* Preselected;  // nullptr: none
+  } cases[] = {
+      {"sorted, exact", true, "Beton", {"aluminium", "Ärger", "Beton", "PVC", "zink"}, "Beton"},
+      {"sorted, other case", true, "pvc", {"aluminium", "Ärger", "Beton", "PVC", "zink"}, "PVC"},
+      {"sorted, umlaut in other case",
+       true,
+       "ärger",
+       {"aluminium", "Ärger", "Beton", "PVC", "zink"},
+       "Ärger"},
+      {"unsorted, other case",
+       false,
+       "ZINK",
+       {"zink", "Beton", "Ärger", "aluminium", "PVC"},
+       "zink"},
+      {"no entry", true, "Holz", {"aluminium", "Ärger", "Beton", "PVC", "zink"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeclareTwins();
+    if (!c.Sorted) {
+      // The same column unsorted.
+      Grid()->Init(nullptr, "", 1, 0, THostModel::kModel, nullptr, "", nullptr);
+      Grid()->AddColList(
+          "Stoff", -90, Host->TextChanged(),
+          [this](int, int, std::vector<std::string>& sl) { sl = FillEntries; }, nullptr, nullptr,
+          nullptr, nullptr, nullptr, nullptr, true, sbbShow, false, "", "", "");
+      Grid()->SetRowcount(4);
+      Grid()->SetNoDataYet(false);
+      QApplication::processEvents();
+    }
+    const int col = c.Sorted ? int(tcList) : 0;
+    Grid()->SetCells(col, 1, QString::fromUtf8(c.CellText));
+    Click(Mid(col, 1));
+    ASSERT_EQ(Grid()->OpenEditor(), Grid()->FCombobox);
+    EXPECT_EQ(ListShown(), c.Shown);
+    EXPECT_EQ(Grid()->FCombobox->currentText(),
+              c.Preselected ? QString::fromUtf8(c.Preselected) : QString());
+    if (c.Sorted && c.Preselected && std::string(c.Preselected) == "Ärger") {
+      const QString scale = QString::number(Host->devicePixelRatioF(), 'f', 2);
+      EXPECT_TRUE(Grid()->FCombobox->view()->window()->grab().toImage().save(
+          SandboxFile(qPrintable(QStringLiteral("typeedit_sorted_popup_%1.png").arg(scale)))));
+    }
+    Grid()->DeActivate();
+  }
+}
+
+// An exact entry wins over one that differs in case only, wherever it stands.
+TEST_F(TypeGridTwins, TheExactEntryIsPreselectedBeforeOneInOtherCase) {
+  FillEntries = {"pvc", "PVC", "Pvc"};
+  DeclareTwins();
+  for (const char* text : {"PVC", "Pvc", "pvc"}) {
+    SCOPED_TRACE(text);
+    Grid()->SetCells(tcList, 1, QString::fromUtf8(text));
+    Click(Mid(tcList, 1));
+    ASSERT_EQ(Grid()->OpenEditor(), Grid()->FCombobox);
+    EXPECT_EQ(Grid()->FCombobox->currentText(), QString::fromUtf8(text));
+    Grid()->DeActivate();
+  }
+}
+
+// Finish commits whatever editor is open, also in a column without a callback: the owner reads
+// such a column from its cells.
+TEST_F(TypeGridTwins, FinishCommitsTheOpenEditor) {
+  DeclareTwins();
+  Click(Mid(tcZahl, 1));
+  ASSERT_EQ(Grid()->OpenEditor(), Grid()->FRxCalcEdit);
+  Grid()->FRxCalcEdit->selectAll();
+  QTest::keyClicks(Grid()->FRxCalcEdit, "7,5");
+  Grid()->Finish();
+  EXPECT_EQ(Grid()->OpenEditor(), nullptr);
+  EXPECT_TRUE(Grid()->FRxCalcEdit->isHidden());
+  EXPECT_EQ(Cell(tcZahl, 1), QStringLiteral("7,50"));
+  EXPECT_THAT(Reported(), IsEmpty());
+  // An open list: its preselected entry, reported.
+  Grid()->SetCells(tcList, 2, QStringLiteral("pvc"));
+  Click(Mid(tcList, 2));
+  ASSERT_EQ(Grid()->OpenEditor(), Grid()->FCombobox);
+  Grid()->Finish();
+  QApplication::processEvents();
+  EXPECT_EQ(Grid()->OpenEditor(), nullptr);
+  EXPECT_EQ(Cell(tcList, 2), QStringLiteral("PVC"));
+  EXPECT_THAT(Reported(), ElementsAre("text pvc>PVC 4,2"));
 }
 
 // --- structure changes ---
@@ -640,6 +867,32 @@ TEST_F(TypeGridEdit, AttributeControlOpensInItsCellAndWritesEveryChange) {
   EXPECT_TRUE(control->isVisible());
   EXPECT_EQ(Cell(hcWert, r), QStringLiteral("20"));
   EXPECT_THAT(Reported(), ElementsAre("text 13>20 9," + std::to_string(r)));
+}
+
+// The kind glyph steps an integer value; a text that is no integer starts from 0.
+TEST_F(TypeGridEdit, AttributeControlStepsFromTheIntegerOfTheCell) {
+  Host->LoadRows(40);
+  Declared();
+  Shown();
+  const int r = RowOfKind(*Host, acInteger);
+  ASSERT_GT(r, 0);
+  struct {
+    const char* CellText;
+    bool Upper;
+    const char* After;
+  } cases[] = {{"12", true, "13"}, {"12", false, "11"}, {"2,5", true, "1"}, {"abc", false, "-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.CellText) + (c.Upper ? " up" : " down"));
+    Grid()->DeActivate();
+    Grid()->SetCells(hcWert, r, QString::fromUtf8(c.CellText));
+    Grid()->scrollTo(Grid()->CellIndex(hcWert, r));
+    QApplication::processEvents();
+    const QRect cell = CellRectOf(hcWert, r);
+    Click(QPoint(TrhTypeGrid::SlotLeft(cell, 2, 0) + 8,
+                 c.Upper ? cell.y() + 2 : cell.y() + cell.height() - 2));
+    ASSERT_EQ(Grid()->OpenEditor(), Grid()->FAttrTypeControlRead);
+    EXPECT_EQ(Cell(hcWert, r).toStdString(), c.After);
+  }
 }
 
 TEST_F(TypeGridEdit, AttributeControlLastSlotAsksForProposalsAndTextFocuses) {

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -283,8 +284,11 @@ TEST_F(WertVorschlag, HostFaultsGiveNeutralEntries) {
       {hfOverLong, "Anzahl", {std::string(255, '7')}, {}},
       {hfNegative, "Bezeichnung", {"<kein Wert>"}, {}},
       {hfLengthMismatch, "Bezeichnung", {"<kein Wert>", "H 100", "H 200"}, {}},
-      // The first failure stops the reading of that class; the report comes once.
-      {hfThrows, "Bezeichnung", {"<kein Wert>"}, {"_FillList: Host kaputt"}},
+      // Each object's failure is reported and gives no value; the class is read to its end.
+      {hfThrows,
+       "Bezeichnung",
+       {"<kein Wert>"},
+       {"TBGetProp: Host kaputt", "TBGetProp: Host kaputt", "TBGetProp: Host kaputt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Attr) + " fault " + std::to_string(c.Fault));
@@ -301,6 +305,58 @@ TEST_F(WertVorschlag, HostFaultsGiveNeutralEntries) {
     EXPECT_EQ(CapturedTexts(), c.Reports);
   }
   ClearCapturedReports();
+}
+
+// The host's reading of one object fails inside the dialog: that object gives no value, the
+// objects after it are still read.
+TEST_F(WertVorschlag, AFailingObjectKeepsTheObjectsAfterIt) {
+  Host.SetValue(3, "Bezeichnung", "H 300");
+  TObjProcedure pipes = Host.ObjProc(THostModel::kPipe, "Bezeichnung");
+  const TGetPropProc hostGetProp = pipes.Obj_GetProp;
+  std::vector<TObjectHandle> asked;
+  pipes.Obj_GetProp = [&](TObjectHandle Obj, TProps* o, char* fldValue, int32_t Lae, int32_t Dez,
+                          double faktor) -> int32_t {
+    asked.push_back(Obj);
+    if (Obj == 2) throw std::runtime_error("Objekt 2 gesperrt");
+    return hostGetProp(Obj, o, fldValue, Lae, Dez, faktor);
+  };
+  ASSERT_EQ(Host.Class(THostModel::kPipe).Objects, (std::vector<TObjectHandle>{1, 2, 3}));
+  TTexts listed;
+  Run({pipes}, [&](TWertVorschlag& d) {
+    listed = Entries(d);
+    Choose(d, "H 300");
+    d.BtnUebernahme->click();
+  });
+  EXPECT_THAT(listed, testing::UnorderedElementsAre("H 100", "<kein Wert>", "H 300"));
+  EXPECT_EQ(Value, "H 300");
+  EXPECT_EQ(ClassIndex, 0);
+  EXPECT_THAT(asked, testing::Contains(3));
+  EXPECT_EQ(TakeReports(), TTexts{"TBGetProp: Objekt 2 gesperrt"});
+}
+
+// Reading fails as a whole (the host's iteration throws): what was read is listed, the incoming
+// value is still selected and taken as the choice, and the failure is reported once.
+TEST_F(WertVorschlag, AfterAFailedReadingTheIncomingValueIsStillSelected) {
+  TArrObjProc classes = Host.ClassList("Anzahl");
+  const TIterateObjsProc hostIterate = classes[0].Obj_Iterate;
+  classes[0].Obj_Iterate = [&](TsSelect ts, TUsrClassIteratorProc Proc, void* usrData) {
+    hostIterate(ts, Proc, usrData);
+    throw std::runtime_error("Modell geschlossen");
+  };
+  Value = "5";
+  TTexts listed;
+  bool chosen = false;
+  const int result = Run(classes, [&](TWertVorschlag& d) {
+    listed = Entries(d);
+    chosen = d.ValueChosen();
+    d.BtnUebernahme->click();
+  });
+  EXPECT_EQ(listed, (TTexts{"3", "5"}));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(Value, "5");
+  EXPECT_EQ(ClassIndex, 0);
+  EXPECT_EQ(TakeReports(), TTexts{"TWertVorschlag.FormShow: Modell geschlossen"});
 }
 
 TEST_F(WertVorschlag, EachMissingCallbackIsSkippedAlone) {

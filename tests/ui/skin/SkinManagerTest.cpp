@@ -12,17 +12,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/core/SysInfo.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/SkinManager.h"
 #include "base/ui/SkinSettings.h"
 #include "base/ui/VclActions.h"
+#include "platform/system/LinuxSystemApi.h"
+#include "tests/platform/system/TestUtil.h"
 #include "tests/ui/form/FormTestSupport.h"
 
 namespace {
@@ -297,6 +302,66 @@ TEST_F(SkinManagerTest, WithoutASkinFileTheListIsEmpty) {
     EXPECT_FALSE(chooser.CheckBoxAktiv->isChecked());
   });
   EXPECT_FALSE(fs::exists(SkinFile()));
+}
+
+// The system layer with starting a process recorded in place of running it.
+class TRecordingLinuxApi : public TLinuxSystemApi {
+ public:
+  struct TStart {
+    std::string Program;
+    std::vector<std::string> Args;
+    bool operator==(const TStart&) const = default;
+  };
+  std::vector<TStart> Started;
+
+ protected:
+  bool StartDetached(const std::string& Program, const std::vector<std::string>& Args,
+                     const std::string&) override {
+    Started.push_back({Program, Args});
+    return true;
+  }
+};
+
+// Ctrl, Alt and Shift held, a double click on "Skins:" hands the skin file to the desktop's
+// opener as its one argument; without all three nothing is opened.
+TEST_F(SkinManagerTest, TheHiddenDoubleClickOpensTheSkinFileWithTheDesktopsOpener) {
+  WriteSkins(kSkins);
+  const std::string opener =
+      QStandardPaths::findExecutable(QStringLiteral("xdg-open")).toStdString();
+  ASSERT_FALSE(opener.empty());
+  TRecordingLinuxApi api;
+  systest::TScopedSystemApi scoped(api);
+  const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+  struct {
+    const char* Name;
+    Qt::KeyboardModifiers Held;
+    bool Opens;
+  } cases[] = {
+      {"all three", all, true},
+      {"without Alt", Qt::ControlModifier | Qt::ShiftModifier, false},
+      {"none", Qt::NoModifier, false},
+  };
+  TFormPtr<TLifeForm> form(CreateForm<TLifeForm>(nullptr));
+  RunDlg(form.get(), false, 0, [&](TMySkinDlg& dlg, TSkinManager& chooser) {
+    QWindow* window = dlg.windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      api.Started.clear();
+      QTest::keyPress(window, Qt::Key_Shift, c.Held);
+      QTest::mouseDClick(chooser.labelSKINS, Qt::LeftButton, c.Held);
+      QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
+      if (c.Opens) {
+        EXPECT_EQ(
+            api.Started,
+            (std::vector<TRecordingLinuxApi::TStart>{{opener, {fs::path(SkinFile()).string()}}}));
+      } else {
+        EXPECT_TRUE(api.Started.empty());
+      }
+    }
+  });
+  EXPECT_EQ(GetIniNameSkin(), fs::path(SkinFile()).string());
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 // The dialog as the user sees it, in a PNG of the sandbox; the marker of the main setting's skin.
