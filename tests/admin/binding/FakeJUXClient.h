@@ -27,6 +27,9 @@ class TFakeJUXClient : public IJUXClient {
   // Run inside ConnectToHost and inside SelectByDienst after each progress step (with the host
   // probed), where the library waits in a nested event loop.
   std::function<void(const std::string&Host)> OnConnect, OnProbe;
+  // Run inside GetDataFromRechner and GetDataFromModul, where the library waits for the service
+  // in a nested event loop (the window may paint).
+  std::function<void()> OnData;
   TCB_Report Report;
   TNotifyEvent Start, Stop;
 
@@ -60,6 +63,7 @@ class TFakeJUXClient : public IJUXClient {
     sListeRechner = own != ListeOfModul.end() ? own->second : ListeRechner;
     iAnzahlVerwendet = sListeRechner.empty() ? 0 : 1;
     sListeAnmeldezeiten = Zeiten;
+    if (OnData) OnData();
     return Log("GetDataFromModul(" + key + ")");
   }
   bool GetDataFromRechner(const std::string& sRechnerName, uint32_t ApplHandle,
@@ -69,6 +73,7 @@ class TFakeJUXClient : public IJUXClient {
     sModulListe = own != RecordsOf.end() ? own->second : Records;
     dtAnmeldeZeit = AnmeldeZeit;
     dtTimeOut = TimeOut;
+    if (OnData) OnData();
     return Log("GetDataFromRechner(" + sRechnerName + "," + std::to_string(ApplHandle) + ")");
   }
   bool GetListeAngemeldeteteRechner(std::string& sListeRechner) override {
