@@ -486,6 +486,7 @@ void TMainForm::MeldeReportFuncDlg(const std::string& sTTT, bool bError) {
 }
 
 void TMainForm::CB_Start() {
+  ++FAnsweredPings;
   Handle("CB_Start", [&] { TabSheetDetails->SetTabVisible(true); });
 }
 

@@ -30,6 +30,7 @@ class TFakeJUXClient : public IJUXClient {
   // Run inside GetDataFromRechner and GetDataFromModul, where the library waits for the service
   // in a nested event loop (the window may paint).
   std::function<void()> OnData;
+  bool Ping = true;  // GetPingBase: the last ping was answered (and Answer)
   TCB_Report Report;
   TNotifyEvent Start, Stop;
 
@@ -55,7 +56,7 @@ class TFakeJUXClient : public IJUXClient {
   }
   void DisConnectFromHost() override { Log("DisConnectFromHost"); }
   void StopTimerPing() override { Log("StopTimerPing"); }
-  bool GetPingBase() override { return Log("GetPingBase"); }
+  bool GetPingBase() override { return Log("GetPingBase") && Ping; }
   bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
                         std::string& sListeRechner, std::string& sListeAnmeldezeiten) override {
     const std::string key = sModulName + "," + std::to_string(iVersion);
