@@ -327,17 +327,24 @@ void TMainForm::FormActivate() {
 
 void TMainForm::FormClose() {
   TZolm_Allgemein::FormClose();
-  Handle("FormClose", [&] { DisConnectFromHost(); });
+  Handle("FormClose", [&] {
+    // The window goes: its ticks end first, so none of them asks the library while its
+    // disconnect (or the box about a missing library) waits.
+    StopTimers();
+    DisConnectFromHost();
+  });
 }
 
 void TMainForm::FormDestroy() {
   Handle("FormDestroy", [&] {
-    TimerPingAllg->stop();
-    TimerRefresh->stop();
-    TimerHint->stop();
-    // The library must not call into a window that is going.
-    StopTimerPing();
-    MeldeFuncsAn({}, {}, {});
+    StopTimers();
+    // The library must not call into a window that is going. A library that is not loaded has
+    // nothing to stop or forget, and asking it would only load it, or tell once more that it is
+    // missing.
+    if (ClientLibraryLoaded()) {
+      StopTimerPing();
+      MeldeFuncsAn({}, {}, {});
+    }
     FCallbacksRegistered = false;
     FiPanelLeft = Width(VSTObjTreeRechner);
     FiPanelLeftB = Width(VSTObjTreeModule);
@@ -348,6 +355,12 @@ void TMainForm::FormDestroy() {
   TZolm_Allgemein::FormDestroy();  // stores the placement
   if (SelfRegGlobal) SelfRegDone();
   DoneUkParserGlobal();
+}
+
+void TMainForm::StopTimers() {
+  TimerPingAllg->stop();
+  TimerRefresh->stop();
+  TimerHint->stop();
 }
 
 void TMainForm::FocusWindowChanged(QWindow* Now) {

@@ -201,6 +201,8 @@ class TMainForm : public TZolm_Allgemein {
 
  private:
   void FocusWindowChanged(QWindow* Now);
+  // The window's three timers stop (closing, going).
+  void StopTimers();
   void BuildToolBar();
   void BuildPages();
   void BuildTestPage();

@@ -30,7 +30,9 @@ class TFakeJUXClient : public IJUXClient {
   // Run inside GetDataFromRechner and GetDataFromModul, where the library waits for the service
   // in a nested event loop (the window may paint).
   std::function<void()> OnData;
-  bool Ping = true;  // GetPingBase: the last ping was answered (and Answer)
+  std::function<void()> OnDisconnect;  // run inside DisConnectFromHost
+  bool Ping = true;                    // GetPingBase: the last ping was answered (and Answer)
+  bool LibLoaded = true;               // Loaded
   TCB_Report Report;
   TNotifyEvent Start, Stop;
 
@@ -54,7 +56,10 @@ class TFakeJUXClient : public IJUXClient {
     if (OnConnect) OnConnect(Host);
     return result;
   }
-  void DisConnectFromHost() override { Log("DisConnectFromHost"); }
+  void DisConnectFromHost() override {
+    Log("DisConnectFromHost");
+    if (OnDisconnect) OnDisconnect();
+  }
   void StopTimerPing() override { Log("StopTimerPing"); }
   bool GetPingBase() override { return Log("GetPingBase") && Ping; }
   bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
@@ -123,6 +128,7 @@ class TFakeJUXClient : public IJUXClient {
     return AktHost;
   }
   void FreeLibraryClientK() override { Log("FreeLibraryClientK"); }
+  bool Loaded() const override { return LibLoaded; }
 
  private:
   bool Log(const std::string& Call) {
