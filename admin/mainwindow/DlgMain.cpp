@@ -313,7 +313,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormActivate() {
-  if (FInActivate) return;
+  // A window that is closing connects no more (the focus comes back to it when a box of its
+  // close step ends).
+  if (FInActivate || IsClosing()) return;
   FInActivate = true;
   Handle("FormActivate", [&] {
     repaint();

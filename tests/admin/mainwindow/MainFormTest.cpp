@@ -248,6 +248,9 @@ TEST_F(TMainFormTest, CloseStopsTheTicksThenDisconnects) {
   Form->close();
   EXPECT_EQ(Fake.Calls, std::vector<std::string>{"DisConnectFromHost"});
   EXPECT_FALSE(ticking) << "a tick could ask the library while it disconnects";
+  // the focus coming back to the closing window (after a box of the close step) connects nothing
+  Form->FormActivate();
+  EXPECT_EQ(Fake.Calls, std::vector<std::string>{"DisConnectFromHost"});
 }
 
 // The program's formula parser lives with the main window, as the program's settings do.
