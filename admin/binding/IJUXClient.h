@@ -69,6 +69,6 @@ class IJUXClient {
   // Unloads the library if it is loaded.
   virtual void FreeLibraryClientK() = 0;
   // Whether the library is loaded now, so that a call reaches it without trying to load it (and
-  // telling the user once more when it cannot). A binding without a library to load is always.
+  // telling the user once more when it cannot). A binding that loads nothing answers true.
   virtual bool Loaded() const { return true; }
 };
