@@ -68,4 +68,7 @@ class IJUXClient {
   virtual std::string GetAktHost() = 0;
   // Unloads the library if it is loaded.
   virtual void FreeLibraryClientK() = 0;
+  // Whether the library is loaded now, so that a call reaches it without trying to load it (and
+  // telling the user once more when it cannot). A binding that loads nothing answers true.
+  virtual bool Loaded() const { return true; }
 };

@@ -98,6 +98,10 @@ void FreeLibraryClientK() {
   JUXClient().FreeLibraryClientK();
 }
 
+bool ClientLibraryLoaded() {
+  return JUXClient().Loaded();
+}
+
 bool IsHostLocal() {
   try {
     const std::string host = GetStandardHost();

@@ -42,6 +42,8 @@ bool MeldeRechner(const std::string& sRechnerName, uint32_t ApplHandle, bool bAn
 std::string GetAktHost();
 // Unloads the library if it is loaded (once, when the program ends).
 void FreeLibraryClientK();
+// Whether the library is loaded now (a call then reaches it without a load attempt).
+bool ClientLibraryLoaded();
 
 // Whether the default host names this computer, with or without the leading "\\", in any case.
 // True also when this computer's name cannot be read.

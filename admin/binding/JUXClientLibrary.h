@@ -23,7 +23,7 @@ class TJUXClientLibrary : public IJUXClient {
   TJUXClientLibrary(const TJUXClientLibrary&) = delete;
   TJUXClientLibrary& operator=(const TJUXClientLibrary&) = delete;
 
-  bool Loaded() const;
+  bool Loaded() const override;
 
   bool GetAdminVers(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4) override;
   std::string GetStandardHost() override;

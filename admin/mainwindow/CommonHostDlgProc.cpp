@@ -64,6 +64,13 @@ void RepaintWindow(QWidget* Window) {
   if (Window) Window->repaint();
 }
 
+// The row of the list's first item that names Host (SameHostText); -1 for none.
+int HostRow(const QListWidget* ListBox, const std::string& Host) {
+  for (int i = 0; i < ListBox->count(); ++i)
+    if (SameHostText(ListBox->item(i)->text().toStdString(), Host)) return i;
+  return -1;
+}
+
 }  // namespace
 
 bool HostWorkRunning() {
@@ -76,9 +83,8 @@ void Verbinden_2(QListWidget* ListBox, const std::string& HostIn, QWidget* /*Win
     if (work.Busy()) return;
     std::string host = HostIn;
     if (!host.empty()) {
-      const QString item = QString::fromStdString(host);
-      if (ListBox && ListBox->findItems(item, Qt::MatchFixedString).isEmpty())
-        ListBox->addItem(item);
+      // the list keeps the host as it was listed first, with or without its "\\"
+      if (ListBox && HostRow(ListBox, host) < 0) ListBox->addItem(QString::fromStdString(host));
     } else {
       if (!ListBox || ListBox->count() == 0) return;
       if (ListBox->currentRow() < 0) ListBox->setCurrentRow(0);
@@ -134,11 +140,7 @@ void SucheListeRechnerDienste(TStatusBar* StatusBar, QListWidget* ListBox, QWidg
   try {
     cursor.Restore();
     TBStatusBarMessage(StatusBar, "", 1);
-    if (ListBox && !sAktHost.empty()) {
-      const QList<QListWidgetItem*> found =
-          ListBox->findItems(QString::fromStdString(sAktHost), Qt::MatchFixedString);
-      ListBox->setCurrentRow(found.isEmpty() ? -1 : ListBox->row(found.first()));
-    }
+    if (ListBox && !sAktHost.empty()) ListBox->setCurrentRow(HostRow(ListBox, sAktHost));
   } catch (const std::exception& e) {
     ReportError("SucheListeRechnerDienste", e);
   }

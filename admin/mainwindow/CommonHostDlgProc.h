@@ -27,8 +27,8 @@ bool HostWorkRunning();
 
 // Connects to Host, or without a host to the list's selected item (its first item, selected, when
 // none is selected; nothing at all for an empty or missing list). A host that the list does not
-// hold yet (compared without regard to case) is added. The host becomes the current and the
-// default host.
+// hold yet (SameHostText: with or without its leading "\\", without regard to case) is added; a
+// listed one stays as it is listed. The host becomes the current and the default host.
 void Verbinden_2(QListWidget* ListBox, const std::string& Host, QWidget* Window);
 // Verbinden_2 with the library's default host.
 void Verbinden_1(QListWidget* ListBox, QWidget* Window);

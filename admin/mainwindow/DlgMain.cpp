@@ -313,7 +313,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormActivate() {
-  if (FInActivate) return;
+  // A window that is closing connects no more (the focus comes back to it when a box of its
+  // close step ends).
+  if (FInActivate || IsClosing()) return;
   FInActivate = true;
   Handle("FormActivate", [&] {
     repaint();
@@ -327,17 +329,24 @@ void TMainForm::FormActivate() {
 
 void TMainForm::FormClose() {
   TZolm_Allgemein::FormClose();
-  Handle("FormClose", [&] { DisConnectFromHost(); });
+  Handle("FormClose", [&] {
+    // The window goes: its ticks end first, so none of them asks the library while its
+    // disconnect (or the box about a missing library) waits.
+    StopTimers();
+    DisConnectFromHost();
+  });
 }
 
 void TMainForm::FormDestroy() {
   Handle("FormDestroy", [&] {
-    TimerPingAllg->stop();
-    TimerRefresh->stop();
-    TimerHint->stop();
-    // The library must not call into a window that is going.
-    StopTimerPing();
-    MeldeFuncsAn({}, {}, {});
+    StopTimers();
+    // The library must not call into a window that is going. A library that is not loaded has
+    // nothing to stop or forget, and asking it would only load it, or tell once more that it is
+    // missing.
+    if (ClientLibraryLoaded()) {
+      StopTimerPing();
+      MeldeFuncsAn({}, {}, {});
+    }
     FCallbacksRegistered = false;
     FiPanelLeft = Width(VSTObjTreeRechner);
     FiPanelLeftB = Width(VSTObjTreeModule);
@@ -348,6 +357,12 @@ void TMainForm::FormDestroy() {
   TZolm_Allgemein::FormDestroy();  // stores the placement
   if (SelfRegGlobal) SelfRegDone();
   DoneUkParserGlobal();
+}
+
+void TMainForm::StopTimers() {
+  TimerPingAllg->stop();
+  TimerRefresh->stop();
+  TimerHint->stop();
 }
 
 void TMainForm::FocusWindowChanged(QWindow* Now) {
@@ -486,6 +501,7 @@ void TMainForm::MeldeReportFuncDlg(const std::string& sTTT, bool bError) {
 }
 
 void TMainForm::CB_Start() {
+  ++FAnsweredPings;
   Handle("CB_Start", [&] { TabSheetDetails->SetTabVisible(true); });
 }
 

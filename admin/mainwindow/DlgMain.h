@@ -122,7 +122,7 @@ class TMainForm : public TZolm_Allgemein {
   // --- called by the library ---
   // A report line: the text with the time appended, an error line when bError.
   void MeldeReportFuncDlg(const std::string& sTTT, bool bError);
-  // The library reached the service / the connection ended.
+  // The library reached the service (after every answered ping) / the connection ended.
   void CB_Start();
   void CB_Stop();
 
@@ -201,6 +201,8 @@ class TMainForm : public TZolm_Allgemein {
 
  private:
   void FocusWindowChanged(QWindow* Now);
+  // The window's three timers stop (closing, going).
+  void StopTimers();
   void BuildToolBar();
   void BuildPages();
   void BuildTestPage();
@@ -238,6 +240,8 @@ class TMainForm : public TZolm_Allgemein {
   bool FLeftForOwnWindow = false;
   bool FInActivate = false;
   bool FCallbacksRegistered = false;
+  // The pings the library reported answered (CB_Start comes with each).
+  uint64_t FAnsweredPings = 0;
 
  public:
   // The last mouse position over the host list.

@@ -1,6 +1,7 @@
 #include "admin/mainwindow/DlgMainFuncs.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <algorithm>
 #include <charconv>
@@ -62,10 +63,13 @@ TColor HostItemColor(bool Connected, bool Selected) {
 }
 
 bool SameHostText(const std::string& Item, const std::string& Host) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return Item.size() == Host.size() &&
-         std::equal(Item.begin(), Item.end(), Host.begin(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
+  // "\\pc1" and "pc1" name one host: the library drops the "\\" before it connects
+  auto bare = [](const std::string& Text) {
+    QString text = QString::fromStdString(Text);
+    if (text.startsWith(QLatin1String("\\\\"))) text.remove(0, 2);
+    return text;
+  };
+  return bare(Item).compare(bare(Host), Qt::CaseInsensitive) == 0;
 }
 
 std::string HostHintText(const std::string& Item, const std::string& AktHost) {

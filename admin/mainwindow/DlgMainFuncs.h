@@ -30,7 +30,8 @@ TColor DisconnectedColor();
 // The background of a host list item: green for the current host while its pings are answered
 // (Connected), else white; a selected item 25 darker in each channel.
 TColor HostItemColor(bool Connected, bool Selected);
-// Whether a list item names the host Host, comparing ASCII letters without regard to case.
+// Whether a list item names the host Host: without a leading "\\" on either, compared without
+// regard to case.
 bool SameHostText(const std::string& Item, const std::string& Host);
 
 // The hint of a host list item: one line, and a second one for the current host (compared

@@ -119,12 +119,18 @@ void TMainForm::BtnUVChangeClick() {
     const std::string old = GetAktHost();
     std::string typed;
     if (!TDlgChangeValue::Dlg(old, typed)) return;
-    if (typed == old) {
+    // The library takes any host as its current one, reachable or not, and its last ping result
+    // stays until the new connection fails (a connect that neither succeeds nor fails within
+    // its wait leaves the old host's answer): the new host is connected only when one of its
+    // pings was answered since (the library tells each through CB_Start) and the ping state
+    // still says so. A current host whose connection is down is connected again.
+    if (typed == old && GetPingBase()) {
       showmessage("Zielcomputer ist bereits verbunden !", "Zielcomputer verbinden");
       return;
     }
+    const uint64_t answeredBefore = FAnsweredPings;
     Verbinden(typed);
-    if (GetAktHost() != typed)
+    if (GetAktHost() != typed || FAnsweredPings == answeredBefore || !GetPingBase())
       showmessage("Fehler beim Verbinden !");
     else
       showmessage("Verbunden mit " + typed + " .");

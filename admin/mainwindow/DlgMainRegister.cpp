@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@
 #include "base/ui/VclSplitter.h"
 #include "base/ui/VclStringGrid.h"
 #include "views/objtree/VSTObjTree.h"
+#include "views/objtree/VSTZolmobjTreeBase.h"
+#include "views/objtree/VSTobjTree_Data.h"
 
 namespace {
 
@@ -110,6 +113,16 @@ void EmptiedOnFailure(TVSTObjTree* Tree, F&& Fill) {
   }
 }
 
+// Whether the tree shows Item's name cut: its text runs past the row's visible part.
+bool NameIsCut(const TVSTZolmobjTreeBase* Tree, const TVSTobjTreedataCls* Item) {
+  const PVirtualNode node = Item ? Item->GetVSTnode() : nullptr;
+  if (!Tree || !node) return false;
+  const QRect cell = Tree->visualRect(Tree->NodeIndex(node));
+  if (cell.isEmpty()) return false;
+  const int right = std::min(cell.left() + cell.width(), Tree->viewport()->width());
+  return cell.left() < 0 || cell.left() + Tree->CellSizeHint(node, 0).width() > right;
+}
+
 TVSTObjTree* NewTree(QWidget* Parent, const char* Name) {
   auto* tree = new TVSTObjTree(Parent);
   tree->setObjectName(QLatin1String(Name));
@@ -120,6 +133,15 @@ TVSTObjTree* NewTree(QWidget* Parent, const char* Name) {
   TVirtualTreeOptions options = tree->TreeOptions();
   options.PaintOptions &= ~uint32_t(toShowRoot);
   tree->SetTreeOptions(options);
+  // Names run longer than the tree is wide: a cut one shows whole in the tree's hint, at the
+  // mouse, once it rests on the item; a name that fits has none. The hint text follows the item
+  // under the mouse, and the hint machinery shows it where the tool tip would show.
+  SetShowHint(tree, true);
+  tree->OnMouseMove = [tree](QObject*, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
+    const TVSTobjTreedataCls* item = tree->GetNodeAt(X, Y);
+    SetHint(tree,
+            NameIsCut(tree->VST(), item) ? QString::fromStdString(item->GetName()) : QString());
+  };
   return tree;
 }
 
@@ -240,27 +262,34 @@ void TMainForm::BuildDetailsPage() {
   VSTObjTreeModule->OnClick = [this](TVSTObjTree*) { VSTObjTreeModuleClick(); };
 
   // Every mouse button on the grid (its heading included) goes through the mouse-down handler
-  // first; the right one then opens the menu.
+  // first; the right one then opens the menu. The hook watches the grid's two viewports only:
+  // both lie inside the grid, so their points map into its coordinates.
   TStringGrid* grid = StringGridAngemeldetetModule;
-  auto* hook = new TEventHook(this, [this, grid](QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::MouseButtonPress) {
-      const auto* mouse = static_cast<QMouseEvent*>(Event);
-      const QPoint at = static_cast<QWidget*>(Watched)->mapTo(grid, mouse->position().toPoint());
-      StringGridAngemeldetetModuleMouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());
-    } else if (Event->type() == QEvent::Show && Watched == TabSheetModul) {
-      TabSheetModulShow();
-    }
-  });
+  const std::array<QWidget*, 2> gridViewports = {grid->viewport(),
+                                                 grid->horizontalHeader()->viewport()};
+  auto* gridHook =
+      new TEventHook(this, [this, grid, gridViewports](QObject* Watched, QEvent* Event) {
+        if (Event->type() != QEvent::MouseButtonPress) return;
+        const auto viewport = std::find(gridViewports.begin(), gridViewports.end(), Watched);
+        if (viewport == gridViewports.end()) return;
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        const QPoint at = (*viewport)->mapTo(grid, mouse->position().toPoint());
+        StringGridAngemeldetetModuleMouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());
+      });
   for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(grid),
                                     static_cast<QAbstractScrollArea*>(grid->horizontalHeader())}) {
-    area->viewport()->installEventFilter(hook);
+    area->viewport()->installEventFilter(gridHook);
     // a scroll area's menu position is one of its viewport
     area->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& Pos) {
       PopupMenu1Module->popup(area->viewport()->mapToGlobal(Pos));
     });
   }
-  TabSheetModul->installEventFilter(hook);
+  // The module page fills its tree when it shows; its mouse presses are none of the grid's.
+  auto* modulHook = new TEventHook(this, [this](QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Show && Watched == TabSheetModul) TabSheetModulShow();
+  });
+  TabSheetModul->installEventFilter(modulHook);
 }
 
 void TMainForm::InitGrids() {
@@ -336,13 +365,25 @@ void TMainForm::VSTObjTreeRechnerClick() {
 void TMainForm::ShowDataFromRechner(const std::string& sName, uint32_t Handle) {
   this->Handle("ShowDataFromRechner", [&] {
     TStringGrid* grid = StringGridAngemeldetetModule;
-    LabelAnmeldeZeit->clear();
-    LabelTimeOutRestZeit->clear();
     grid->SetFixedRows(1);
+    // The labels keep the last values while the library waits for the service (a round trip on
+    // a LAN, painted): they change once, when the new ones are there.
+    auto reset = [&] {
+      LabelAnmeldeZeit->clear();
+      LabelTimeOutRestZeit->clear();
+      ClearGridRows(grid, true);
+    };
     TDateTime an = 0, rest = 0;
     std::string bytes;
-    if (sName.empty() || !GetDataFromRechner(sName, Handle, an, rest, bytes)) {
-      ClearGridRows(grid, true);
+    bool ok = false;
+    try {
+      ok = !sName.empty() && GetDataFromRechner(sName, Handle, an, rest, bytes);
+    } catch (...) {
+      reset();
+      throw;
+    }
+    if (!ok) {
+      reset();
       return;
     }
     LabelAnmeldeZeit->setText(QString::fromStdString(datetimetostr(an)));
@@ -376,11 +417,23 @@ void TMainForm::ShowDataFromModul(const std::string& sName, uint8_t iVersion) {
     TStringGrid* grid = StringGridModuleDetail;
     // the reset drops the rows; the row the user stands on is taken again when it is still there
     const int current = grid->Row();
-    grid->SetFixedRows(1);
-    ClearGridRows(grid, true);
+    // The rows stay while the library waits for the service; they are reset and refilled at once
+    // when the answer is there.
+    auto reset = [&] {
+      grid->SetFixedRows(1);
+      ClearGridRows(grid, true);
+    };
     int32_t count = 0;
     std::string liste, zeiten;
-    if (!GetDataFromModul(sName, iVersion, count, liste, zeiten)) return;
+    bool ok = false;
+    try {
+      ok = GetDataFromModul(sName, iVersion, count, liste, zeiten);
+    } catch (...) {
+      reset();
+      throw;
+    }
+    reset();
+    if (!ok) return;
     const std::vector<std::string> lines = SplitLines(liste);
     grid->SetRowCount(std::max(static_cast<int>(lines.size()) + 1, 2));
     for (std::size_t i = 0; i < lines.size(); ++i) {

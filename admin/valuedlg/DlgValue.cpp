@@ -25,10 +25,10 @@ TDlgChangeValue::TDlgChangeValue(QWidget* AMainForm) : TZolm_Allgemein(AMainForm
   QFont font = Font(this);
   font.setFamily(QStringLiteral("MS Sans Serif"));
   SetFont(this, font);
-  // Qt's window size is the client area: 140 outer pixels high are the 96 of the client, 250
-  // wide at least are its 234.
-  SetBounds(this, x(), y(), 234, 96);
-  SetConstraints(this, {234, 96, 0, 96});
+  // Qt's window size is the client area: 250 outer pixels wide at least are its 234. The classic
+  // 96 pixels of height cut the button's last line (77 + 20); it keeps the margin it has above.
+  SetBounds(this, x(), y(), 234, kClientHeight);
+  SetConstraints(this, {234, kClientHeight, 0, kClientHeight});
 
   Label2 = Named(new QLabel(QStringLiteral("aktuelle Verbindung zu:"), Panel), "Label2");
   QFont bold = Font(Label2);
@@ -63,6 +63,12 @@ TDlgChangeValue::TDlgChangeValue(QWidget* AMainForm) : TZolm_Allgemein(AMainForm
   QObject::connect(BitBtnChange, &QPushButton::clicked, this, [this] { BitBtnChangeClick(); });
 }
 
+void TDlgChangeValue::FormShow() {
+  TZolm_Allgemein::FormShow();
+  // Opens over the window it was asked from, wherever it stood the last time.
+  if (QWidget* owner = parentWidget()) adjustPosition(owner);
+}
+
 void TDlgChangeValue::BitBtnChangeClick() {
   done(QDialog::Accepted);
 }
@@ -76,6 +82,9 @@ bool TDlgChangeValue::Dlg(const std::string& sOldValue, std::string& sNewValue) 
   const QString old = QString::fromStdString(sOldValue);
   dlg->LabelLastValue->setText(old);
   dlg->EditNewValue->setText(old);
+  // the old value selected, so typing replaces it
+  dlg->EditNewValue->selectAll();
+  dlg->EditNewValue->setFocus();
   if (ShowModalDialog(dlg.get()) != QDialog::Accepted) return false;
   sNewValue = dlg->EditNewValue->text().toStdString();
   return true;

@@ -23,6 +23,11 @@ class TDlgChangeValue : public TZolm_Allgemein {
   // leaves sNewValue as it was.
   static bool Dlg(const std::string& sOldValue, std::string& sNewValue);
 
+  // The client area's fixed height.
+  static constexpr int kClientHeight = 100;
+
+  // Centred on the window that owns it.
+  void FormShow() override;
   // Both close the dialog with the result OK.
   void BitBtnChangeClick();
   void EditNewValueKeyPress(char& Key);  // Enter (13)

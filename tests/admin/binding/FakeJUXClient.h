@@ -27,6 +27,12 @@ class TFakeJUXClient : public IJUXClient {
   // Run inside ConnectToHost and inside SelectByDienst after each progress step (with the host
   // probed), where the library waits in a nested event loop.
   std::function<void(const std::string&Host)> OnConnect, OnProbe;
+  // Run inside GetDataFromRechner and GetDataFromModul, where the library waits for the service
+  // in a nested event loop (the window may paint).
+  std::function<void()> OnData;
+  std::function<void()> OnDisconnect;  // run inside DisConnectFromHost
+  bool Ping = true;                    // GetPingBase: the last ping was answered (and Answer)
+  bool LibLoaded = true;               // Loaded
   TCB_Report Report;
   TNotifyEvent Start, Stop;
 
@@ -50,9 +56,12 @@ class TFakeJUXClient : public IJUXClient {
     if (OnConnect) OnConnect(Host);
     return result;
   }
-  void DisConnectFromHost() override { Log("DisConnectFromHost"); }
+  void DisConnectFromHost() override {
+    Log("DisConnectFromHost");
+    if (OnDisconnect) OnDisconnect();
+  }
   void StopTimerPing() override { Log("StopTimerPing"); }
-  bool GetPingBase() override { return Log("GetPingBase"); }
+  bool GetPingBase() override { return Log("GetPingBase") && Ping; }
   bool GetDataFromModul(const std::string& sModulName, uint8_t iVersion, int32_t& iAnzahlVerwendet,
                         std::string& sListeRechner, std::string& sListeAnmeldezeiten) override {
     const std::string key = sModulName + "," + std::to_string(iVersion);
@@ -60,6 +69,7 @@ class TFakeJUXClient : public IJUXClient {
     sListeRechner = own != ListeOfModul.end() ? own->second : ListeRechner;
     iAnzahlVerwendet = sListeRechner.empty() ? 0 : 1;
     sListeAnmeldezeiten = Zeiten;
+    if (OnData) OnData();
     return Log("GetDataFromModul(" + key + ")");
   }
   bool GetDataFromRechner(const std::string& sRechnerName, uint32_t ApplHandle,
@@ -69,6 +79,7 @@ class TFakeJUXClient : public IJUXClient {
     sModulListe = own != RecordsOf.end() ? own->second : Records;
     dtAnmeldeZeit = AnmeldeZeit;
     dtTimeOut = TimeOut;
+    if (OnData) OnData();
     return Log("GetDataFromRechner(" + sRechnerName + "," + std::to_string(ApplHandle) + ")");
   }
   bool GetListeAngemeldeteteRechner(std::string& sListeRechner) override {
@@ -117,6 +128,7 @@ class TFakeJUXClient : public IJUXClient {
     return AktHost;
   }
   void FreeLibraryClientK() override { Log("FreeLibraryClientK"); }
+  bool Loaded() const override { return LibLoaded; }
 
  private:
   bool Log(const std::string& Call) {

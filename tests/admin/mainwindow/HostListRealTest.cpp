@@ -1,13 +1,17 @@
 // The host list with the real library of the build against the real service on a free port of
 // 127.0.0.1. The configured list names that address and 127.0.0.2, where nothing listens on the
 // port: the search lists the first only, a double click connects to it, and a new window (as at
-// the next start of the program) connects to it again and shows it selected and green.
+// the next start of the program) connects to it again and shows it selected and green; connecting
+// by hand tells a failed connect from a real one.
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -15,6 +19,8 @@
 
 #include "admin/binding/JUXClientLibrary.h"
 #include "admin/mainwindow/CommonHostDlgProc.h"
+#include "admin/valuedlg/DlgValue.h"
+#include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclPages.h"
 #include "base/ui/VclPanels.h"
@@ -22,6 +28,7 @@
 #include "platform/lan/LanHosts.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
 #include "tests/admin/mainwindow/RealService.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/EventWait.h"
 
@@ -109,6 +116,40 @@ TEST(HostListReal, TheConfiguredHostThatRunsTheServiceIsListedConnectedAndKept) 
   const QString file =
       QStringLiteral(JUX_SCREENSHOT_DIR "/mainwindow_hosts_%1.png").arg(qRound(scale * 100));
   EXPECT_TRUE(form->grab().save(file));
+
+  // Connecting by hand: a host whose name does not resolve, and one where nothing listens, are
+  // failures although the library takes each as its current host; the service's host typed
+  // without its backslashes is the listed one, connected.
+  {
+    TBoxCapture boxes;
+    struct TCase {
+      const char* Typed;
+      const char* Box;
+      std::vector<std::string> Items;
+    };
+    const TCase cases[] = {
+        {"nosuchhost.invalid", "Fehler beim Verbinden !", {"\\\\127.0.0.1", "nosuchhost.invalid"}},
+        {"127.0.0.1", "Verbunden mit 127.0.0.1 .", {"\\\\127.0.0.1", "nosuchhost.invalid"}},
+        {"127.0.0.2",
+         "Fehler beim Verbinden !",
+         {"\\\\127.0.0.1", "nosuchhost.invalid", "127.0.0.2"}},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Typed);
+      SetShowModalHook([&](QDialog* Dialog) {
+        auto* dlg = qobject_cast<TDlgChangeValue*>(Dialog);
+        if (!dlg) return int(QDialog::Rejected);
+        dlg->EditNewValue->setText(QString::fromUtf8(c.Typed));
+        return int(QDialog::Accepted);
+      });
+      TBoxCapture::Shown().clear();
+      form->BtnUVChange->click();
+      EXPECT_EQ(TBoxCapture::Texts(), std::vector<std::string>{c.Box});
+      EXPECT_EQ(lib.GetAktHost(), c.Typed);
+      EXPECT_EQ(Items(list), c.Items);
+    }
+    SetShowModalHook({});
+  }
 
   FreeForm(form);
   EXPECT_TRUE(TDlgCapture::Take().empty());

@@ -156,45 +156,106 @@ TEST_F(THostListTest, StopButtonStopsTheLibrarysAttempts) {
   EXPECT_EQ(Fake.Calls.back(), "StopTimerPing");
 }
 
+// The library takes every host it is given as its current one (cut at 255 characters), whether it
+// connects or not; a ping of the new host answered during the connect comes with CB_Start, a
+// failed connect clears the ping state, and a connect that neither succeeds nor fails within the
+// library's wait leaves the ping state of the host before.
+enum class TConnectRoad { Answers, Fails, Hangs };
+
 TEST_F(THostListTest, ManualConnect) {
+  const std::string tooLong(300, 'h');
+  using enum TConnectRoad;
   struct TCase {
     const char* Name;
     std::optional<std::string> Typed;
-    bool Takes;  // the library then reports the typed host as its current one
+    bool PingBefore;  // the current host's connection is up
+    TConnectRoad Road;
     const char* Connect;
     std::vector<std::string> Boxes;
     std::vector<std::string> ItemsAfter;
   };
+  const std::vector<std::string> listed = {"\\\\A", "\\\\CUR", "\\\\10.1.2.3"};
+  auto plus = [&](const std::string& Host) {
+    std::vector<std::string> items = listed;
+    items.push_back(Host);
+    return items;
+  };
   const TCase cases[] = {
-      {"cancelled", std::nullopt, true, nullptr, {}, {"\\\\A", "\\\\CUR"}},
+      {"cancelled", std::nullopt, true, Answers, nullptr, {}, listed},
       {"the current host again",
        "\\\\CUR",
        true,
+       Answers,
        nullptr,
        {"Zielcomputer ist bereits verbunden !"},
-       {"\\\\A", "\\\\CUR"}},
-      {"a new host", "srv2", true, "srv2", {"Verbunden mit srv2 ."}, {"\\\\A", "\\\\CUR", "srv2"}},
+       listed},
+      {"the current host again, its connection down",
+       "\\\\CUR",
+       false,
+       Answers,
+       "\\\\CUR",
+       {"Verbunden mit \\\\CUR ."},
+       listed},
+      {"a new host", "srv2", true, Answers, "srv2", {"Verbunden mit srv2 ."}, plus("srv2")},
       {"a listed host in another case",
        "\\\\a",
        true,
+       Answers,
        "\\\\a",
        {"Verbunden mit \\\\a ."},
-       {"\\\\A", "\\\\CUR"}},
-      {"a host that does not answer",
+       listed},
+      {"a listed host without its backslashes",
+       "10.1.2.3",
+       true,
+       Answers,
+       "10.1.2.3",
+       {"Verbunden mit 10.1.2.3 ."},
+       listed},
+      {"a host that does not exist",
+       "nosuchhost.invalid",
+       true,
+       Fails,
+       "nosuchhost.invalid",
+       {"Fehler beim Verbinden !"},
+       plus("nosuchhost.invalid")},
+      {"a host that does not answer in time, the host before answered",
        "10.9.9.9",
-       false,
+       true,
+       Hangs,
        "10.9.9.9",
        {"Fehler beim Verbinden !"},
-       {"\\\\A", "\\\\CUR", "10.9.9.9"}},
+       plus("10.9.9.9")},
+      {"a host that does not answer in time, no connection before",
+       "10.9.9.9",
+       false,
+       Hangs,
+       "10.9.9.9",
+       {"Fehler beim Verbinden !"},
+       plus("10.9.9.9")},
+      {"a name the library cuts",
+       tooLong,
+       true,
+       Answers,
+       tooLong.c_str(),
+       {"Fehler beim Verbinden !"},
+       plus(tooLong)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TBoxCapture boxes;
     Fake.AktHost = "\\\\CUR";
+    Fake.Ping = c.PingBefore;
     Fake.OnConnect = [&](const std::string& Host) {
-      if (c.Takes) Fake.AktHost = Host;
+      Fake.AktHost = Host.substr(0, 255);
+      if (c.Road == Answers) {
+        Fake.Ping = true;
+        Fake.Start.Code(Fake.Start.Data, nullptr);
+      } else if (c.Road == Fails) {
+        Fake.Ping = false;
+        Fake.Stop.Code(Fake.Stop.Data, nullptr);
+      }
     };
-    QListWidget* list = MakeWithList({"\\\\A", "\\\\CUR"});
+    QListWidget* list = MakeWithList(listed);
     DialogsShown = 0;
     ScriptDialog(c.Typed);
     Form->BtnUVChangeClick();
@@ -208,6 +269,37 @@ TEST_F(THostListTest, ManualConnect) {
     }
     EXPECT_EQ(TBoxCapture::Texts(), c.Boxes);
     EXPECT_EQ(Items(list), c.ItemsAfter);
+    FreeForm(Form);
+  }
+}
+
+// A host with or without its leading "\\", in any case, is one host: connecting to it adds no
+// second item, and the search selects the item the current host is listed as.
+TEST_F(THostListTest, AHostWithOrWithoutItsBackslashesIsOneHost) {
+  struct TCase {
+    const char* Host;
+    bool Added;
+    int Selected;  // after a search that keeps the list
+  };
+  const TCase cases[] = {
+      {"10.1.2.3", false, 0},        {"\\\\10.1.2.3", false, 0},
+      {"\\\\PC7", false, 1},         {"pc7", false, 1},
+      {"PC7.lan", true, 2},          {"\\\\10.1.2.30", true, 2},
+      {"\\\\\\\\10.1.2.3", true, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Host);
+    QListWidget* list = MakeWithList({"\\\\10.1.2.3", "pc7"});
+    Form->Verbinden(c.Host);
+    std::vector<std::string> expected = {"\\\\10.1.2.3", "pc7"};
+    if (c.Added) expected.push_back(c.Host);
+    EXPECT_EQ(Items(list), expected) << "the listed items stay as they are";
+    EXPECT_EQ(sAktHost, c.Host);
+    Fake.Reachable = expected;
+    list->setCurrentRow(-1);
+    Form->ToolButton6Click();  // a search: the listed hosts answer
+    EXPECT_EQ(Items(list), expected);
+    EXPECT_EQ(list->currentRow(), c.Selected);
     FreeForm(Form);
   }
 }

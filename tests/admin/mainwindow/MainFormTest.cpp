@@ -20,6 +20,7 @@
 #include "base/ui/VclPanels.h"
 #include "tests/admin/binding/BindingTestSupport.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
+#include "tests/support/BoxCapture.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/ui/UiTestApp.h"
@@ -224,6 +225,34 @@ TEST_F(TMainFormTest, DestroyStopsPingingAndUnregistersBeforeTheWindowGoes) {
   EXPECT_FALSE(Fake.Stop.Code);
 }
 
+// A library that is not loaded (it could not be) is not asked at the end: the call would only try
+// to load it again.
+TEST_F(TMainFormTest, DestroyLeavesALibraryThatIsNotLoadedAlone) {
+  Make();
+  Fake.LibLoaded = false;
+  FreeForm(Form);
+  EXPECT_TRUE(Fake.Calls.empty()) << Fake.Calls.front();
+}
+
+// Closing ends the window's ticks before the library is told to disconnect.
+TEST_F(TMainFormTest, CloseStopsTheTicksThenDisconnects) {
+  Make();
+  Form->TimerPingAllg->start();
+  Form->TimerRefresh->start();
+  bool ticking = true;
+  Fake.OnDisconnect = [&] {
+    ticking = Form->TimerPingAllg->isActive() || Form->TimerRefresh->isActive() ||
+              Form->TimerHint->isActive();
+  };
+  Fake.Calls.clear();
+  Form->close();
+  EXPECT_EQ(Fake.Calls, std::vector<std::string>{"DisConnectFromHost"});
+  EXPECT_FALSE(ticking) << "a tick could ask the library while it disconnects";
+  // the focus coming back to the closing window (after a box of the close step) connects nothing
+  Form->FormActivate();
+  EXPECT_EQ(Fake.Calls, std::vector<std::string>{"DisConnectFromHost"});
+}
+
 // The program's formula parser lives with the main window, as the program's settings do.
 TEST_F(TMainFormTest, TheProgramParserLivesWithTheWindow) {
   EXPECT_EQ(UkParserGlobal, nullptr);
@@ -390,8 +419,14 @@ TEST_F(TMainFormTest, AMissingLibraryShowsTheLoadMessageOnEveryCall) {
     EXPECT_EQ(loadBoxes(), 2) << "last ping and version, tick " << tick;
   }
   EXPECT_EQ(Str(Form->PanelAdminVers->Caption()), "Admin-Version");
+  // Closing the program: the one box of the disconnect, none at the end
+  TBoxCapture plain;
+  Form->close();
+  EXPECT_EQ(loadBoxes(), 1) << "disconnecting at close";
   FreeForm(Form);
-  EXPECT_EQ(loadBoxes(), 2) << "stopping the pings and unregistering at the end";
+  EXPECT_TRUE(TDlgCapture::Take().empty()) << "no box at the end";
+  EXPECT_TRUE(TBoxCapture::Shown().empty());
+  EXPECT_FALSE(missing.Loaded());
 }
 
 // --- connecting ---

@@ -10,16 +10,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "admin/mainwindow/RegisterViewsFuncs.h"
 #include "base/core/juxDBGlob.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclPages.h"
+#include "base/ui/VclSplitter.h"
 #include "base/ui/VclStringGrid.h"
+#include "base/ui/rhZolmGraphicHintWindow.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
 #include "views/objtree/VSTObjTree.h"
 
@@ -422,6 +426,94 @@ TEST_F(RegisterViewsTest, TheMenuItemIsEnabledOnlyOnARowWithZeroRemainingTime) {
   SetFormatSettingsProvider(nullptr);
 }
 
+// A press anywhere on the register pages: only the workstation page's grid (its cells and its
+// heading) goes through the grid's mouse-down handler, with the point in the grid's coordinates;
+// presses elsewhere, on the module page above all, leave the grid and its menu alone.
+TEST_F(RegisterViewsTest, OnlyPressesOnTheWorkstationGridReachItsMouseDownHandler) {
+  SetFormatSettingsProvider(&GermanFormatSettings);
+  MakeOnDetails();
+  ShowAndLayOut();
+  Fake.Records = Records({{cmlTragwerk, kAn, 0, cmv2025},
+                          {cmlDach, kAn, 30 * kSecond, cmv2020},
+                          {cmlGrundriss, kAn, 0, cmv2024}});
+  Form->ShowDataFromRechner("WS1", 12);
+  ASSERT_EQ(Grid()->RowCount(), 4);
+  Fake.ListeRechner = "WS1@@12";
+  Fake.ListeOfModul["TRAGWERK,15"] = "WS1@@12";
+  Form->FillModulTree();
+  Form->VSTObjTreeModuleClick();
+  ASSERT_EQ(GridRows(ModulGrid()).size(), 1u);
+  QAction* item = Form->ModulmitTimeoutentfernen1;
+
+  // The centre of a grid cell in its viewport; the heading's point in the heading's viewport.
+  auto cell = [](TStringGrid* G, int Col, int Row) {
+    return G->visualRect(G->CellIndex(Col, Row)).center();
+  };
+  auto heading = [](TStringGrid* G, int Col) {
+    const QHeaderView* h = G->horizontalHeader();
+    return QPoint(h->sectionViewportPosition(Col) + 5, h->height() / 2);
+  };
+  struct TCase {
+    const char* Where;
+    bool Modul;  // the module page in front
+    QWidget* Target;
+    std::function<QPoint()> At;
+    int RowAfter;       // the grid's current row afterwards (it stands on row 2 before)
+    bool EnabledAfter;  // the menu item afterwards (enabled before)
+  };
+  TVSTObjTree* modulTree = Form->VSTObjTreeModule;
+  const TCase cases[] = {
+      // the module page: on it, on its tree's frame and list, on its grid and just above its
+      // first row (the heading)
+      {"module page", true, Form->TabSheetModul, [] { return QPoint(2, 2); }, 2, true},
+      {"module tree frame", true, modulTree, [&] { return QPoint(1, modulTree->height() - 2); }, 2,
+       true},
+      {"module tree", true, modulTree->VST()->viewport(), [&] { return QPoint(5, 5); }, 2, true},
+      {"module grid", true, ModulGrid()->viewport(), [&] { return cell(ModulGrid(), 1, 1); }, 2,
+       true},
+      {"module grid heading", true, ModulGrid()->horizontalHeader()->viewport(),
+       [&] {
+         return heading(ModulGrid(), 1) +
+                QPoint(0, ModulGrid()->horizontalHeader()->height() / 2 - 1);
+       },
+       2, true},
+      {"splitter of the module page", true, Form->SplitterModul, [] { return QPoint(1, 10); }, 2,
+       true},
+      // the workstation page beside its grid
+      {"workstation tree frame", false, Form->VSTObjTreeRechner,
+       [&] { return QPoint(1, Form->VSTObjTreeRechner->height() - 2); }, 2, true},
+      {"workstation splitter", false, Form->SplitterRechner, [] { return QPoint(1, 10); }, 2, true},
+      {"workstation labels", false, Form->LabelAnmeldeZeit->parentWidget(),
+       [] { return QPoint(2, 2); }, 2, true},
+      // the grid: a row with zero remaining time, one with time left, the heading, below the
+      // last row
+      {"grid row 1", false, Grid()->viewport(), [&] { return cell(Grid(), 3, 1); }, 1, true},
+      {"grid row 3", false, Grid()->viewport(), [&] { return cell(Grid(), 1, 3); }, 3, true},
+      {"grid row 2, its first column", false, Grid()->viewport(),
+       [&] { return cell(Grid(), 0, 2); }, 2, false},
+      {"grid heading", false, Grid()->horizontalHeader()->viewport(),
+       [&] { return heading(Grid(), 3); }, 2, false},
+      {"grid below its rows", false, Grid()->viewport(),
+       [&] { return cell(Grid(), 1, 3) + QPoint(0, DpiScale(18) * 2); }, 2, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    Form->PageControl1->SetActivePage(c.Modul ? Form->TabSheetModul : Form->TabSheetRechner);
+    QWidget* target = c.Target;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->isVisible(); }));
+    Grid()->SetRow(2);
+    item->setEnabled(true);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+      QTest::mousePress(target, button, Qt::NoModifier, c.At());
+      QTest::mouseRelease(target, button, Qt::NoModifier, c.At());
+      Form->PopupMenu1Module->hide();
+    }
+    EXPECT_EQ(Grid()->Row(), c.RowAfter);
+    EXPECT_EQ(item->isEnabled(), c.EnabledAfter);
+  }
+  SetFormatSettingsProvider(nullptr);
+}
+
 TEST_F(RegisterViewsTest, ModulEntfernenLogsTheRowsModuleOffTheFocusedWorkstation) {
   MakeOnDetails();
   Fake.ListeRechner = "WS1@@12\r\nWS2@@0\r\nWS3@@x";
@@ -588,6 +680,138 @@ TEST_F(RegisterViewsTest, NothingSelectedAndARefreshLeavesHeadingAndOneEmptyRow)
     EXPECT_EQ(Str(grid->Cells(1, 0)), modul ? " Computer" : " Modul");
     EXPECT_EQ(Str(Form->LabelAnmeldeZeit->text()), "");
     FreeForm(Form);
+  }
+}
+
+// The refresh asks the service while the window paints: the detail keeps what it shows until the
+// new values are there, then shows them (an empty label only when the call fails or a value
+// cannot be shown).
+TEST_F(RegisterViewsTest, TheDetailKeepsItsValuesWhileTheServiceIsAsked) {
+  SetFormatSettingsProvider(&GermanFormatSettings);
+  MakeOnDetails();
+  Fake.ListeRechner = "WS1@@12";
+  Fake.AnmeldeZeit = kAn;
+  Fake.TimeOut = 45 * kSecond;
+  Fake.Records = Records({{cmlDach, kAn, 0, cmv2020}});
+  Refresh();
+  auto shown = [&] {
+    return Str(Form->LabelAnmeldeZeit->text()) + "|" + Str(Form->LabelTimeOutRestZeit->text()) +
+           "|" + std::to_string(GridRows(Grid()).size()) + ":" + GridRows(Grid()).front();
+  };
+  const std::string first = shown();
+  ASSERT_EQ(first,
+            std::string(kAnText) + "|00:00:45|1:|Dachkonstruktion|" + kAnText + "|00:00:00|2020");
+  struct TCase {
+    const char* What;
+    TDateTime TimeOut;
+    bool Answer;
+    std::string After;
+  };
+  const TCase cases[] = {
+      {"new values", 40 * kSecond, true,
+       std::string(kAnText) + "|00:00:40|1:|Dachkonstruktion|" + kAnText + "|00:00:00|2020"},
+      {"a value that cannot be shown", kNaN, true,
+       std::string(kAnText) + "||1:|Dachkonstruktion|" + kAnText + "|00:00:00|2020"},
+      {"a failed call", 40 * kSecond, false, "||1:||||"},
+  };
+  std::string before = first;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> during;
+    Fake.OnData = [&] { during.push_back(shown()); };
+    Fake.TimeOut = c.TimeOut;
+    Fake.Answer = c.Answer;
+    Refresh();
+    ASSERT_EQ(during.size(), c.Answer ? 1u : 0u) << "asked once per refresh";
+    if (c.Answer) {
+      EXPECT_EQ(during.front(), before) << "while the service is asked";
+    }
+    EXPECT_EQ(shown(), c.After);
+    before = shown();
+    Fake.Answer = true;
+  }
+
+  // the module page's grid likewise
+  Form->PageControl1->SetActivePage(Form->TabSheetModul);
+  Fake.ListeOfModul["DACH,10"] = "WS1@@12\r\nWS2@@7";
+  Fake.Zeiten = EncodeDateTimeList({kAn, kAn});
+  Fake.OnData = nullptr;
+  Refresh();
+  const std::vector<std::string> rows = {"|WS1@@12|" + std::string(kAnText),
+                                         "|WS2@@7|" + std::string(kAnText)};
+  ASSERT_EQ(GridRows(ModulGrid()), rows);
+  std::vector<std::vector<std::string>> during;
+  Fake.OnData = [&] { during.push_back(GridRows(ModulGrid())); };
+  Fake.ListeOfModul["DACH,10"] = "WS2@@7";
+  Refresh();
+  ASSERT_FALSE(during.empty());
+  for (const auto& seen : during)
+    EXPECT_EQ(seen, rows);
+  EXPECT_EQ(GridRows(ModulGrid()), std::vector<std::string>{"|WS2@@7|" + std::string(kAnText)});
+  SetFormatSettingsProvider(nullptr);
+}
+
+// The trees are 200 pixels wide; a name they cut shows whole in the tree's hint where the mouse
+// rests, a name that fits has no hint.
+TEST_F(RegisterViewsTest, ACutNameShowsWholeInTheTreesHint) {
+  const std::string longName = "WS-" + std::string(40, 'X') + "@@12";
+  MakeOnDetails();
+  ShowAndLayOut();
+  Fake.ListeRechner = "WS1@@1\r\n" + longName;
+  Form->FillRechnerTree();
+  TVSTObjTree* tree = Form->VSTObjTreeRechner;
+  ASSERT_EQ(tree->CountKat(), 2);
+  TVSTZolmobjTreeBase* vst = tree->VST();
+  struct TCase {
+    int Item;  // -1: below the items
+    std::string Hint;
+  };
+  const TCase cases[] = {{1, longName}, {0, ""}, {1, longName}, {-1, ""}};
+  int move = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Item);
+    const QRect last = vst->visualRect(vst->NodeIndex(tree->Kats(1)->GetVSTnode()));
+    QPoint at = c.Item >= 0
+                    ? vst->visualRect(vst->NodeIndex(tree->Kats(c.Item)->GetVSTnode())).center()
+                    : QPoint(last.center().x(), last.bottom() + 30);
+    at += QPoint(++move, 0);  // a move, not the same point again
+    QMouseEvent moved(QEvent::MouseMove, QPointF(at), QPointF(vst->viewport()->mapToGlobal(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vst->viewport(), &moved);
+    EXPECT_EQ(Str(Hint(tree)), c.Hint);
+    // the hint machinery shows it when the tool tip is asked for there
+    QHelpEvent tip(QEvent::ToolTip, at, vst->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(vst->viewport(), &tip);
+    TZolmGraphicHintWindow* window = ApplicationHintWindow();
+    ASSERT_NE(window, nullptr);
+    if (c.Hint.empty()) {
+      EXPECT_FALSE(window->isVisible());
+    } else {
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(window->HintText(), c.Hint);
+    }
+  }
+  CancelHint();
+
+  // the module tree alike; a name that fits has no hint
+  Form->PageControl1->SetActivePage(Form->TabSheetModul);
+  TVSTObjTree* modul = Form->VSTObjTreeModule;
+  modul->BeginUpdate();
+  modul->Clear();
+  const std::string cut = "Haustechnik Sanitär, Heizung, Lüftung und Klima (2025)";
+  modul->AddKat(QString::fromStdString(cut), uintptr_t(0), -1);
+  modul->AddKat(QStringLiteral("Tragwerk (2025)"), uintptr_t(0), -1);
+  modul->EndUpdate();
+  QApplication::processEvents();
+  for (int i = 0; i < 2; ++i) {
+    const QPoint at =
+        modul->VST()->visualRect(modul->VST()->NodeIndex(modul->Kats(i)->GetVSTnode())).center() +
+        QPoint(0, i);
+    QMouseEvent moved(QEvent::MouseMove, QPointF(at),
+                      QPointF(modul->VST()->viewport()->mapToGlobal(at)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(modul->VST()->viewport(), &moved);
+    EXPECT_EQ(Str(Hint(modul)), i == 0 ? cut : "") << i;
   }
 }
 

@@ -84,6 +84,31 @@ TEST(MainFormVersions, ConnectionColours) {
   EXPECT_EQ(Rgb(DisconnectedColor()), "188,60,60");
 }
 
+// One host, listed or typed with or without its leading "\\", in any case.
+TEST(MainFormHosts, SameHostIgnoresTheLeadingBackslashesAndTheCase) {
+  struct TCase {
+    const char* Item;
+    const char* Host;
+    bool Same;
+  };
+  const TCase cases[] = {
+      {"\\\\SRV", "\\\\srv", true},
+      {"\\\\10.1.2.3", "10.1.2.3", true},
+      {"10.1.2.3", "\\\\10.1.2.3", true},
+      {"pc7", "PC7", true},
+      {"\\\\Büro-PC", "büro-pc", true},
+      {"", "", true},
+      {"\\\\", "", true},
+      {"\\\\10.1.2.3", "10.1.2.30", false},
+      {"\\\\\\\\pc7", "pc7", false},
+      {"\\pc7", "pc7", false},
+      {"pc7\\\\", "pc7", false},
+      {"pc7", "", false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(SameHostText(c.Item, c.Host), c.Same) << c.Item << " / " << c.Host;
+}
+
 class MainFormReportLine : public ::testing::Test {
  protected:
   void SetUp() override { SetFormatSettingsProvider(&GermanFormatSettings); }

@@ -109,16 +109,56 @@ TEST(DlgValueTest, ClosingOtherwiseLeavesTheValueAlone) {
   }
 }
 
+// The dialog opens centred on the main window (also where a stored placement says otherwise),
+// the old value selected in the edit, which has the focus: typing replaces it.
+TEST(DlgValueTest, OpensCentredOnTheMainWindowWithTheOldValueSelected) {
+  for (const QRect& mainRect : {QRect(40, 30, 700, 500), QRect(300, 200, 400, 300)}) {
+    SCOPED_TRACE(mainRect.x());
+    QWidget main;
+    main.setGeometry(mainRect);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SetApplicationMainForm(&main);
+    QRect shown;
+    QString selectedBefore, selected;
+    bool editFocused = false;
+    const TShowModalHook previous = SetShowModalHook([&](QDialog* Dialog) {
+      auto* dlg = qobject_cast<TDlgChangeValue*>(Dialog);
+      if (!dlg) return int(QDialog::Rejected);
+      // as it comes to be shown (showing may select by itself, depending on the platform)
+      selectedBefore = dlg->EditNewValue->selectedText();
+      editFocused = dlg->focusWidget() == dlg->EditNewValue;
+      dlg->move(0, 0);  // where it stood the last time
+      dlg->show();
+      shown = dlg->frameGeometry();
+      selected = dlg->EditNewValue->selectedText();
+      QTest::keyClicks(dlg->EditNewValue, QStringLiteral("srv9"));
+      QTest::keyClick(dlg->EditNewValue, Qt::Key_Return);
+      return dlg->result();
+    });
+    std::string value;
+    EXPECT_TRUE(TDlgChangeValue::Dlg("\\\\Büro-PC", value));
+    SetShowModalHook(previous);
+    SetApplicationMainForm(nullptr);
+    const QPoint offset = shown.center() - main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    EXPECT_EQ(selectedBefore, QString::fromUtf8("\\\\Büro-PC"));
+    EXPECT_EQ(selected, QString::fromUtf8("\\\\Büro-PC"));
+    EXPECT_TRUE(editFocused);
+    EXPECT_EQ(value, "srv9") << "typing replaced the old value";
+  }
+}
+
 TEST(DlgValueTest, LayoutHoldsItsTextsAndFollowsTheWidth) {
   TFormPtr<TDlgChangeValue> d(CreateForm<TDlgChangeValue>(nullptr));
   d->LabelLastValue->setText(QStringLiteral("\\\\srv-buchhaltung-01"));
   d->show();
   EXPECT_EQ(d->windowTitle(), QStringLiteral("Verbinden"));
   EXPECT_EQ(d->width(), 234);
-  EXPECT_EQ(d->height(), 96);
+  EXPECT_EQ(d->height(), 100);
   EXPECT_EQ(d->minimumWidth(), 234);
-  EXPECT_EQ(d->minimumHeight(), 96);
-  EXPECT_EQ(d->maximumHeight(), 96);
+  EXPECT_EQ(d->minimumHeight(), 100);
+  EXPECT_EQ(d->maximumHeight(), 100);
   EXPECT_EQ(d->Label2->text(), QStringLiteral("aktuelle Verbindung zu:"));
   EXPECT_TRUE(d->Label2->font().bold());
   EXPECT_TRUE(d->Label2->font().underline());
@@ -146,12 +186,19 @@ TEST(DlgValueTest, LayoutHoldsItsTextsAndFollowsTheWidth) {
             QFontMetrics(d->BitBtnChange->font()).horizontalAdvance(d->BitBtnChange->text()) + 8);
   // the label line and the bevel do not overlap
   EXPECT_LE(d->LabelLastValue->geometry().bottom(), d->Bevel1->geometry().top());
+  // "Ändern" lies whole in the client area, with the margin it has to the edit above, and its
+  // text fits its face
+  const QRect button = d->BitBtnChange->geometry();
+  const int above = button.top() - d->EditNewValue->geometry().bottom() - 1;
+  EXPECT_GT(above, 0);
+  EXPECT_GE(d->height() - 1 - button.bottom(), above);
+  EXPECT_GE(d->BitBtnChange->height(), QFontMetrics(d->BitBtnChange->font()).height() + 4);
 
   const QPixmap shot = d->grab();
   EXPECT_TRUE(shot.save(SandboxFile("valuedlg.png")));
 
   // wider: edit and bevel grow, the button keeps its right margin
-  d->resize(334, 96);
+  d->resize(334, 100);
   QApplication::processEvents();
   EXPECT_EQ(Bounds(d->EditNewValue), (TBounds{3, 53, 329, 21}));
   EXPECT_EQ(Width(d->Bevel1), 329);
