@@ -152,6 +152,9 @@ bool THilfObj::ConnectToHost(const std::string& Host) {
     FsAkt_Host = Utf8Left(Host, MaxHostLength);
     if (!FClientSocket) throw std::runtime_error("FClientSocket = nil");
     if (FClientSocket->Active()) FClientSocket->Stop();
+    // The last ping was of the connection that goes now: until the new one answers, nothing
+    // says it is up (a host that does not answer at all keeps the wait for its full time).
+    FPing = TPingState{};
     std::string host = FsAkt_Host;
     if (auto at = host.find("\\\\"); at != std::string::npos) host.erase(at, 2);
     FClientSocket->SetHost(host);

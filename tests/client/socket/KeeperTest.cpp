@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <optional>
 
 #include "client/lib/HilfObj.h"
 #include "client/socket/SocketClientJUX.h"
@@ -154,6 +157,21 @@ TEST_F(KeeperTest, ReconnectsAfterThePeerClosed) {
   EXPECT_GE(Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"), 2);
   EXPECT_EQ(Rec.CountPrefix("Client Error:"), 0);
   EXPECT_GE(Rec.Stops, 1);
+}
+
+// The last ping belongs to the connection a new connect closes: while the new one is being made
+// (up to the connect wait when its host does not answer at all) nothing says it is up.
+TEST_F(KeeperTest, ANewConnectForgetsTheLastPing) {
+  Make();
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(Hilf->FPing.bOK);
+  Hilf->SetTimerEnabled(false);
+  std::optional<bool> duringTheWait;
+  QTimer::singleShot(0, [&] { duringTheWait = Hilf->FPing.bOK; });
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_TRUE(duringTheWait.has_value()) << "the connect waited in an event loop";
+  EXPECT_FALSE(*duringTheWait);
+  EXPECT_TRUE(Hilf->FPing.bOK) << "the new connection answered its first ping";
 }
 
 TEST_F(KeeperTest, FailedPingClearsThePingStateAndStopsTheClient) {
