@@ -92,6 +92,7 @@ void Verbinden_2(QListWidget* ListBox, const std::string& HostIn, QWidget* /*Win
     }
     ConnectToHost(host);
     sAktHost = host;
+    ForgetPingAnswered(ListBox);  // the last tick's answer was of the connection before
     WriteDefaultHostToReg(host);
   } catch (const std::exception& e) {
     ReportError("TMainForm.Verbinden_2", e);
@@ -144,6 +145,11 @@ void SucheListeRechnerDienste(TStatusBar* StatusBar, QListWidget* ListBox, QWidg
   } catch (const std::exception& e) {
     ReportError("SucheListeRechnerDienste", e);
   }
+}
+
+void ForgetPingAnswered(QListWidget* ListBox) {
+  gPingAnswered = false;
+  if (ListBox) ListBox->viewport()->update();
 }
 
 void TimerPingAllgTimer_(QTimer* Timer, QWidget* Panel, uint32_t& V1, uint32_t& V2, uint32_t& V3,

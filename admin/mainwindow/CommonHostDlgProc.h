@@ -42,6 +42,10 @@ void SucheListeRechnerDienste(TStatusBar* StatusBar, QListWidget* ListBox, QWidg
                               TStBarDone CB_StBarDone, TStBarProgress CB_StBarProgress,
                               TStBarInit CB_StBarInit, bool bKeepList);
 
+// The connection of the current host ended or is being replaced: its item is drawn as not
+// answering until the next connection tick says otherwise.
+void ForgetPingAnswered(QListWidget* ListBox);
+
 // The connection tick: Timer off; Panel green when the library's last ping was answered, else
 // red; the service's version into V1 to V4 (left as they are when the library has none); Timer
 // on again with 2000 ms; the list repainted, so the current host's colour follows the connection.

@@ -509,6 +509,7 @@ void TMainForm::CB_Stop() {
   Handle("CB_Stop", [&] {
     TabSheetDetails->SetTabVisible(false);
     SetColor(PanelVerbindungVorhanden, DisconnectedColor());
+    ForgetPingAnswered(ListBoxLANpcs);
   });
 }
 

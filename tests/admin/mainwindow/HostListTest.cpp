@@ -484,6 +484,37 @@ TEST_F(THostListTest, ItemColoursFollowTheCurrentHostAndItsPings) {
   }
 }
 
+// Green says that the current host's own connection answers: not the ping of the host before a
+// connect, nor one of a connection that has ended since the last tick.
+TEST_F(THostListTest, TheCurrentHostIsGreenOnlyWhileItsOwnConnectionAnswers) {
+  QListWidget* list = MakeWithList({"\\\\A", "\\\\B"});
+  list->setCurrentRow(-1);
+  Form->show();
+  auto colourOf = [&](int Row) {
+    const QRect rect = list->visualItemRect(list->item(Row));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QPoint at(rect.right() - 2, rect.center().y());
+    const qreal dpr = shot.devicePixelRatio();
+    const QColor px = shot.pixelColor(QPoint(qRound(at.x() * dpr), qRound(at.y() * dpr)));
+    return std::to_string(px.red()) + "," + std::to_string(px.green()) + "," +
+           std::to_string(px.blue());
+  };
+  const std::string green = "50,178,50";
+  const std::string white = "255,255,255";
+
+  Form->Verbinden("\\\\A");
+  Form->TimerPingAllgTimer();
+  ASSERT_EQ(colourOf(0), green);
+  Form->Verbinden("\\\\B");  // no tick yet: nothing has answered on B's connection
+  EXPECT_EQ(colourOf(0), white);
+  EXPECT_EQ(colourOf(1), white);
+  Form->TimerPingAllgTimer();
+  EXPECT_EQ(colourOf(1), green);
+
+  Form->CB_Stop();  // the library says the connection ended, between two ticks
+  EXPECT_EQ(colourOf(1), white);
+}
+
 TEST_F(THostListTest, TheTicksRepaintTheList) {
   QListWidget* list = MakeWithList({"\\\\A"});
   Form->show();
