@@ -121,6 +121,9 @@ int Connect(int Port, const char* From = nullptr, bool Blocking = true) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (From) {
+    // the port is chosen by connect, not by bind: binding port 0 searches all ports in use
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, From, &local.sin_addr);

@@ -535,9 +535,9 @@ void TSocketServerJUX::ResumeAccepting() {
 }
 
 void TSocketServerJUX::NoteRoom() {
-  // a spell of fullness ends when nobody waits and there is room for one more
-  if (!FFullLogged || FAcceptPaused || !FSocket || FSocket->hasPendingConnections() ||
-      static_cast<int>(FClients.size()) >= FMaxConnections)
+  // A spell of fullness ends when half the connections allowed are free again: a flood that
+  // takes every connection let go is one spell, however long it lasts.
+  if (!FFullLogged || FAcceptPaused || static_cast<int64_t>(FClients.size()) * 2 > FMaxConnections)
     return;
   FFullLogged = false;
   ShowMessagePChar((std::string(kConnectWhere) + ": connections are accepted again").c_str());

@@ -128,7 +128,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // it goes on when one closes (or, for the system, a moment later).
   void PauseAccepting(const std::string& Why);
   void ResumeAccepting();
-  // Logs the end of a spell of fullness, once there is room and nobody waits.
+  // Logs the end of a spell of fullness, once half the connections allowed are free.
   void NoteRoom();
   // Gives the heap's free memory back to the system.
   static void ReturnFreedMemory();

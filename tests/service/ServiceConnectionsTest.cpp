@@ -67,7 +67,9 @@ class TPlainClient {
     EXPECT_TRUE(FConnected) << "cannot connect from " << From << " to port " << Port;
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
   }
-  ~TPlainClient() { ::close(FFd); }
+  ~TPlainClient() {
+    if (FFd >= 0) ::close(FFd);
+  }
   TPlainClient(const TPlainClient&) = delete;
   TPlainClient& operator=(const TPlainClient&) = delete;
 
@@ -89,6 +91,10 @@ class TPlainClient {
     Send(all);
   }
   void EndSending() { ::shutdown(FFd, SHUT_WR); }
+  void Close() {
+    ::close(FFd);
+    FFd = -1;
+  }
 
   // Reads what has arrived; true once the service has ended the connection.
   bool Poll() {
@@ -588,7 +594,7 @@ class ServiceMaxConnectionsTest : public ServiceTest {
 
 // While as many connections are open as allowed, no more are accepted: the ones that come wait
 // (the system holds them) and are taken, and answered, as soon as one closes. The spell is
-// logged once, and its end once.
+// logged once, however often it fills up again, and its end once, when half are free.
 TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpen) {
   std::vector<std::string> lines;  // the lines about accepting
   const auto takeLines = [&] {
@@ -620,9 +626,14 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
   EXPECT_TRUE(fourth.WaitReplies(1)) << "taken once one closed";
   open.erase(open.begin());
   EXPECT_TRUE(fifth.WaitReplies(1));
+  TPlainClient sixth(FPort);
+  sixth.SendRequests({TPingRequest{"SECHSTER", 6}});
+  open.erase(open.begin());
+  EXPECT_TRUE(sixth.WaitReplies(1)) << "full again, and taken again";
   takeLines();
   EXPECT_EQ(lines, std::vector<std::string>{full}) << "one line for the spell";
-  open.erase(open.begin());
+  fourth.Close();
+  fifth.Close();
   ASSERT_TRUE(testkit::WaitFor([&] {
     takeLines();
     return lines.size() > 1;
@@ -631,7 +642,5 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
       lines,
       (std::vector<std::string>{
           full, "TSocketServerJUX.ServerSocket1ClientConnect: connections are accepted again"}));
-  TPlainClient sixth(FPort);
-  sixth.SendRequests({TPingRequest{"SECHSTER", 6}});
-  EXPECT_TRUE(sixth.WaitReplies(1));
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "the sixth is left";
 }
