@@ -166,7 +166,7 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     }
   } catch (...) {
     FStopped = true;
-    SayStopped(ENOMEM);
+    SayStopped(0);
     return;
   }
   if (now)

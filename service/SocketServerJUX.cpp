@@ -412,11 +412,13 @@ bool TSocketServerJUX::Start() {
       FSocket = new QTcpServer;
       QObject::connect(FSocket, &QTcpServer::newConnection, FSocket,
                        [this] { ServerSocket1ClientConnect(); });
-      // The system had no descriptor for a connection (Qt stops accepting then): tried again in
-      // a moment, not in a loop.
+      // Qt takes a full descriptor table for a passing trouble and tries again at once, for as
+      // long as the connection waits: MaxConnections keeps descriptors free, so that it never
+      // comes to that. What Qt does give up on (no memory for a connection) makes it stop
+      // accepting; it is tried again in a moment.
       QObject::connect(FSocket, &QTcpServer::acceptError, FSocket,
                        [this](QAbstractSocket::SocketError) {
-                         PauseAccepting("no descriptor free for a connection (" +
+                         PauseAccepting("the system refused a connection (" +
                                         FSocket->errorString().toStdString() + ")");
                          FAcceptRetry->start();
                        });

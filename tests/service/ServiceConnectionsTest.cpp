@@ -228,6 +228,27 @@ TEST_F(ServiceTest, AClientThatHalfClosesGetsTheRepliesToEverythingItSent) {
   EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
 }
 
+// A client that ends its sending while most of what it sent still waits for its turns, with no
+// reply on its way out (requests with a reserved id are consumed without a reply, a turn at a
+// time): what it sent after them is answered all the same before the connection closes.
+TEST_F(ServiceTest, AClientThatEndsItsSendingWhileItsRequestsWaitForTheirTurnsGetsEveryReply) {
+  TBytes all;
+  for (uint32_t t = 1; t <= 40; ++t) {
+    TBytes reserved = BuildRequestFrame(RequestIDFromToken(1000 + t), TPingRequest{"ENDE", 1});
+    reserved[8] = 3;  // a reserved id
+    all.insert(all.end(), reserved.begin(), reserved.end());
+  }
+  for (uint32_t t = 1; t <= 10; ++t) {
+    const TBytes ping = BuildRequestFrame(RequestIDFromToken(t), TPingRequest{"ENDE", 1});
+    all.insert(all.end(), ping.begin(), ping.end());
+  }
+  TPlainClient client(FPort);
+  client.Send(all);
+  client.EndSending();
+  EXPECT_TRUE(client.WaitEnded()) << "the service closes the connection";
+  EXPECT_EQ(client.Tokens, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 namespace {
 
 // The service with a cap of three connections per address.
