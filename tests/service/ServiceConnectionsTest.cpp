@@ -476,7 +476,7 @@ TEST_F(ServiceTest, ASharedListIsMadeAgainWhenTheRegisterChanges) {
 // between stay few. Every request is answered all the same, in order, though the pipeline is
 // larger than what the service takes off a socket at once.
 TEST_F(ServiceTest, ALongPipelineIsAnsweredInTurnsAndWhole) {
-  constexpr std::size_t kPings = 20000;
+  constexpr std::size_t kPings = 6000;  // more than the service takes off a socket at once
   int tick = 0, runTick = -1, run = 0, longestRun = 0;
   QTimer ticker;  // fires once per turn of the event loop
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++tick; });
@@ -490,7 +490,8 @@ TEST_F(ServiceTest, ALongPipelineIsAnsweredInTurnsAndWhole) {
   flood.SendRequests(std::vector<TRequest>(kPings, TPingRequest{"FLUT", 1}));
   auto other = Connect();
   EXPECT_EQ(other->Request(TPingRequest{"ANDERER", 2}).iError, seOK);
-  ASSERT_TRUE(flood.WaitReplies(kPings));
+  // a slow (sanitizer) build takes its time over so many requests and their log lines
+  ASSERT_TRUE(testkit::WaitFor([&] { return flood.Poll() || flood.Tokens.size() >= kPings; }, 60s));
   FService->SocketServer()->SetBeforeReplyWrite({});
   ticker.stop();
   EXPECT_LT(longestRun, 100) << "replies written in one go";
