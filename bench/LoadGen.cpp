@@ -76,6 +76,7 @@ struct TOptions {
   pid_t Pid = 0;
   std::string Redis;        // [HOST:]PORT of a running Redis, HOST an IPv4 address
   std::string RedisServer;  // redis-server to start on a free loopback port
+  int FirstPort = 0;        // the port tried first for a service of our own (0: any free one)
   int Clients = 50;
   int Threads = 0;  // 0: chosen from the client count and the cores
   double Seconds = 10;
@@ -287,17 +288,44 @@ int Connect(const TEndpoint& to) {
   return fd;
 }
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A port held while a server of ours starts on it: bound on every address with SO_REUSEADDR and
+// never listening, so the server (juxAdmin and Redis set SO_REUSEADDR too) can listen there while
+// the system gives the port to no other bind to port 0 and no outgoing connection. Another
+// program binding that very number can still take it: the server then fails to start and is
+// started again on another port. Port 0 when none could be had.
+class THeldPort {
+ public:
+  explicit THeldPort(int Port = 0) {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd < 0) return;
+    const int one = 1;
+    ::setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<uint16_t>(Port));
+    socklen_t len = sizeof a;
+    if (::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      // a port asked for that cannot be held is tried all the same
+      ::close(FFd);
+      FFd = -1;
+      FPort = Port;
+      return;
+    }
+    FPort = ntohs(a.sin_port);
+  }
+  ~THeldPort() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  THeldPort(const THeldPort&) = delete;
+  THeldPort& operator=(const THeldPort&) = delete;
+  int Port() const { return FPort; }
+
+ private:
+  int FFd = -1;
+  int FPort = 0;
+};
 
 std::string ProcStatus(pid_t pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -701,12 +729,16 @@ struct TServer {
   TEndpoint At;
 };
 
-bool WaitListening(const TEndpoint& at, pid_t pid) {
+// Whether the server came up: Ready says so (a connection alone could reach another program on
+// the port), and a connection is taken; false when it ended first.
+bool WaitListening(const TEndpoint& at, pid_t pid, const std::function<bool()>& Ready = {}) {
   for (int i = 0; i < 200; ++i) {  // up to 10 s
-    int fd = Connect(at);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
+    if (!Ready || Ready()) {
+      int fd = Connect(at);
+      if (fd >= 0) {
+        ::close(fd);
+        return true;
+      }
     }
     if (pid && ::waitpid(pid, nullptr, WNOHANG) == pid) return false;
     ::usleep(50000);
@@ -714,8 +746,11 @@ bool WaitListening(const TEndpoint& at, pid_t pid) {
   return false;
 }
 
+// Starts program and waits until it listens on port; none when it ended or did not listen
+// within 10 s (then it is killed). Ended: whether it had ended by itself.
 std::optional<TServer> Spawn(const std::string& program, std::vector<std::string> args,
-                             const std::vector<std::string>& setEnv, int port, bool quiet) {
+                             const std::vector<std::string>& setEnv, int port, bool quiet,
+                             bool* Ended = nullptr, const std::function<bool()>& Ready = {}) {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -745,13 +780,40 @@ std::optional<TServer> Spawn(const std::string& program, std::vector<std::string
     return std::nullopt;
   }
   s.Spawned = true;
-  if (!WaitListening(s.At, s.Pid)) {
-    std::fprintf(stderr, "%s did not start listening on port %d\n", program.c_str(), port);
-    ::kill(s.Pid, SIGKILL);
-    ::waitpid(s.Pid, nullptr, 0);
+  if (!WaitListening(s.At, s.Pid, Ready)) {
+    // WaitListening has reaped a server that ended by itself
+    const bool ended = ::kill(s.Pid, 0) != 0;
+    if (Ended) *Ended = ended;
+    std::fprintf(stderr, "%s did not start listening on port %d%s\n", program.c_str(), port,
+                 ended ? " (it ended)" : "");
+    if (!ended) {
+      ::kill(s.Pid, SIGKILL);
+      ::waitpid(s.Pid, nullptr, 0);
+    }
     return std::nullopt;
   }
   return s;
+}
+
+// Starts a server on a free port (First first, when not 0), and again on another one while it
+// ends because the port was taken meanwhile, at most 5 times. Args and Env get the port; Ready
+// says whether it has started; PortTaken says, after a server ended, whether that was the reason.
+std::optional<TServer> SpawnOnFreePort(const std::string& program,
+                                       const std::function<std::vector<std::string>(int)>& Args,
+                                       const std::function<std::vector<std::string>(int)>& Env,
+                                       bool quiet, int First, const std::function<bool()>& Ready,
+                                       const std::function<bool()>& PortTaken) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const THeldPort held(attempt == 0 ? First : 0);
+    if (held.Port() == 0) break;
+    bool ended = false;
+    if (auto s =
+            Spawn(program, Args(held.Port()), Env(held.Port()), held.Port(), quiet, &ended, Ready))
+      return s;
+    if (!ended || !PortTaken()) return std::nullopt;
+    std::fprintf(stderr, "port %d was taken, trying another one\n", held.Port());
+  }
+  return std::nullopt;
 }
 
 void Stop(TServer& s) {
@@ -888,10 +950,20 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
     std::filesystem::create_directories(logDir);
     std::optional<TLogCount> fill;
     if (opt.Log == TLog::Full) fill = PrefillLog(logFile);
-    const int port = FreePort();
-    auto server = Spawn(opt.Service, {},
-                        {"JUX_ADMIN_PORT=" + std::to_string(port), "JUX_ADMIN_LOG_DIR=" + logDir},
-                        port, false);
+    // the service says in its log that it started, or that it could not listen
+    const auto logHas = [&](const char* Text) {
+      std::ifstream in(logFile, std::ios::binary);
+      const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      return all.find(Text) != std::string::npos;
+    };
+    auto server = SpawnOnFreePort(
+        opt.Service, [](int) { return std::vector<std::string>{}; },
+        [&](int port) {
+          return std::vector<std::string>{"JUX_ADMIN_PORT=" + std::to_string(port),
+                                          "JUX_ADMIN_LOG_DIR=" + logDir};
+        },
+        false, cycles == 0 ? opt.FirstPort : 0, [&] { return logHas("Dienst gestartet."); },
+        [&] { return logHas("TSocketServerJUX.Start: "); });
     if (!server) return std::nullopt;
     std::atomic<uint64_t> logged{0};
     TRunConfig config;
@@ -966,6 +1038,8 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
       o.Port = std::atoi(next());
     else if (a == "--pid")
       o.Pid = std::atoi(next());
+    else if (a == "--first-port")
+      o.FirstPort = std::atoi(next());
     else if (a == "--redis")
       o.Redis = next();
     else if (a == "--redis-server")
@@ -1001,14 +1075,15 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, opt)) {
     std::fprintf(
         stderr,
-        "usage: juxLoadGen [--service PATH [--log-full] | --port P [--pid PID]]\n"
+        "usage: juxLoadGen [--service PATH [--log-full] [--first-port P] | --port P [--pid PID]]\n"
         "                  [--redis [HOST:]PORT | --redis-server PATH]\n"
         "                  [--mix round|ping] [--clients N] [--threads N] [--seconds S]\n"
         "                  [--fragment SHARE] [--seed N]\n"
         "At least one target; Redis is always sent PING. A service the generator starts gets a\n"
         "fresh log: kept below the 1,000,000-byte limit by restarting the service with a new\n"
         "one before it could reach it, or with --log-full pre-filled just above the limit, so\n"
-        "that the service trims it throughout.\n");
+        "that the service trims it throughout. It starts on a free port (--first-port: that\n"
+        "one first), and on another one when the port was taken before it could listen.\n");
     return 2;
   }
   if (opt.Log == TLog::Full && opt.Service.empty()) {
@@ -1046,11 +1121,18 @@ int main(int argc, char** argv) {
     if (redisAt) {
       server.At = *redisAt;
     } else {
-      const int port = FreePort();
-      auto s = Spawn(opt.RedisServer,
-                     {"--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
-                      "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"},
-                     {}, port, true);
+      // Redis's output is not kept: any early end counts as a taken port
+      auto s = SpawnOnFreePort(
+          opt.RedisServer,
+          [](int port) {
+            return std::vector<std::string>{"--port",       std::to_string(port),
+                                            "--bind",       "127.0.0.1",
+                                            "--save",       "",
+                                            "--appendonly", "no",
+                                            "--daemonize",  "no",
+                                            "--loglevel",   "warning"};
+          },
+          [](int) { return std::vector<std::string>{}; }, true, 0, {}, [] { return true; });
       if (!s) return 2;
       server = *s;
     }

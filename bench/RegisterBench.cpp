@@ -1,9 +1,14 @@
 // The register under the load of a large network: 10,000 workstations with 5 modules each.
 // Times one request's worth of register work: a workstation log-on (refresh), a module log-on
 // (counting up an existing entry), a module keep-alive, the workstation list and a module's data.
+// Then the one-minute check on registers of 1,000, 10,000 and 30,000 stale workstations beside
+// almost as many running entries of other workstations (which it keeps): its time per
+// workstation shows whether it grows with the register or faster.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "base/core/juxDBGlob.h"
@@ -87,8 +92,53 @@ void BM_DataFromModul(benchmark::State& state) {
   state.counters["entries"] = count;
 }
 
+// A clock that moves only when told.
+class TStepClock : public TJuxClock {
+ public:
+  TDateTime Now() const override { return 46000.5 + DurationToDays(FMono); }
+  std::chrono::nanoseconds Monotonic() const override { return FMono; }
+  void Advance(std::chrono::nanoseconds D) { FMono += D; }
+
+ private:
+  std::chrono::nanoseconds FMono{std::chrono::hours(1)};
+};
+
+// N stale workstations without entries and 29/30 N running entries of N other workstations: the
+// check removes the first N and keeps the rest. Each run fills a register of its own (not timed).
+void BM_TimeOutCheck(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const int running = n * 29 / 30;
+  int removed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TStepClock clock;
+    auto reg = std::make_unique<TRechnerModulContainer>(clock);
+    for (int i = 0; i < n; ++i)
+      reg->AddRechner("W-" + std::to_string(i), 0x10000 + i);
+    for (int i = 0; i < running; ++i)
+      reg->CanStartModul("M-" + std::to_string(i), 0x20000 + i, static_cast<uint8_t>(1 + i % 52),
+                         static_cast<uint8_t>(1 + (i / 52) % 15), true);
+    clock.Advance(std::chrono::minutes(2));
+    state.ResumeTiming();
+    removed = reg->RemoveTimedOutRechner();
+    state.PauseTiming();
+    reg.reset();
+    state.ResumeTiming();
+  }
+  state.counters["removed"] = removed;
+  state.counters["s_per_workstation"] = benchmark::Counter(
+      static_cast<double>(n) + running,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TimeOutCheck)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_WorkstationLogOn);
 BENCHMARK(BM_ModulLogOn);
 BENCHMARK(BM_ModulKeepAlive);

@@ -59,6 +59,18 @@ TjuxAOptions juxAOptionsFromEnvironment() {
     else
       options.ListenAddress = address;
   }
+  if (const char* timeout = std::getenv("JUX_ADMIN_FRAME_TIMEOUT_MS"); timeout && *timeout) {
+    int32_t ms = 0;
+    if (TryStrToInt(timeout, ms) && ms >= 100 && ms <= 3600000)
+      options.FrameTimeout = std::chrono::milliseconds(ms);
+    else
+      ShowMessagePChar((std::string("juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"") +
+                        timeout + "\" ungültig, es gilt " +
+                        std::to_string(juxAFrameTimeout.count()))
+                           .c_str());
+  }
+  // read now, so that a key that is none is reported with the other settings
+  ReplyKey();
   if (const char* max = std::getenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS"); max && *max) {
     int32_t n = 0;
     if (TryStrToInt(max, n) && n >= 1 && n <= 100000)
@@ -70,6 +82,11 @@ TjuxAOptions juxAOptionsFromEnvironment() {
               .c_str());
   }
   return options;
+}
+
+TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
+  return {Options.ReplyCapPerConnection, Options.ReplyBudget, Options.MaxConnectionsPerAddress,
+          Options.FrameTimeout, Options.MaxConnections};
 }
 
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)
@@ -89,6 +106,12 @@ void TjuxA::ServiceInstall(TDaemonUnit& Unit) const {
   Unit.LogsDirectory = "juxAdmin";
   Unit.StateDirectory = "juxAdmin";
   Unit.LimitNOFILE = "65536";  // one descriptor per client connection
+  // What the budgets let it hold: replies and requests of all connections 256 MiB, the register
+  // at its caps and its two shared lists some 100 MB, each of up to 65,536 connections a few KB
+  // of its own; above that something is wrong, and the service is stopped (and restarted).
+  Unit.MemoryMax = "1G";
+  // its two threads and the few Qt starts
+  Unit.TasksMax = "16";
 }
 
 bool TjuxA::ServiceCreate() {
@@ -106,10 +129,8 @@ bool TjuxA::ServiceCreate() {
     SelfRegInit("juxAdmin");
     FSelfRegInitDone = true;
     LockRegister()->RMC = std::make_unique<TRechnerModulContainer>(FClock, FOptions.StaleAfter);
-    FServer = std::make_unique<TSocketServerJUX>(
-        *this, FOptions.Port, FOptions.ListenAddress,
-        TSocketServerLimits{FOptions.ReplyCapPerConnection, FOptions.ReplyBudget,
-                            FOptions.MaxConnectionsPerAddress});
+    FServer = std::make_unique<TSocketServerJUX>(*this, FOptions.Port, FOptions.ListenAddress,
+                                                 juxASocketServerLimits(FOptions));
     // the version file is read here, not under the register lock of the first ping
     uint32_t version[4];
     GetServiceVersion(version[0], version[1], version[2], version[3]);
@@ -239,6 +260,17 @@ bool TjuxA::GetListeRechner(std::string& sListeRechner) {
     sListeRechner = std::move(answer.Reply.sListeRechner);
     return answer.iError == seOK;
   });
+}
+
+// Asked by the dispatcher as the first step of the list's handler, under its name.
+uint64_t TjuxA::RechnerListGeneration(const TjuxARegisterAccess& Register) const {
+  TReportScope scope("TjuxA.GetListeRechner");
+  return RMC(Register).RechnerListGeneration();
+}
+
+uint64_t TjuxA::ModulListGeneration(const TjuxARegisterAccess& Register) const {
+  TReportScope scope("TjuxA.GetDataFromModul");
+  return RMC(Register).ModulListGeneration();
 }
 
 bool TjuxA::clear() {

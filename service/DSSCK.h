@@ -30,6 +30,7 @@
 class QTimer;
 class TRechnerModulContainer;
 class TSocketServerJUX;
+struct TSocketServerLimits;
 
 inline constexpr const char* juxAServiceName = "juxA";
 inline constexpr const char* juxADisplayName = "juxAdmin";
@@ -41,6 +42,8 @@ inline constexpr int64_t juxAReplyCapPerConnection = 64LL * 1024 * 1024;
 inline constexpr int64_t juxAReplyBudget = 256LL * 1024 * 1024;
 // Connections from one address: a terminal server may have hundreds of sessions behind one.
 inline constexpr int juxAMaxConnectionsPerAddress = 1000;
+// A request whose first byte has come must be complete within this.
+inline constexpr std::chrono::milliseconds juxAFrameTimeout{30000};
 
 struct TjuxAOptions {
   std::optional<uint16_t> Port;  // none: GetSocketPort()
@@ -54,13 +57,20 @@ struct TjuxAOptions {
   int64_t ReplyCapPerConnection = juxAReplyCapPerConnection;
   int64_t ReplyBudget = juxAReplyBudget;
   int MaxConnectionsPerAddress = juxAMaxConnectionsPerAddress;
+  std::chrono::milliseconds FrameTimeout = juxAFrameTimeout;
+  // Connections open at once in all; 0: what the open-descriptor limit leaves room for.
+  int MaxConnections = 0;
 };
 
 // The options a site sets in the service's environment: JUX_ADMIN_STALE_MS (stale after, in
-// milliseconds, 1 to 86,400,000), JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address) and
-// JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS (1 to 100,000). A value that does not fit is reported and
-// the default kept.
+// milliseconds, 1 to 86,400,000), JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address),
+// JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS (1 to 100,000) and JUX_ADMIN_FRAME_TIMEOUT_MS (100 to
+// 3,600,000). A value that does not fit is reported and the default kept; so is a
+// JUX_ADMIN_REPLY_KEY that is no key (the wire codec reports it).
 TjuxAOptions juxAOptionsFromEnvironment();
+
+// What the socket server is given of the options.
+TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options);
 
 // What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
 struct TjuxARegister {
@@ -122,6 +132,10 @@ class TjuxA : public TDaemonService {
   // The workstation list for a caller outside the dispatcher: takes the register lock and is its
   // own guard.
   bool GetListeRechner(std::string& sListeRechner);
+  // The register's change counters of its lists (see TRechnerModulContainer): a list made at one
+  // value is still right while the value stays.
+  uint64_t RechnerListGeneration(const TjuxARegisterAccess& Register) const;
+  uint64_t ModulListGeneration(const TjuxARegisterAccess& Register) const;
 
   // --- other operations (clear, the check and the timer take the register lock themselves) ---
   bool clear();

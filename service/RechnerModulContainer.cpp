@@ -1,6 +1,7 @@
 #include "service/RechnerModulContainer.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "base/core/TBStrings.h"
@@ -33,9 +34,37 @@ TRechnerModulContainer::TRechnerModulContainer(const TJuxClock& Clock,
 
 TRechnerModulContainer::~TRechnerModulContainer() = default;
 
+namespace {
+std::size_t MixHandle(std::size_t Hash, int64_t Handle) {
+  return Hash ^ (std::hash<int64_t>()(Handle) + 0x9e3779b97f4a7c15ull + (Hash << 6) + (Hash >> 2));
+}
+}  // namespace
+
+std::size_t TRechnerModulContainer::TNoCaseHash::operator()(const TNameHandle& K) const noexcept {
+  return MixHandle(HashTextNoCase(K.Name), K.Handle);
+}
+
+bool TRechnerModulContainer::TNoCaseEqual::operator()(const TNameHandle& A,
+                                                      const TNameHandle& B) const noexcept {
+  return A.Handle == B.Handle && SameTextNoCase(A.Name, B.Name);
+}
+
+std::size_t TRechnerModulContainer::TExactHash::operator()(const TExactKey& K) const noexcept {
+  return MixHandle(std::hash<std::string_view>()(K.Name), K.Handle);
+}
+
+std::size_t TRechnerModulContainer::TExactHash::operator()(const TNameHandle& K) const noexcept {
+  return MixHandle(std::hash<std::string_view>()(K.Name), K.Handle);
+}
+
 void TRechnerModulContainer::clear() {
+  FRechnerIndex.clear();
+  FEntryIndex.clear();
+  FModulIndex.clear();
   lLaufendeModule.clear();
   lRechner.clear();
+  ++FRechnerGeneration;
+  ++FModulGeneration;
 }
 
 TDateTime TRechnerModulContainer::RemainingTimeOut(std::chrono::nanoseconds PingMono) const {
@@ -74,9 +103,61 @@ bool TRechnerModulContainer::AcceptsName(std::string_view sRechnerName) const {
 
 TRechnerItem* TRechnerModulContainer::FindRechner(const std::string& sRechnerName,
                                                   int64_t ApplHandle) const {
-  for (const auto& r : lRechner)
-    if (r->Equal(sRechnerName, ApplHandle)) return r.get();
-  return nullptr;
+  const auto it = FRechnerIndex.find(TNameHandle{sRechnerName, ApplHandle});
+  return it == FRechnerIndex.end() ? nullptr : it->second;
+}
+
+const TRechnerModulContainer::TEntries* TRechnerModulContainer::EntriesOf(
+    std::string_view sRechnerName, int64_t ApplHandle) const {
+  const auto it = FEntryIndex.find(TNameHandle{sRechnerName, ApplHandle});
+  // a bucket left empty by a failed insert counts as none
+  return it == FEntryIndex.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+TRechnerModulContainer::TEntries& TRechnerModulContainer::ModulBucket(uint8_t iModul,
+                                                                      uint8_t iVersion) {
+  return FModulIndex[static_cast<uint16_t>(iModul << 8 | iVersion)];
+}
+
+void TRechnerModulContainer::InsertBySeq(TEntries& Bucket, TItemLaufendesModul* Entry) noexcept {
+  const auto at =
+      std::lower_bound(Bucket.begin(), Bucket.end(), Entry->Seq,
+                       [](const TItemLaufendesModul* E, uint64_t Seq) { return E->Seq < Seq; });
+  Bucket.insert(at, Entry);  // within the reserved room: no allocation
+}
+
+void TRechnerModulContainer::EraseBySeq(TEntries& Bucket,
+                                        const TItemLaufendesModul* Entry) noexcept {
+  const auto at =
+      std::lower_bound(Bucket.begin(), Bucket.end(), Entry->Seq,
+                       [](const TItemLaufendesModul* E, uint64_t Seq) { return E->Seq < Seq; });
+  if (at != Bucket.end() && *at == Entry) Bucket.erase(at);
+}
+
+void TRechnerModulContainer::Unindex(const TItemLaufendesModul* Entry) noexcept {
+  if (const auto it = FEntryIndex.find(TNameHandle{Entry->FRechnerName, Entry->FApplHandle});
+      it != FEntryIndex.end()) {
+    EraseBySeq(it->second, Entry);
+    if (it->second.empty()) FEntryIndex.erase(it);
+  }
+  if (const auto it = FModulIndex.find(static_cast<uint16_t>(Entry->FModul << 8 | Entry->FVersion));
+      it != FModulIndex.end()) {
+    EraseBySeq(it->second, Entry);
+    if (it->second.empty()) FModulIndex.erase(it);
+  }
+}
+
+template <class F>
+void TRechnerModulContainer::EraseEntries(F Doomed) {
+  bool any = false;
+  for (const auto& m : lLaufendeModule)
+    if (Doomed(*m)) {
+      Unindex(m.get());
+      any = true;
+    }
+  if (!any) return;
+  std::erase_if(lLaufendeModule, [&](const auto& m) { return Doomed(*m); });
+  ++FModulGeneration;
 }
 
 bool TRechnerModulContainer::HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const {
@@ -98,19 +179,25 @@ bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t
     r->FApplHandle = ApplHandle;
     Touch(r->dtPingZeit, r->PingMono);
     r->dtAnmeldeZeit = r->dtPingZeit;
+    // what can fail comes first: the list and the index change together or not at all
+    lRechner.reserve(lRechner.size() + 1);
+    FRechnerIndex.emplace(TNameHandle{r->FRechnerName, r->FApplHandle}, r.get());
     lRechner.push_back(std::move(r));
+    ++FRechnerGeneration;
     return true;
   });
 }
 
 bool TRechnerModulContainer::MeldeRechnerAb(const std::string& sRechnerName, int64_t ApplHandle) {
   return RunNamed("TRechnerModulContainer.MeldeRechnerAb", [&] {
-    auto it = std::find_if(lRechner.begin(), lRechner.end(),
-                           [&](const auto& r) { return r->Equal(sRechnerName, ApplHandle); });
-    if (it == lRechner.end()) return false;
-    std::erase_if(lLaufendeModule,
-                  [&](const auto& m) { return m->Equal(sRechnerName, ApplHandle); });
-    lRechner.erase(it);
+    const auto found = FRechnerIndex.find(TNameHandle{sRechnerName, ApplHandle});
+    if (found == FRechnerIndex.end()) return false;
+    const TRechnerItem* r = found->second;
+    if (EntriesOf(sRechnerName, ApplHandle))
+      EraseEntries([&](const TItemLaufendesModul& m) { return m.Equal(sRechnerName, ApplHandle); });
+    FRechnerIndex.erase(found);
+    std::erase_if(lRechner, [r](const auto& p) { return p.get() == r; });
+    ++FRechnerGeneration;
     return true;
   });
 }
@@ -124,35 +211,56 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
     // a take-over gives the entry the caller's name, so the name is checked before it
     if (bDoStartAndRegister && !AcceptsName(sRechnerName)) return false;
 
+    const TEntries* own = EntriesOf(sRechnerName, ApplHandle);
+    TItemLaufendesModul* ownEntry = nullptr;
+    if (own)
+      for (TItemLaufendesModul* m : *own)
+        if (m->Equal(iModul, iVersion)) {
+          ownEntry = m;
+          break;
+        }
+
     if (!bDoStartAndRegister) {
       // keep-alive: never creates an entry
-      for (const auto& m : lLaufendeModule)
-        if (m->Equal(sRechnerName, ApplHandle, iModul, iVersion)) {
-          Touch(m->dtPingZeit, m->PingMono);
-          return true;
-        }
-      return false;
+      if (!ownEntry) return false;
+      Touch(ownEntry->dtPingZeit, ownEntry->PingMono);
+      return true;
     }
 
     // log-on: the LAST stale entry of this module and version changes hands; failing that the
-    // caller's own entry counts up. One pass finds both.
+    // caller's own entry counts up
     const auto staleBefore = FClock.Monotonic() - FTimeOut;
     TItemLaufendesModul* stale = nullptr;
-    TItemLaufendesModul* own = nullptr;
-    for (const auto& m : lLaufendeModule) {
-      if (!m->Equal(iModul, iVersion)) continue;
-      if (m->PingMono < staleBefore) stale = m.get();
-      if (!own && m->Equal(sRechnerName, ApplHandle)) own = m.get();
-    }
+    if (const auto it = FModulIndex.find(static_cast<uint16_t>(iModul << 8 | iVersion));
+        it != FModulIndex.end())
+      for (auto m = it->second.rbegin(); m != it->second.rend(); ++m)
+        if ((*m)->PingMono < staleBefore) {
+          stale = *m;
+          break;
+        }
     if (stale) {
-      stale->FRechnerName = sRechnerName;
+      TDateTime now = 0;
+      std::chrono::nanoseconds mono{};
+      Touch(now, mono);
+      // the new key first (it can fail), then the entry moves without anything that can fail
+      std::string name = sRechnerName;
+      TEntries& to = FEntryIndex[TExactKey{sRechnerName, ApplHandle}];
+      to.reserve(to.size() + 1);
+      if (const auto from = FEntryIndex.find(TNameHandle{stale->FRechnerName, stale->FApplHandle});
+          from != FEntryIndex.end()) {
+        EraseBySeq(from->second, stale);
+        if (from->second.empty() && &from->second != &to) FEntryIndex.erase(from);
+      }
+      stale->FRechnerName.swap(name);
       stale->FApplHandle = ApplHandle;
-      Touch(stale->dtPingZeit, stale->PingMono);
-      stale->dtAnmeldeZeit = stale->dtPingZeit;
+      InsertBySeq(to, stale);
+      stale->dtPingZeit = stale->dtAnmeldeZeit = now;
+      stale->PingMono = mono;
+      ++FModulGeneration;
       return true;
     }
-    if (own) {
-      ++own->iAppCounter;
+    if (ownEntry) {
+      ++ownEntry->iAppCounter;
       return true;
     }
     return DoStartAndRegister(sRechnerName, ApplHandle, iModul, iVersion);
@@ -179,7 +287,17 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
     m->iAppCounter = 1;
     Touch(m->dtPingZeit, m->PingMono);
     m->dtAnmeldeZeit = m->dtPingZeit;
+    m->Seq = ++FNextSeq;
+    // room everywhere first, then the entry goes in without anything that can fail
+    lLaufendeModule.reserve(lLaufendeModule.size() + 1);
+    TEntries& byName = FEntryIndex[TExactKey{sRechnerName, ApplHandle}];
+    byName.reserve(byName.size() + 1);
+    TEntries& byModul = ModulBucket(iModul, iVersion);
+    byModul.reserve(byModul.size() + 1);
+    byName.push_back(m.get());  // the newest entry: last in list order
+    byModul.push_back(m.get());
     lLaufendeModule.push_back(std::move(m));
+    ++FModulGeneration;
     if (newRechner) AddRechner(sRechnerName, ApplHandle);
     return true;
   });
@@ -188,11 +306,15 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
 bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64_t ApplHandle,
                                           uint8_t iModul, uint8_t iVersion) {
   return RunNamed("TRechnerModulContainer.MeldeModulAb", [&] {
-    auto it = std::find_if(lLaufendeModule.begin(), lLaufendeModule.end(), [&](const auto& m) {
-      return m->Equal(sRechnerName, ApplHandle, iModul, iVersion);
+    const TEntries* own = EntriesOf(sRechnerName, ApplHandle);
+    if (!own) return false;
+    const auto it = std::find_if(own->begin(), own->end(), [&](const TItemLaufendesModul* m) {
+      return m->Equal(iModul, iVersion);
     });
-    if (it == lLaufendeModule.end()) return false;
-    if (--(*it)->iAppCounter <= 0) lLaufendeModule.erase(it);
+    if (it == own->end()) return false;
+    TItemLaufendesModul* entry = *it;
+    if (--entry->iAppCounter <= 0)
+      EraseEntries([entry](const TItemLaufendesModul& m) { return &m == entry; });
     return true;
   });
 }
@@ -211,8 +333,8 @@ bool TRechnerModulContainer::GetListeModuleByRechnerName(const std::string& sRec
                                                          std::string& sListeModule) {
   sListeModule.clear();
   return RunNamed("TRechnerModulContainer.GetListeModuleByRechnerName", [&] {
-    for (const auto& m : lLaufendeModule)
-      if (m->Equal(sRechnerName, ApplHandle))
+    if (const TEntries* own = EntriesOf(sRechnerName, ApplHandle))
+      for (const TItemLaufendesModul* m : *own)
         AppendRunningModulRecord(sListeModule, {m->FModul, m->dtAnmeldeZeit,
                                                 RemainingTimeOut(m->PingMono), m->FVersion});
     return true;
@@ -240,12 +362,13 @@ bool TRechnerModulContainer::GetDataFromModul(uint8_t iModul, uint8_t iVersion,
   sListeAnmeldeZeiten.clear();
   return RunNamed("TRechnerModulContainer.GetDataFromModul", [&] {
     if (!IsValidVersionNr(iVersion) || !IsValidModulNr(iModul)) return false;
-    for (const auto& m : lLaufendeModule)
-      if (m->Equal(iModul, iVersion)) {
-        ++iAnzahlVerwendet;
-        AppendRechnerListLine(sListeRechner, m->FRechnerName, m->FApplHandle);
-        AppendDateTime(sListeAnmeldeZeiten, m->dtAnmeldeZeit);
-      }
+    const auto it = FModulIndex.find(static_cast<uint16_t>(iModul << 8 | iVersion));
+    if (it == FModulIndex.end()) return true;
+    for (const TItemLaufendesModul* m : it->second) {
+      ++iAnzahlVerwendet;
+      AppendRechnerListLine(sListeRechner, m->FRechnerName, m->FApplHandle);
+      AppendDateTime(sListeAnmeldeZeiten, m->dtAnmeldeZeit);
+    }
     return true;
   });
 }
@@ -269,19 +392,14 @@ int TRechnerModulContainer::RemoveTimedOutRechner() {
   int removed = 0;
   RunNamed("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
     const auto staleBefore = FClock.Monotonic() - FTimeOut;
-    for (size_t i = 0; i < lRechner.size();) {
-      const TRechnerItem& r = *lRechner[i];
-      bool keep = r.PingMono >= staleBefore ||
-                  std::any_of(lLaufendeModule.begin(), lLaufendeModule.end(), [&](const auto& m) {
-                    return m->Equal(r.FRechnerName, r.FApplHandle);
-                  });
-      if (keep) {
-        ++i;
-      } else {
-        lRechner.erase(lRechner.begin() + static_cast<ptrdiff_t>(i));
-        ++removed;
-      }
-    }
+    // one pass: each workstation looks its entries up by name and handle
+    std::erase_if(lRechner, [&](const std::unique_ptr<TRechnerItem>& r) {
+      if (r->PingMono >= staleBefore || EntriesOf(r->FRechnerName, r->FApplHandle)) return false;
+      FRechnerIndex.erase(TNameHandle{r->FRechnerName, r->FApplHandle});
+      ++removed;
+      return true;
+    });
+    if (removed) ++FRechnerGeneration;
     return true;
   });
   return removed;

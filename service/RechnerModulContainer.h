@@ -7,6 +7,12 @@
 // The register holds no lock of its own: the service reaches it only under its register lock.
 // Each operation catches its own failure, reports it under its own name
 // ("TRechnerModulContainer.<operation>") and gives false (0); what it did before stays done.
+//
+// The lists keep their order (workstations by log-on, entries by creation); beside them the
+// register is indexed by name and handle (workstations without regard to case, entries by the
+// exact name) and the entries by module and version, so no request and no time-out check walks
+// a whole list to find someone. The indexes hold no more than the lists: what a search in list
+// order would find first is what they give first.
 
 #include <chrono>
 #include <cstddef>
@@ -15,6 +21,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
@@ -115,6 +122,7 @@ class TItemLaufendesModul {
   TDateTime dtAnmeldeZeit = 0;
   TDateTime dtPingZeit = 0;
   std::chrono::nanoseconds PingMono{0};
+  uint64_t Seq = 0;  // place in the list: entries are only appended, so it grows along the list
 };
 
 class TRechnerModulContainer {
@@ -161,6 +169,13 @@ class TRechnerModulContainer {
   // The time-out minus the age, never negative, never more than the time-out (in days).
   TDateTime RemainingTimeOut(std::chrono::nanoseconds PingMono) const;
 
+  // Change counters of what the lists give: the first grows whenever the workstation list could
+  // read differently (a workstation added or removed), the second whenever a module's data could
+  // (an entry added, removed or taken over). A list made at one value is still right at the same
+  // value; keep-alives change neither.
+  uint64_t RechnerListGeneration() const { return FRechnerGeneration; }
+  uint64_t ModulListGeneration() const { return FModulGeneration; }
+
   // Whether the workstation is registered. No name of its own: a failure is its caller's.
   bool HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
 
@@ -176,7 +191,52 @@ class TRechnerModulContainer {
   static const T& Item(const std::unique_ptr<T>& P) {
     return *P;
   }
+  // A name and a handle; the name is a view of a text that lives as long as the index entry.
+  struct TNameHandle {
+    std::string_view Name;
+    int64_t Handle = 0;
+  };
+  // Workstations: the same without regard to case.
+  struct TNoCaseHash {
+    std::size_t operator()(const TNameHandle& K) const noexcept;
+  };
+  struct TNoCaseEqual {
+    bool operator()(const TNameHandle& A, const TNameHandle& B) const noexcept;
+  };
+  // Running entries: the same name byte for byte. The key owns its name, since entries change
+  // hands; lookups go by view.
+  struct TExactKey {
+    std::string Name;
+    int64_t Handle = 0;
+  };
+  struct TExactHash {
+    using is_transparent = void;
+    std::size_t operator()(const TExactKey& K) const noexcept;
+    std::size_t operator()(const TNameHandle& K) const noexcept;
+  };
+  struct TExactEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& X, const B& Y) const noexcept {
+      return X.Handle == Y.Handle && std::string_view(X.Name) == std::string_view(Y.Name);
+    }
+  };
+  using TEntries = std::vector<TItemLaufendesModul*>;  // in list order (by Seq)
+
   TRechnerItem* FindRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
+  // The entries of a name (exact) and handle, in list order; null when there are none.
+  const TEntries* EntriesOf(std::string_view sRechnerName, int64_t ApplHandle) const;
+  // The bucket of a module and version, made when missing.
+  TEntries& ModulBucket(uint8_t iModul, uint8_t iVersion);
+  // Inserts into a bucket at its place by Seq; the bucket must have room (reserved), so this
+  // cannot fail.
+  static void InsertBySeq(TEntries& Bucket, TItemLaufendesModul* Entry) noexcept;
+  static void EraseBySeq(TEntries& Bucket, const TItemLaufendesModul* Entry) noexcept;
+  // Takes an entry out of both indexes (not out of the list).
+  void Unindex(const TItemLaufendesModul* Entry) noexcept;
+  // Deletes the entries for which Doomed holds from the list and both indexes.
+  template <class F>
+  void EraseEntries(F Doomed);
   void Touch(TDateTime& dtPingZeit, std::chrono::nanoseconds& PingMono) const;
   // Whether a name may enter the register: at most NameBytes, no CR, LF or NUL, and no "@@" in
   // the name followed by the separator. A line break inside a name would add a line of its own to
@@ -196,4 +256,11 @@ class TRechnerModulContainer {
   bool FModuleFullReported = false;
   std::vector<std::unique_ptr<TRechnerItem>> lRechner;
   std::vector<std::unique_ptr<TItemLaufendesModul>> lLaufendeModule;
+  // Keys view the item's own name, which a workstation keeps for life.
+  std::unordered_map<TNameHandle, TRechnerItem*, TNoCaseHash, TNoCaseEqual> FRechnerIndex;
+  std::unordered_map<TExactKey, TEntries, TExactHash, TExactEqual> FEntryIndex;
+  std::unordered_map<uint16_t, TEntries> FModulIndex;  // by module << 8 | version
+  uint64_t FNextSeq = 0;
+  uint64_t FRechnerGeneration = 0;
+  uint64_t FModulGeneration = 0;
 };

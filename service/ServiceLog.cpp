@@ -1,12 +1,16 @@
 #include "service/ServiceLog.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -87,9 +91,13 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   void FlushLocked() noexcept;
   void Write(const TBatch& Batch);
   void WriteFailed() {
+    const int code = errno;
     FWriteFailed = true;
     FStopped = true;
+    SayStopped(code);
   }
+  // The log cannot say that it stopped; standard error (the journal under systemd) can, once.
+  void SayStopped(int Code) noexcept;
   const std::string& Stamp(TDateTime Now);
   bool LoadIfChanged();
   bool Replace(int64_t Start, int64_t BatchAt, const std::string& Batch, TFileStamp& After);
@@ -98,6 +106,7 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   const TServiceLogFlush FMode;
   // No more hand-overs; what came before is still written, unless a write failed.
   std::atomic<bool> FStopped{false};
+  std::atomic<bool> FStopSaid{false};
 
   // Hand-over side; the inner lock.
   std::mutex FQueueMutex;
@@ -157,6 +166,7 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     }
   } catch (...) {
     FStopped = true;
+    SayStopped(0);
     return;
   }
   if (now)
@@ -165,6 +175,18 @@ void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
     Post();
   else if (due)
     TryFlush();  // the application thread is busy; a flush already running takes these next
+}
+
+void TServiceLog::TWriter::SayStopped(int Code) noexcept {
+  if (FStopSaid.exchange(true)) return;
+  try {
+    std::string line = "Fehler: Das Protokoll " + Name + " kann nicht geschrieben werden";
+    if (Code != 0) line += std::string(" (") + std::strerror(Code) + ")";
+    line += "; bis zum Neustart des Programms wird nichts mehr protokolliert.\n";
+    // one write, so the line is not torn by other output
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  } catch (...) {
+  }
 }
 
 // Formatting a date-time costs microseconds, so the entries of one second share its text, as
@@ -313,7 +335,10 @@ bool TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt, const std::st
 }
 
 TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock, TServiceLogFlush Mode)
-    : F(std::make_shared<TWriter>(std::move(FileName), Clock, Mode)) {}
+    : F(std::make_shared<TWriter>(std::move(FileName), Clock, Mode)) {
+  // a trim's replacement that a crash left beside the log is of no use to anyone
+  RemoveAbandonedReplacements(F->Name);
+}
 
 TServiceLog::~TServiceLog() {
   F->Flush();

@@ -1,5 +1,8 @@
 #include "service/SocketServerJUX.h"
 
+#include <malloc.h>
+
+#include <QByteArray>
 #include <QEvent>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -7,8 +10,12 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +29,7 @@
 #include "client/hostconfig/HostConfig.h"
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "platform/system/OpenFileLimit.h"
 #include "platform/system/TcpSockets.h"
 #include "service/DSSCK.h"
 #include "service/ServiceLog.h"
@@ -88,11 +96,24 @@ std::string ModulRest(const std::string& sRechnerName, int64_t ApplHandle, uint8
          " Version: " + VersionText(iVersion);
 }
 
-// What one request gives: the reply's result byte and payload, and the log line ("" for none).
+// A list's reply payload as it goes on the wire (scrambled: the key restarts at every payload's
+// first byte, so it is the same in every reply), made once per change of the register and
+// shared by every reply that carries it.
+struct TSharedList {
+  bool Valid = false;
+  uint64_t Generation = 0;
+  TSocketErrorCode iError = seNotOK;
+  int32_t iAnzahlVerwendet = 0;
+  QByteArray Payload;
+};
+
+// What one request gives: the reply's result byte and payload (or a shared one), and the log
+// line ("" for none).
 struct TAnswer {
   TSocketErrorCode iError = seNotOK;
   TReply Reply;
   std::string Line;
+  QByteArray Shared;  // not null: the payload as sent
 };
 
 // Nothing the dispatcher meets may stop the service thread.
@@ -101,12 +122,42 @@ auto Guarded(const char* Where, F&& Body) {
   return RunReported(Where, std::forward<F>(Body), true);
 }
 
+// The scrambled payload of a reply, to be shared.
+QByteArray SharedPayload(const TReply& Reply) {
+  TBytes payload = EncodeReplyPayload(Reply);
+  XorReplyPayload(payload);
+  return QByteArray(reinterpret_cast<const char*>(payload.data()),
+                    static_cast<qsizetype>(payload.size()));
+}
+
+}  // namespace
+
+// The lists as made last: the workstation list, and each module's data by the short name and
+// version asked (all made at one value of the register's module counter).
+struct TSharedListCaches {
+  TSharedList Liste;
+  uint64_t ModulGeneration = 0;
+  std::map<std::pair<std::string, uint8_t>, TSharedList> Modul;
+};
+
+// One reply on its way out: the frame, or its header followed by a shared payload.
+struct TOutgoingReply {
+  QByteArray Frame;
+  QByteArray Shared;
+};
+
+namespace {
+
+// Module data kept for this many different requests at most; more are a client trying names.
+constexpr std::size_t kModulCacheEntries = 256;
+
 // Calls the handler of each request under the one guard: a failure in the handler is reported
 // under the innermost routine it left, and the request is still answered, with the guard's
 // result 2 and empty payload, and logged. The register below catches its own failures and says
 // false: whatever the handler had built by then is not sent either.
 struct TDispatch {
   TjuxA& S;
+  TSharedListCaches& C;
 
   template <class TRequestPayload, class TReplyPayload>
   THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (TjuxA::*Handler)(
@@ -122,71 +173,139 @@ struct TDispatch {
   TAnswer operator()(const TPingRequest& r) const {
     const auto a = Call(&TjuxA::GotPing, r);
     // a ping is always answered as successful
-    return {seOK, a.Reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle))};
+    return {seOK, a.Reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle)), {}};
   }
 
   TAnswer operator()(const TPingModulIsOkRequest& r) const {
     const auto a = Call(&TjuxA::GetPingModulIsOK, r);
-    return {a.iError, a.Reply,
+    return {a.iError,
+            a.Reply,
             LogLine(a.iError, kTagModulOk,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
+            {}};
   }
 
   TAnswer operator()(const TMeldeRechnerRequest& r) const {
     const auto a = Call(r.bAnmelden ? &TjuxA::MeldeRechnerAn : &TjuxA::MeldeRechnerAb, r);
-    return {a.iError, a.Reply,
+    return {a.iError,
+            a.Reply,
             LogLine(a.iError, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
-                    RechnerRest(r.sRechnerName, r.ApplHandle))};
+                    RechnerRest(r.sRechnerName, r.ApplHandle)),
+            {}};
   }
 
   TAnswer operator()(const TGetDataFromRechnerRequest& r) const {
     auto a = Call(&TjuxA::GetDataFromRechner, r);
-    return {a.iError, std::move(a.Reply), {}};
+    return {a.iError, std::move(a.Reply), {}, {}};
   }
 
+  // The module's data, made again only when the register's entries changed since it was made.
   TAnswer operator()(const TGetDataFromModulRequest& r) const {
-    auto a = Call(&TjuxA::GetDataFromModul, r);
+    const auto key = std::make_pair(r.sModulKuerzel, r.iVersion);
+    std::optional<THandlerReply<TGetDataFromModulReply>> made;
+    uint64_t generation = 0;
+    const bool known = Guarded(kReadWhere, [&] {
+      const auto reg = S.LockRegister();
+      generation = S.ModulListGeneration(reg);
+      if (generation != C.ModulGeneration) {
+        C.Modul.clear();
+        C.ModulGeneration = generation;
+      }
+      if (const auto it = C.Modul.find(key); it != C.Modul.end() && it->second.Valid) return true;
+      made = S.GetDataFromModul(reg, r);
+      return true;
+    });
+    TSharedList answer;
+    if (!known) {
+      // the guard has reported the failure: result 2, empty payload, as a handler's failure
+      answer.Payload = SharedPayload(TGetDataFromModulReply{});
+    } else if (made) {
+      if (C.Modul.size() >= kModulCacheEntries) C.Modul.clear();
+      TSharedList& list = C.Modul[key];
+      list = {true, generation, made->iError, made->Reply.iAnzahlVerwendet,
+              SharedPayload(made->Reply)};
+      answer = list;
+    } else {
+      answer = C.Modul[key];
+    }
     std::string rest = " Modul: " + Column(r.sModulKuerzel, 18) +
                        " Version: " + VersionText(r.iVersion) +
-                       " Used: " + std::to_string(a.Reply.iAnzahlVerwendet);
-    return {a.iError, std::move(a.Reply), LogLine(a.iError, kTagModulData, rest)};
+                       " Used: " + std::to_string(answer.iAnzahlVerwendet);
+    return {answer.iError, {}, LogLine(answer.iError, kTagModulData, rest), answer.Payload};
   }
 
   TAnswer operator()(const TMeldeModulAnRequest& r) const {
     const auto a = Call(&TjuxA::MeldeModulAn, r);
-    return {a.iError, a.Reply,
+    return {a.iError,
+            a.Reply,
             LogLine(a.iError, kTagModulAn,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
+            {}};
   }
 
   TAnswer operator()(const TMeldeModulAbRequest& r) const {
     const auto a = Call(&TjuxA::MeldeModulAb, r);
-    return {a.iError, a.Reply,
+    return {a.iError,
+            a.Reply,
             LogLine(a.iError, kTagModulAb,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion))};
+                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
+            {}};
   }
 
+  // The workstation list, made again only when a workstation came or went since it was made.
   TAnswer operator()(const TGetListeRechnerRequest& r) const {
-    auto a = Call(&TjuxA::GetListeRechner, r);
-    return {a.iError, std::move(a.Reply), {}};
+    TSharedList& list = C.Liste;
+    std::optional<THandlerReply<TGetListeRechnerReply>> made;
+    uint64_t generation = 0;
+    const bool known = Guarded(kReadWhere, [&] {
+      const auto reg = S.LockRegister();
+      generation = S.RechnerListGeneration(reg);
+      if (!list.Valid || list.Generation != generation) made = S.GetListeRechner(reg, r);
+      return true;
+    });
+    if (!known) return {seNotOK, TGetListeRechnerReply{}, {}, {}};
+    if (made) list = {true, generation, made->iError, 0, SharedPayload(made->Reply)};
+    return {list.iError, {}, {}, list.Payload};
   }
 };
 
-// Answers one request frame: handler, log line; gives the reply frame to send, none when the
-// frame is not answered.
-std::optional<TBytes> AnswerFrame(TjuxA& Service, const TFrameView& Frame) {
+// The 14-byte reply header: request id, message id, result, payload length.
+QByteArray ReplyHeader(const TRequestID& RequestID, uint8_t iID, TSocketErrorCode iError,
+                       qsizetype Length) {
+  QByteArray header(static_cast<qsizetype>(ReplyHeaderSize), '\0');
+  std::copy(RequestID.begin(), RequestID.end(), header.begin());
+  header[8] = static_cast<char>(iID);
+  header[9] = static_cast<char>(iError);
+  const auto length = static_cast<uint32_t>(Length);
+  for (int i = 0; i < 4; ++i)
+    header[10 + i] = static_cast<char>(length >> (8 * i));
+  return header;
+}
+
+// Answers one request frame: handler, log line; gives the reply to send, none when the frame is
+// not answered.
+std::optional<TOutgoingReply> AnswerFrame(TjuxA& Service, TSharedListCaches& Caches,
+                                          const TFrameView& Frame) {
   // id 0, reserved ids and ids above 14: consumed whole, neither answered nor logged
   if (!IsKeptMessageID(Frame.iID)) return std::nullopt;
-  return Guarded(kReadWhere, [&]() -> std::optional<TBytes> {
+  return Guarded(kReadWhere, [&]() -> std::optional<TOutgoingReply> {
     TDecodeResult<TRequest> request = ParseRequestPayload(Frame.iID, Frame.Payload);
     if (!request) {
       ShowMessagePChar((std::string(kReadWhere) + ": " + request.Error).c_str());
       return std::nullopt;
     }
-    const TAnswer answer = std::visit(TDispatch{Service}, *request.Value);
-    TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
+    const TAnswer answer = std::visit(TDispatch{Service, Caches}, *request.Value);
+    TOutgoingReply out;
+    if (!answer.Shared.isNull()) {
+      out.Frame = ReplyHeader(Frame.RequestID, Frame.iID, answer.iError, answer.Shared.size());
+      out.Shared = answer.Shared;
+    } else {
+      const TBytes reply = BuildReplyFrame(Frame.RequestID, answer.iError, answer.Reply);
+      out.Frame = QByteArray(reinterpret_cast<const char*>(reply.data()),
+                             static_cast<qsizetype>(reply.size()));
+    }
     if (!answer.Line.empty()) ReportToFile(answer.Line.c_str());
-    return reply;
+    return out;
   });
 }
 
@@ -199,31 +318,62 @@ std::string PeerKey(const QTcpSocket& Socket) {
   return (v4 ? QHostAddress(ip4) : peer).toString().toStdString();
 }
 
+// Requests of one connection answered in its turn: a pipeline waits for the others after these.
+constexpr int kRequestsPerTurn = 8;
+// What a connection takes from its socket at a time, and what its socket takes from the system
+// before the client has to wait: enough for the largest request.
+constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qint64 kReadBufferSize = 2 * (RequestSizeCap + static_cast<qint64>(RequestHeaderSize));
+// A request buffer that grew beyond this is let go once it is empty.
+constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
+// Qt keeps a payload of this size or more as it is (shared) in a socket's write buffer; a
+// smaller one is copied, so it is counted as the connection's own.
+constexpr qsizetype kSharedChunkMin = 4096;
+// Freed memory goes back to the system a moment after a burst of closes, once there is this much
+// of it or this many connections went.
+constexpr int64_t kTrimBytes = 4 * 1024 * 1024;
+constexpr int kTrimConnections = 256;
+constexpr std::chrono::milliseconds kTrimDelay{200};
+// After the system refused a descriptor, accepting is tried again after this.
+constexpr std::chrono::milliseconds kAcceptRetry{500};
+
+std::chrono::milliseconds SweepInterval(std::chrono::milliseconds Timeout) {
+  return std::clamp(Timeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+}
+
 }  // namespace
 
-// Per connection: the bytes of frames not yet complete, the peer address it counts for and the
-// bytes of replies it held at the last look.
+// Per connection: the bytes of requests not yet complete, a complete one waiting for the
+// connection's next turn, since when it is inside a request, and the peer address it counts for.
 struct TSocketServerJUX::TConnection {
+  uint64_t Id = 0;
   TFrameAssembler Assembler{TFrameKind::Request};
+  std::optional<TFrameView> Next;  // points into Assembler: no Feed while it is set
+  std::size_t FedSinceReset = 0;
+  std::optional<std::chrono::steady_clock::time_point> RequestSince;
+  bool Ready = false;  // in the queue of turns
   std::string Peer;
-  int64_t Pending = 0;
 };
 
 // Qt closes a socket as soon as it reads the end of the stream, and the replies it has not sent
-// yet are lost with it. So each read notification is looked at first: when the client has ended
-// its sending while replies still wait, whatever it sent is answered and the socket handed to
-// disconnectFromHost, which stops reading and closes once the replies are out. Without waiting
-// replies Qt's own close loses nothing.
+// yet are lost with it, as are requests still waiting for their turn. So each read notification
+// is looked at first: when the client has ended its sending while replies or requests wait,
+// whatever it sent is answered and the socket handed to disconnectFromHost, which stops reading
+// and closes once the replies are out. With nothing waiting Qt's own close loses nothing.
 class TSocketServerJUX::TEndOfStreamWatch : public QObject {
  public:
   TEndOfStreamWatch(TSocketServerJUX& Server, QTcpSocket& Socket)
       : QObject(&Socket), FServer(Server), FSocket(Socket) {}
 
   bool eventFilter(QObject* /*Notifier*/, QEvent* Event) override {
-    if (Event->type() != QEvent::SockAct || FSocket.bytesToWrite() == 0 ||
+    if (Event->type() != QEvent::SockAct) return false;
+    const auto it = FServer.FClients.find(&FSocket);
+    if (it == FServer.FClients.end()) return false;
+    const std::shared_ptr<TConnection> connection = it->second;
+    if ((FSocket.bytesToWrite() == 0 && !connection->Next && !connection->Ready) ||
         !PeerEndedSending(FSocket.socketDescriptor()))
       return false;
-    if (FSocket.bytesAvailable() > 0) FServer.ServerSocket1ClientRead(&FSocket);
+    Guarded(kReadWhere, [&] { FServer.Serve(FSocket, *connection, 0); });
     if (FSocket.state() == QAbstractSocket::ConnectedState) FSocket.disconnectFromHost();
     return true;
   }
@@ -235,7 +385,11 @@ class TSocketServerJUX::TEndOfStreamWatch : public QObject {
 
 TSocketServerJUX::TSocketServerJUX(TjuxA& Service1, std::optional<uint16_t> Port,
                                    std::string ListenAddress, TSocketServerLimits Limits)
-    : FObjMain(Service1), FPort(0), FListenAddress(std::move(ListenAddress)), FLimits(Limits) {
+    : FObjMain(Service1),
+      FPort(0),
+      FListenAddress(std::move(ListenAddress)),
+      FLimits(Limits),
+      FCaches(std::make_unique<TSharedListCaches>()) {
   Guarded("TSocketServerJUX.create", [&] {
     FPort = Port ? *Port : static_cast<uint16_t>(GetSocketPort());
     ReportToFile(("Port:  " + std::to_string(FPort)).c_str());
@@ -244,7 +398,13 @@ TSocketServerJUX::TSocketServerJUX(TjuxA& Service1, std::optional<uint16_t> Port
 
 TSocketServerJUX::~TSocketServerJUX() {
   CloseConnections();
-  delete FSocket;
+  DeleteListener();
+}
+
+void TSocketServerJUX::DeleteListener() {
+  delete FSocket;  // and its timers
+  FSocket = nullptr;
+  FSweep = FTrim = FAcceptRetry = nullptr;
 }
 
 bool TSocketServerJUX::Start() {
@@ -255,7 +415,38 @@ bool TSocketServerJUX::Start() {
       FSocket = new QTcpServer;
       QObject::connect(FSocket, &QTcpServer::newConnection, FSocket,
                        [this] { ServerSocket1ClientConnect(); });
+      // Qt takes a full descriptor table for a passing trouble and tries again at once, for as
+      // long as the connection waits: MaxConnections keeps descriptors free, so that it never
+      // comes to that. What Qt does give up on (no memory for a connection) makes it stop
+      // accepting; it is tried again in a moment.
+      QObject::connect(FSocket, &QTcpServer::acceptError, FSocket,
+                       [this](QAbstractSocket::SocketError) {
+                         PauseAccepting("the system refused a connection (" +
+                                        FSocket->errorString().toStdString() + ")");
+                         FAcceptRetry->start();
+                       });
+      FSweep = new QTimer(FSocket);
+      FSweep->setInterval(SweepInterval(FLimits.FrameTimeout));
+      QObject::connect(FSweep, &QTimer::timeout, FSocket, [this] { CloseLateRequests(); });
+      FTrim = new QTimer(FSocket);
+      FTrim->setSingleShot(true);
+      FTrim->setInterval(kTrimDelay);
+      QObject::connect(FTrim, &QTimer::timeout, FSocket, [this] {
+        FFreedBytes = 0;
+        FFreedConnections = 0;
+        ReturnFreedMemory();
+      });
+      FAcceptRetry = new QTimer(FSocket);
+      FAcceptRetry->setSingleShot(true);
+      FAcceptRetry->setInterval(kAcceptRetry);
+      QObject::connect(FAcceptRetry, &QTimer::timeout, FSocket, [this] { ResumeAccepting(); });
     }
+    FMaxConnections = FLimits.MaxConnections > 0
+                          ? FLimits.MaxConnections
+                          : static_cast<int>(std::clamp<int64_t>(
+                                OpenFileSoftLimit() - SocketServerReservedDescriptors -
+                                    FSocket->maxPendingConnections(),
+                                1, std::numeric_limits<int>::max()));
     const QHostAddress address = FListenAddress.empty()
                                      ? QHostAddress(QHostAddress::Any)
                                      : QHostAddress(QString::fromStdString(FListenAddress));
@@ -266,8 +457,7 @@ bool TSocketServerJUX::Start() {
     }
     ReportToFile(("TSocketServerJUX.Start: " + FSocket->errorString().toStdString()).c_str());
     // nothing of a failed start stays behind in this thread
-    delete FSocket;
-    FSocket = nullptr;
+    DeleteListener();
   });
   return listening;
 }
@@ -275,8 +465,7 @@ bool TSocketServerJUX::Start() {
 void TSocketServerJUX::Stop() {
   Guarded("TSocketServerJUX.Stop", [&] {
     CloseConnections();
-    delete FSocket;
-    FSocket = nullptr;
+    DeleteListener();
     FLogBatches.Release();
   });
 }
@@ -292,6 +481,15 @@ uint16_t TSocketServerJUX::ServerPort() const {
 void TSocketServerJUX::CloseConnections() {
   while (!FClients.empty())
     DropConnection(FClients.begin()->first, true);
+  FReady.clear();
+  FRoundPosted = false;
+  FAcceptPaused = false;
+  FFullLogged = false;
+  if (FFreedBytes > 0) {
+    FFreedBytes = 0;
+    FFreedConnections = 0;
+    ReturnFreedMemory();
+  }
 }
 
 void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
@@ -299,7 +497,13 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
   if (it == FClients.end()) return;
   const std::shared_ptr<TConnection> connection = it->second;
   FClients.erase(it);
-  FPendingReplyBytes -= connection->Pending;
+  if (connection->RequestSince) {
+    connection->RequestSince.reset();
+    if (--FPartialRequests == 0 && FSweep) FSweep->stop();
+  }
+  FFreedBytes += FBudget.Held(connection->Id) + static_cast<int64_t>(connection->FedSinceReset);
+  ++FFreedConnections;
+  FBudget.Close(connection->Id);
   if (const auto open = FConnectionsPerAddress.find(connection->Peer);
       open != FConnectionsPerAddress.end() && --open->second <= 0)
     FConnectionsPerAddress.erase(open);
@@ -308,10 +512,51 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
     Socket->abort();
   }
   Socket->deleteLater();
+  // After a burst of closes the memory they held goes back to the system, not only to the heap.
+  if (FTrim && !FTrim->isActive() &&
+      (FFreedBytes >= kTrimBytes || FFreedConnections >= kTrimConnections))
+    FTrim->start();
+  if (FAcceptPaused && FAcceptRetry && !FAcceptRetry->isActive()) ResumeAccepting();
+  NoteRoom();
+}
+
+void TSocketServerJUX::PauseAccepting(const std::string& Why) {
+  if (!FSocket) return;
+  FSocket->pauseAccepting();
+  if (FAcceptPaused) return;
+  FAcceptPaused = true;
+  if (FFullLogged) return;  // once per spell of fullness
+  FFullLogged = true;
+  ShowMessagePChar((std::string(kConnectWhere) + ": " + Why + ", new connections wait").c_str());
+}
+
+void TSocketServerJUX::ResumeAccepting() {
+  if (!FSocket || !FAcceptPaused || static_cast<int>(FClients.size()) >= FMaxConnections) return;
+  FAcceptPaused = false;
+  FSocket->resumeAccepting();
+  // connections Qt took before it stopped wait in its queue and raise no signal of their own
+  QMetaObject::invokeMethod(
+      FSocket, [this] { ServerSocket1ClientConnect(); }, Qt::QueuedConnection);
+}
+
+void TSocketServerJUX::NoteRoom() {
+  // A spell of fullness ends when half the connections allowed are free again: a flood that
+  // takes every connection let go is one spell, however long it lasts.
+  if (!FFullLogged || FAcceptPaused || static_cast<int64_t>(FClients.size()) * 2 > FMaxConnections)
+    return;
+  FFullLogged = false;
+  ShowMessagePChar((std::string(kConnectWhere) + ": connections are accepted again").c_str());
 }
 
 void TSocketServerJUX::ServerSocket1ClientConnect() {
-  while (QTcpSocket* socket = FSocket->nextPendingConnection()) {
+  while (FSocket && !FAcceptPaused && FSocket->hasPendingConnections()) {
+    if (static_cast<int>(FClients.size()) >= FMaxConnections) {
+      PauseAccepting(std::to_string(FClients.size()) +
+                     " connections open, as many as the descriptors allow");
+      return;
+    }
+    QTcpSocket* socket = FSocket->nextPendingConnection();
+    if (!socket) break;
     std::string peer = PeerKey(*socket);
     int& open = FConnectionsPerAddress[peer];
     if (open >= FLimits.MaxConnectionsPerAddress) {
@@ -329,8 +574,12 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     // times, its own keep-alive times still apply.
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     SetTcpKeepAliveTimes(socket->socketDescriptor(), kKeepAlive);
+    // a client that sends faster than it is answered waits in its own system, not in our memory
+    socket->setReadBufferSize(kReadBufferSize);
     auto connection = std::make_shared<TConnection>();
+    connection->Id = ++FNextId;
     connection->Peer = std::move(peer);
+    FBudget.Open(connection->Id);
     FClients.emplace(socket, std::move(connection));
     auto* watch = new TEndOfStreamWatch(*this, *socket);  // owned by the socket
     for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>())
@@ -350,6 +599,7 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
       QMetaObject::invokeMethod(
           FSocket, [this, guard] { ServerSocket1ClientRead(guard.data()); }, Qt::QueuedConnection);
   }
+  NoteRoom();
 }
 
 void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
@@ -358,19 +608,46 @@ void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
 }
 
 void TSocketServerJUX::CountPending(QTcpSocket& Socket, TConnection& Connection) {
-  const int64_t now = Socket.bytesToWrite();
-  FPendingReplyBytes += now - Connection.Pending;
-  Connection.Pending = now;
+  FBudget.Waiting(Connection.Id, Socket.bytesToWrite());
 }
 
-bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection, const TBytes& Reply) {
+void TSocketServerJUX::CountRequests(QTcpSocket& Socket, TConnection& Connection) {
+  const int64_t waiting =
+      Connection.Next ? static_cast<int64_t>(RequestHeaderSize + Connection.Next->Payload.size())
+                      : 0;
+  const int64_t partial =
+      static_cast<int64_t>(Connection.Assembler.BufferedBytes()) + Socket.bytesAvailable();
+  FBudget.SetRequestBytes(Connection.Id, waiting + partial);
+  // Inside a request: bytes that are no whole request yet, and none waiting for a turn. The
+  // deadline runs from the request's first byte, as far as the service sees it: from the read
+  // that brought it, or that completed the request before it.
+  const bool inside = !Connection.Next && partial > 0 && !Connection.Assembler.Failed();
+  if (inside == Connection.RequestSince.has_value()) return;
+  if (inside) {
+    Connection.RequestSince = std::chrono::steady_clock::now();
+    if (FPartialRequests++ == 0 && FSweep) FSweep->start();
+  } else {
+    Connection.RequestSince.reset();
+    if (--FPartialRequests == 0 && FSweep) FSweep->stop();
+  }
+}
+
+bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
+                                 const TOutgoingReply& Reply) {
   if (Socket.state() != QAbstractSocket::ConnectedState) return false;
   if (FBeforeReplyWrite) FBeforeReplyWrite();
-  Socket.write(reinterpret_cast<const char*>(Reply.data()), static_cast<qint64>(Reply.size()));
+  Socket.write(Reply.Frame);
+  FBudget.Queue(Connection.Id, Reply.Frame.size());
+  if (!Reply.Shared.isNull()) {
+    Socket.write(Reply.Shared);
+    FBudget.Queue(Connection.Id, Reply.Shared.size(),
+                  Reply.Shared.size() >= kSharedChunkMin ? Reply.Shared.constData() : nullptr);
+  }
   CountPending(Socket, Connection);
   // a client that sends requests but never reads the replies does not get to fill memory
-  if (Socket.bytesToWrite() > FLimits.ReplyCapPerConnection) {
-    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(Socket.bytesToWrite()) +
+  if (const int64_t waiting = FBudget.RepliesWaiting(Connection.Id);
+      waiting > FLimits.ReplyCapPerConnection) {
+    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(waiting) +
                       " bytes of replies not read by the client, connection closed")
                          .c_str());
     DropConnection(&Socket, true);
@@ -378,47 +655,140 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection, co
   }
   // nor do many such clients together
   KeepWithinBudget();
-  return Socket.state() == QAbstractSocket::ConnectedState;
+  return FClients.count(&Socket) != 0 && Socket.state() == QAbstractSocket::ConnectedState;
 }
 
 void TSocketServerJUX::KeepWithinBudget() {
-  if (FPendingReplyBytes <= FLimits.ReplyBudget) return;
-  std::vector<std::pair<int64_t, QTcpSocket*>> holders;
+  if (FBudget.Within(FLimits.ReplyBudget)) return;
+  std::map<TConnectionBudget::TId, QTcpSocket*> sockets;
   for (const auto& [socket, connection] : FClients)
-    if (connection->Pending > 0) holders.emplace_back(connection->Pending, socket);
-  std::sort(holders.begin(), holders.end(), std::greater<>());
-  for (const auto& [bytes, socket] : holders) {
-    if (FPendingReplyBytes <= FLimits.ReplyBudget) break;
-    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(bytes) +
-                      " bytes of replies not read by the client, connection closed (replies "
-                      "waiting on all connections above " +
-                      std::to_string(FLimits.ReplyBudget) + " bytes)")
-                         .c_str());
-    DropConnection(socket, true);
+    sockets.emplace(connection->Id, socket);
+  for (const TConnectionBudget::TId id : FBudget.ByHeld()) {
+    if (FBudget.Within(FLimits.ReplyBudget)) break;
+    const auto it = sockets.find(id);
+    if (it == sockets.end()) continue;
+    const int64_t replies = FBudget.RepliesWaiting(id);
+    const int64_t requests = FBudget.Held(id) - replies;
+    std::string what;
+    if (replies > 0) what = std::to_string(replies) + " bytes of replies not read by the client";
+    if (requests > 0)
+      what += (what.empty() ? "" : " and ") + std::to_string(requests) +
+              " bytes of requests not answered";
+    what += requests > 0
+                ? ", connection closed (replies and requests held on all connections above "
+                : ", connection closed (replies waiting on all connections above ";
+    ShowMessagePChar(
+        (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " bytes)")
+            .c_str());
+    DropConnection(it->second, true);
   }
 }
 
-// readyRead is not raised again while this runs, so every complete frame is handled here. The
-// register lock is taken for each handler call alone (TDispatch), not for reading, logging or
-// writing; replies go out in the order of the requests.
+void TSocketServerJUX::CloseLateRequests() {
+  Guarded(kReadWhere, [&] {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<QTcpSocket*> late;
+    for (const auto& [socket, connection] : FClients)
+      if (connection->RequestSince && now - *connection->RequestSince > FLimits.FrameTimeout)
+        late.push_back(socket);
+    for (QTcpSocket* socket : late) {
+      const TConnectionBudget::TId id = FClients.at(socket)->Id;
+      const int64_t received = FBudget.Held(id) - FBudget.RepliesWaiting(id);
+      ShowMessagePChar((std::string(kReadWhere) + ": request not complete within " +
+                        std::to_string(FLimits.FrameTimeout.count()) + " ms (" +
+                        std::to_string(received) + " bytes received), connection closed")
+                           .c_str());
+      DropConnection(socket, true);
+    }
+  });
+}
+
+void TSocketServerJUX::MakeReady(QTcpSocket* Socket,
+                                 const std::shared_ptr<TConnection>& Connection) {
+  if (!Connection->Ready) {
+    Connection->Ready = true;
+    FReady.emplace_back(Socket, Connection);
+  }
+  if (FRoundPosted || !FSocket) return;
+  FRoundPosted = true;
+  // posted: sockets, timers and new connections get their events before the next round
+  QMetaObject::invokeMethod(
+      FSocket, [this] { ServeRound(); }, Qt::QueuedConnection);
+}
+
+void TSocketServerJUX::ServeRound() {
+  FRoundPosted = false;
+  std::deque<std::pair<QTcpSocket*, std::shared_ptr<TConnection>>> round;
+  round.swap(FReady);
+  for (auto& [socket, connection] : round) {
+    connection->Ready = false;
+    const auto it = FClients.find(socket);
+    if (it == FClients.end() || it->second != connection) continue;  // closed meanwhile
+    const bool more =
+        Guarded(kReadWhere, [&] { return Serve(*socket, *connection, kRequestsPerTurn); });
+    if (more) MakeReady(socket, connection);
+  }
+}
+
+// readyRead is not raised again while this runs, and not at all for bytes the socket already
+// holds: a connection with requests left after its turn waits in the queue of turns.
 void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
   Guarded(kReadWhere, [&] {
     auto it = Socket ? FClients.find(Socket) : FClients.end();
     if (it == FClients.end()) return;
-    // kept alive even if the connection goes away while its frames are answered
+    // kept alive even if the connection goes away while its requests are answered
     const std::shared_ptr<TConnection> connection = it->second;
-    TFrameAssembler& assembler = connection->Assembler;
-    const QByteArray bytes = Socket->readAll();
-    if (assembler.Failed()) return;  // closing: the rest of the stream is not looked at
-    assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    while (auto frame = assembler.Next()) {
-      const std::optional<TBytes> reply = AnswerFrame(FObjMain, *frame);
-      // a connection closed for holding too much gets nothing more done for it
-      if (reply && !SendReply(*Socket, *connection, *reply)) return;
-    }
-    if (assembler.Failed()) {
-      ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
-      Socket->disconnectFromHost();  // replies already written still go out first
-    }
+    if (connection->Ready) return;  // its turn comes
+    if (Serve(*Socket, *connection, kRequestsPerTurn)) MakeReady(Socket, connection);
   });
+}
+
+// The register lock is taken for each handler call alone (TDispatch), not for reading, logging
+// or writing; replies go out in the order of the requests.
+bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames) {
+  TFrameAssembler& assembler = Connection.Assembler;
+  if (assembler.Failed()) return false;  // closing: the rest of the stream is not looked at
+  int answered = 0;
+  for (;;) {
+    std::optional<TFrameView> frame = std::exchange(Connection.Next, std::nullopt);
+    if (!frame) frame = assembler.Next();
+    if (frame) {
+      if (MaxFrames > 0 && answered == MaxFrames) {
+        Connection.Next = frame;  // the next turn starts with it
+        break;
+      }
+      ++answered;
+      // the next request's deadline runs from here
+      if (Connection.RequestSince) Connection.RequestSince = std::chrono::steady_clock::now();
+      const std::optional<TOutgoingReply> reply = AnswerFrame(FObjMain, *FCaches, *frame);
+      // a connection closed for holding too much gets nothing more done for it
+      if (reply && !SendReply(Socket, Connection, *reply)) return false;
+      continue;
+    }
+    if (assembler.Failed() || Socket.bytesAvailable() <= 0) break;
+    // no whole request here: the socket's next bytes
+    const QByteArray bytes = Socket.read(kReadChunk);
+    if (bytes.isEmpty()) break;
+    assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Connection.FedSinceReset += static_cast<std::size_t>(bytes.size());
+  }
+  if (assembler.Failed()) {
+    ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
+    CountRequests(Socket, Connection);
+    Socket.disconnectFromHost();  // replies already written still go out first
+    return false;
+  }
+  // a buffer that once took a large request is not kept by a connection that holds nothing
+  if (!Connection.Next && assembler.BufferedBytes() == 0 &&
+      Connection.FedSinceReset > kKeptRequestBuffer) {
+    assembler = TFrameAssembler(TFrameKind::Request);
+    Connection.FedSinceReset = 0;
+  }
+  CountRequests(Socket, Connection);
+  KeepWithinBudget();
+  return Connection.Next.has_value() && FClients.count(&Socket) != 0;
+}
+
+void TSocketServerJUX::ReturnFreedMemory() {
+  ::malloc_trim(0);
 }

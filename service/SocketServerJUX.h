@@ -7,13 +7,21 @@
 // thread); the listening socket and its connections are created there and deleted by Stop.
 //
 // Under load and attack: the register lock is taken for each handler call alone (never while
-// reading, writing or logging); replies waiting to be sent are capped per connection and, across
-// all connections, by a budget; connections from one peer address are capped; accepted sockets
-// probe a silent peer (TCP keep-alive); a client that half-closes still gets the replies to
-// everything it sent before. The log lines of the requests answered in one round of the thread's
-// events are handed to the log's writer together, when the thread is about to wait.
+// reading, writing or logging); the connections are served in turn, a few requests each, so no
+// pipeline holds the thread; the lists are built once per change of the register and their bytes
+// shared by every reply that carries them; a request whose first byte has come must be complete
+// within a deadline; what the connections hold (replies not sent, requests not answered) is
+// capped per connection and, across all, by a budget; connections from one peer address are
+// capped, and all connections together so that descriptors stay free for the service's own
+// work (accepting pauses while they are all in use); accepted sockets probe a silent peer (TCP
+// keep-alive); a client that half-closes still gets the replies to everything it sent before;
+// memory that closed connections held goes back to the system. The log lines of the requests
+// answered in one round of the thread's events are handed to the log's writer together, when
+// the thread is about to wait.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,11 +30,15 @@
 
 #include "client/protocol/SocketBaseJUX.h"
 #include "client/protocol/SocketDataObjGlob.h"
+#include "service/ConnectionBudget.h"
 #include "service/ServiceLog.h"
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class TjuxA;
+struct TOutgoingReply;
+struct TSharedListCaches;
 
 struct TSocketServerLimits {
   // Bytes of replies waiting to be sent on one connection; above it the connection is closed.
@@ -36,7 +48,17 @@ struct TSocketServerLimits {
   int64_t ReplyBudget;
   // Connections open at once from one peer address; one more is closed at once.
   int MaxConnectionsPerAddress;
+  // A request whose first byte has come must be complete within this, or its connection is
+  // closed.
+  std::chrono::milliseconds FrameTimeout{30000};
+  // Connections open at once in all; 0: as many as the open-descriptor limit leaves room for,
+  // less the descriptors the service keeps for itself. While that many are open, no connection
+  // is accepted.
+  int MaxConnections = 0;
 };
+
+// Descriptors that the connections leave to the service itself (log, settings, the system's own).
+inline constexpr int SocketServerReservedDescriptors = 64;
 
 class TSocketServerJUX : public TSocketBaseJUX {
  public:
@@ -61,9 +83,14 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // The port listened on; 0 while not listening.
   uint16_t ServerPort() const;
 
-  // Client connections open now, and the bytes of replies they hold that are not sent yet.
+  // Client connections open now; what they hold in memory (replies not sent, each shared list
+  // once, requests not answered), and the request bytes alone.
   std::size_t ConnectionCount() const { return FClients.size(); }
-  int64_t PendingReplyBytes() const { return FPendingReplyBytes; }
+  int64_t PendingReplyBytes() const { return FBudget.Total(); }
+  int64_t PendingRequestBytes() const { return FBudget.RequestBytes(); }
+  // The most connections taken at once; whether accepting is paused now.
+  int MaxConnections() const { return FMaxConnections; }
+  bool AcceptPaused() const { return FAcceptPaused; }
 
   // Seam for tests: called by the dispatcher right before it hands a reply to its socket.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
@@ -73,27 +100,65 @@ class TSocketServerJUX : public TSocketBaseJUX {
   class TEndOfStreamWatch;
 
   void ServerSocket1ClientConnect();
+  // readyRead: this connection's turn comes now, and again while it has requests waiting.
   void ServerSocket1ClientRead(QTcpSocket* Socket);
   void ServerSocket1ClientDisconnect(QTcpSocket* Socket);
+  // Answers up to MaxFrames requests of the connection (0: all it has); true when it has more
+  // waiting. Reads from the socket only while no complete request is buffered.
+  bool Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames);
+  // One round over the connections with requests waiting; posts the next round while any has.
+  void ServeRound();
+  void MakeReady(QTcpSocket* Socket, const std::shared_ptr<TConnection>& Connection);
   // Writes one reply; false when the connection is closed (now, for holding too much, or before).
-  bool SendReply(QTcpSocket& Socket, TConnection& Connection, const TBytes& Reply);
-  // Takes the bytes the socket still holds into the total.
+  bool SendReply(QTcpSocket& Socket, TConnection& Connection, const TOutgoingReply& Reply);
+  // Takes what the socket still holds into the budget.
   void CountPending(QTcpSocket& Socket, TConnection& Connection);
+  // Takes the connection's unanswered request bytes into the budget and starts or ends its
+  // request's deadline.
+  void CountRequests(QTcpSocket& Socket, TConnection& Connection);
   // Closes the connections holding most until the total is within the budget.
   void KeepWithinBudget();
+  // Closes the connections whose request is not complete within the deadline.
+  void CloseLateRequests();
   // Forgets a connection and deletes its socket later; Abort: closes it first, without sending
   // what it still holds.
   void DropConnection(QTcpSocket* Socket, bool Abort);
   void CloseConnections();
+  // Accepting stops while every connection allowed is open, or the system has no descriptor;
+  // it goes on when one closes (or, for the system, a moment later).
+  void PauseAccepting(const std::string& Why);
+  void ResumeAccepting();
+  // Logs the end of a spell of fullness, once half the connections allowed are free.
+  void NoteRoom();
+  // Gives the heap's free memory back to the system.
+  static void ReturnFreedMemory();
+  // Deletes the listening socket and its timers.
+  void DeleteListener();
 
   TjuxA& FObjMain;
   uint16_t FPort;
   std::string FListenAddress;
   TSocketServerLimits FLimits;
   QTcpServer* FSocket = nullptr;  // owned; lives in the thread that called Start
+  // Owned by FSocket: the deadline's sweep, the return of freed memory, the retry of accepting.
+  QTimer* FSweep = nullptr;
+  QTimer* FTrim = nullptr;
+  QTimer* FAcceptRetry = nullptr;
   std::map<QTcpSocket*, std::shared_ptr<TConnection>> FClients;
   std::map<std::string, int> FConnectionsPerAddress;  // by peer address
-  int64_t FPendingReplyBytes = 0;
+  TConnectionBudget FBudget;
+  uint64_t FNextId = 0;
+  // Connections with requests waiting for their turn, in turn order.
+  std::deque<std::pair<QTcpSocket*, std::shared_ptr<TConnection>>> FReady;
+  bool FRoundPosted = false;
+  int FPartialRequests = 0;  // connections inside a request
+  int FMaxConnections = 0;
+  bool FAcceptPaused = false;
+  bool FFullLogged = false;  // a spell of fullness is logged once
+  // Bytes and connections let go since memory was last given back.
+  int64_t FFreedBytes = 0;
+  int FFreedConnections = 0;
+  std::unique_ptr<TSharedListCaches> FCaches;
   std::function<void()> FBeforeReplyWrite;
   // While listening, the log lines of a round of requests go to the log as one batch.
   TServiceLogIdleHook FLogBatches;

@@ -243,6 +243,16 @@ bool SameTextNoCase(std::string_view A, std::string_view B) {
   return i == A.size() && j == B.size();
 }
 
+std::size_t HashTextNoCase(std::string_view S) {
+  // FNV-1a over the folded units, as SameTextNoCase compares them
+  uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < S.size();) {
+    h ^= NextFoldedUnit(S, i);
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
 size_t Utf8Length(std::string_view S) {
   size_t chars = 0;
   for (char c : S)

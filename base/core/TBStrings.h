@@ -65,6 +65,9 @@ std::string Utf8Left(const std::string& S, size_t MaxChars);
 // compares as itself, so texts that are not case variants of each other never come out equal
 // (nothing is decoded into U+FFFD). ASCII is compared without decoding.
 bool SameTextNoCase(std::string_view A, std::string_view B);
+// A hash of a text under the same folding: texts SameTextNoCase takes for equal hash alike, so
+// they can be looked up in a hash table without regard to case.
+std::size_t HashTextNoCase(std::string_view S);
 
 // The number of characters (not bytes) of a UTF-8 text.
 size_t Utf8Length(std::string_view S);

@@ -1,11 +1,13 @@
 #include "client/protocol/SocketDataObjGlob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
 
+#include "base/sink/ErrorSink.h"
 #include "client/protocol/WireFields.h"
 
 using namespace juxwire;
@@ -240,18 +242,36 @@ std::ptrdiff_t XorBufferWithKey(std::span<uint8_t> Buffer, std::ptrdiff_t Start,
   return Start + Count - 1;
 }
 
+namespace {
+// Exactly as long as the default key, printable ASCII (blank to tilde) throughout.
+bool IsReplyKey(std::string_view V) {
+  return V.size() == ReplyXorKey.size() &&
+         std::all_of(V.begin(), V.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+}  // namespace
+
 std::string_view ReplyKeyFromSetting(const char* Value) {
-  if (!Value) return ReplyXorKey;
-  const std::string_view v(Value);
-  if (v.size() != ReplyXorKey.size()) return ReplyXorKey;
-  for (const char c : v)
-    if (c < ' ' || c > '~') return ReplyXorKey;
-  return v;
+  return Value && IsReplyKey(Value) ? std::string_view(Value) : ReplyXorKey;
+}
+
+std::string ReplyKeySettingProblem(const char* Value) {
+  if (!Value || !*Value || IsReplyKey(Value)) return {};
+  return "ReplyKey: " + std::string(ReplyKeyVariable) + " ungültig (" +
+         std::to_string(std::string_view(Value).size()) + " Bytes; verlangt sind genau " +
+         std::to_string(ReplyXorKey.size()) +
+         " druckbare ASCII-Zeichen), es gilt der Standardschlüssel";
 }
 
 std::string_view ReplyKey() {
   // A copy: the environment may change later, the key of a running process must not.
   static const std::string key(ReplyKeyFromSetting(std::getenv(ReplyKeyVariable)));
+  // Reported once, outside the initialisation above: the sink may run a nested event loop in
+  // which a reply asks for the key again.
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    if (const std::string problem = ReplyKeySettingProblem(std::getenv(ReplyKeyVariable));
+        !problem.empty())
+      ShowMessagePChar(problem.c_str());
   return key;
 }
 
@@ -285,6 +305,9 @@ TBytes EncodeRequestPayload(const TRequest& Request) {
 }
 
 TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
+  // A client reads the key before its first request, not in the middle of reading a reply, so a
+  // key that is none is reported where the caller can be told.
+  ReplyKey();
   const TBytes payload = EncodeRequestPayload(Request);
   TBytes frame;
   frame.reserve(RequestHeaderSize + payload.size());

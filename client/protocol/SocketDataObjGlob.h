@@ -59,9 +59,13 @@ std::string_view SocketErrorCodeText(uint8_t iError);
 inline constexpr std::string_view ReplyXorKey = "730248915602";
 
 // The key in use, read once per process from the environment variable JUX_ADMIN_REPLY_KEY, so a
-// site can give its service and its modules a key of their own; ReplyXorKey when unset.
+// site can give its service and its modules a key of their own; ReplyXorKey when unset. A value
+// that is no key is reported once through the error sink, at the first call.
 inline constexpr const char* ReplyKeyVariable = "JUX_ADMIN_REPLY_KEY";
 std::string_view ReplyKey();
+// The report for a value of that variable that is no key; "" for a key and for no value. It does
+// not repeat the value, which may be most of a site's key.
+std::string ReplyKeySettingProblem(const char* Value);
 // The key a value of that variable gives: exactly 12 printable ASCII characters (blank to tilde)
 // are taken as they are; null, empty or anything else gives ReplyXorKey, so both ends fall back
 // alike.

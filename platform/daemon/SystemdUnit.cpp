@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -143,6 +144,8 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
   if (!Unit.LogsDirectory.empty()) t += "LogsDirectory=" + OneLine(Unit.LogsDirectory) + "\n";
   if (!Unit.StateDirectory.empty()) t += "StateDirectory=" + OneLine(Unit.StateDirectory) + "\n";
   if (!Unit.LimitNOFILE.empty()) t += "LimitNOFILE=" + OneLine(Unit.LimitNOFILE) + "\n";
+  if (!Unit.MemoryMax.empty()) t += "MemoryMax=" + OneLine(Unit.MemoryMax) + "\n";
+  if (!Unit.TasksMax.empty()) t += "TasksMax=" + OneLine(Unit.TasksMax) + "\n";
   t += "Restart=" + Unit.Restart + "\n";
   for (const auto& line : Unit.Sandbox)
     t += line + "\n";
@@ -169,8 +172,38 @@ std::string TUnitPlace::UnitFile(const std::string& Name) const {
   return dir + Name + ".service";
 }
 
+std::optional<THiddenPath> HiddenBySandbox(const TDaemonUnit& Unit, const std::string& Program) {
+  // what each setting puts out of the service's sight
+  static const struct {
+    const char* Setting;
+    const char* Folders[3];
+  } kHiding[] = {
+      {"ProtectHome=yes", {"/home", "/root", "/run/user"}},
+      {"ProtectHome=tmpfs", {"/home", "/root", "/run/user"}},
+      {"PrivateTmp=yes", {"/tmp", "/var/tmp", nullptr}},
+  };
+  // the file itself, not a link to it, is what the service starts
+  const QString canonical = QFileInfo(QString::fromStdString(Program)).canonicalFilePath();
+  const std::string path = canonical.isEmpty() ? Program : canonical.toStdString();
+  for (const auto& hiding : kHiding) {
+    if (std::find(Unit.Sandbox.begin(), Unit.Sandbox.end(), hiding.Setting) == Unit.Sandbox.end())
+      continue;
+    for (const char* folder : hiding.Folders)
+      if (folder && (path == folder || path.rfind(std::string(folder) + "/", 0) == 0))
+        return THiddenPath{folder, hiding.Setting};
+  }
+  return std::nullopt;
+}
+
 int InstallUnit(const TDaemonUnit& Unit, const TUnitPlace& Place, std::ostream& Out,
                 std::ostream& Err) {
+  if (const auto hidden = HiddenBySandbox(Unit, Unit.ExecStart)) {
+    Err << "Fehler: Das Programm " << Unit.ExecStart << " liegt unter " << hidden->Folder
+        << ", das der Dienst nicht sieht (" << hidden->Setting << "); er könnte nicht starten.\n"
+        << "Kopieren Sie das Programm in einen Ordner des Systems, etwa /usr/local/bin, und rufen "
+           "Sie es dort mit --install auf.\n";
+    return 1;
+  }
   if (!CheckSystemd(Place, Unit.Name, "installiert", Err)) return 1;
   const std::string file = Place.UnitFile(Unit.Name);
   const std::string text = UnitFileText(Unit);

@@ -3,6 +3,7 @@
 // --uninstall removes.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct TDaemonUnit {
   std::string LogsDirectory;             // below /var/log, created by systemd; none when empty
   std::string StateDirectory;            // below /var/lib, created by systemd; none when empty
   std::string LimitNOFILE;               // open-descriptor limit; systemd's default when empty
+  std::string MemoryMax;                 // memory the service may use at most; none when empty
+  std::string TasksMax;                  // threads (and processes) at most; none when empty
   std::string Restart = "on-failure";
   std::string WantedBy = "multi-user.target";
   std::vector<std::string> Sandbox = DaemonSandbox();  // written as they are
@@ -41,8 +44,18 @@ struct TUnitPlace {
   std::string UnitFile(const std::string& Name) const;
 };
 
+// The folder of the unit's sandbox that hides Program from the service ("/home", "/tmp", ...),
+// with the setting that hides it; none when the service can see it.
+struct THiddenPath {
+  std::string Folder;
+  std::string Setting;
+};
+std::optional<THiddenPath> HiddenBySandbox(const TDaemonUnit& Unit, const std::string& Program);
+
 // Write or remove the unit file; messages go to Out and Err. In the system folder both need a
 // running systemd and end with "systemctl daemon-reload". Return the exit code (0 on success).
+// A program that the sandbox hides from the service is refused, since the service could not
+// start.
 int InstallUnit(const TDaemonUnit& Unit, const TUnitPlace& Place, std::ostream& Out,
                 std::ostream& Err);
 int UninstallUnit(const std::string& Name, const TUnitPlace& Place, std::ostream& Out,

@@ -1,6 +1,8 @@
 #include "platform/system/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -88,12 +92,24 @@ bool StampOf(int Fd, TFileStamp* Out) {
   return true;
 }
 
-std::string TempNameIn(const std::string& Folder) {
+constexpr std::string_view kTempTag = ".~tmp";
+constexpr std::size_t kTempRandomChars = 8;
+// A file name of at most 255 bytes: "." + name + tag + random.
+constexpr std::size_t kTempNameMaxBase = 255 - 1 - kTempTag.size() - kTempRandomChars;
+
+// Replacements of a file are named after it, ".<name>.~tmp" and 8 hex digits, so leftovers can
+// be told apart by whose they are; a name too long for that gets the bare ".~tmp" form.
+std::string TempPrefixFor(const std::string& Folder, const std::string& Name) {
+  return Name.size() <= kTempNameMaxBase ? Folder + "." + Name + std::string(kTempTag)
+                                         : Folder + std::string(kTempTag);
+}
+
+std::string TempNameFor(const std::string& Folder, const std::string& Name) {
   static thread_local std::minstd_rand rng(static_cast<unsigned>(
       ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
   static const char kHex[] = "0123456789abcdef";
-  std::string name = Folder + ".~tmp";
-  for (int i = 0; i < 8; ++i)
+  std::string name = TempPrefixFor(Folder, Name);
+  for (std::size_t i = 0; i < kTempRandomChars; ++i)
     name += kHex[rng() % 16];
   return name;
 }
@@ -170,12 +186,15 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFil
   if (CreatingRefusedIn(folder)) ThrowErrno(EACCES, Path);
   std::string temp;
   int fd = -1;
+  const std::string name = target.substr(folder.size());
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameIn(folder);
+    temp = TempNameFor(folder, name);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) ThrowErrno(errno, Path);
+  // Held until the descriptor closes, also by a crash: a replacement nobody holds is a leftover.
+  ::flock(fd, LOCK_EX | LOCK_NB);
 
   auto fail = [&](int Code) {
     ::close(fd);
@@ -206,6 +225,40 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFil
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
+  }
+}
+
+int RemoveAbandonedReplacements(const std::string& Path) noexcept {
+  try {
+    const std::string folder = FolderOf(Path);
+    const std::string name = Path.substr(folder.size());
+    if (name.empty() || name.size() > kTempNameMaxBase) return 0;
+    const std::string prefix = "." + name + std::string(kTempTag);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view entry(e->d_name);
+      if (entry.size() == prefix.size() + kTempRandomChars && entry.starts_with(prefix) &&
+          entry.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos)
+        found.emplace_back(entry);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& entry : found) {
+      const std::string file = folder + entry;
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      // a replacement still being written is held by its writer
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          ::unlink(file.c_str()) == 0)
+        ++removed;
+      ::close(fd);
+    }
+    return removed;
+  } catch (...) {
+    return 0;
   }
 }
 

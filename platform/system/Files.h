@@ -29,8 +29,13 @@ bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From = 
 // over it, so a crash leaves the old or the new content, never a mix. Through a symbolic link the
 // file it names is replaced. An existing file keeps its mode (and owner, where allowed); a new
 // one gets 0666 less the umask. Throws std::system_error (errno). After: the new file's stamp.
+// The temporary file is ".<name>.~tmp" and 8 hex digits beside the file, locked (flock) while it
+// is written, so a crash leaves it behind unlocked.
 void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
                            TFileStamp* After = nullptr);
+// Removes what replacements of Path a crash left beside it (those nobody holds locked); returns
+// how many.
+int RemoveAbandonedReplacements(const std::string& Path) noexcept;
 
 // Replaces an existing file's content where it lies: Bytes from offset 0, the rest cut off, synced.
 // Needs no room for a second copy, but a crash mid-write leaves a mix of old and new. False on

@@ -17,3 +17,11 @@ std::string RaiseOpenFileLimit() {
            std::to_string(limit.rlim_max) + "): " + std::strerror(errno);
   return {};
 }
+
+int64_t OpenFileSoftLimit() {
+  rlimit limit{};
+  constexpr int64_t kUnlimited = int64_t{1} << 30;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+  return limit.rlim_cur > static_cast<rlim_t>(kUnlimited) ? kUnlimited
+                                                          : static_cast<int64_t>(limit.rlim_cur);
+}

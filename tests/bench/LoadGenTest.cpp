@@ -203,6 +203,25 @@ INSTANTIATE_TEST_SUITE_P(Mixes, LoadGenAgainstService,
                                   (p.param.FullLog ? "FullLog" : "SmallLog");
                          });
 
+// Another program took the port the generator picked before the service could listen there (on
+// a busy machine, in a clean-clone CI run): the service ends, and the generator starts it again
+// on another port instead of giving up. Here the first port tried is one that a listener holds.
+TEST(LoadGenStart, ATakenPortIsLeftForAnother) {
+  TStandIn taken([] { return TAnswer([](std::string&) { return std::nullopt; }); });
+  ASSERT_NE(taken.Port(), 0);
+  const TResult r =
+      RunLoadGen(Args({"--service", JUX_ADMIN_EXE, "--first-port", std::to_string(taken.Port()),
+                       "--clients", "2", "--seconds", "0.3", "--mix", "ping"}));
+  EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+  ASSERT_EQ(r.Lines.size(), 1u) << r.Stderr;
+  EXPECT_EQ(r.Count("errors"), 0u) << r.Stderr;
+  EXPECT_GT(r.Count("requests"), 0u);
+  EXPECT_NE(
+      r.Stderr.find("port " + std::to_string(taken.Port()) + " was taken, trying another one"),
+      std::string::npos)
+      << r.Stderr;
+}
+
 // --- stand-ins for the service: answers to the ping mix ---
 
 enum class TFault { None, PingFails, PingWithoutVersion, VersionChanges, OtherRequest, Silence };

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <sstream>
 
+#include "base/core/TBStrings.h"
 #include "base/core/juxDBGlob.h"
 #include "client/protocol/RegisterLists.h"
 #include "service/RechnerModulContainer.h"
@@ -547,4 +549,253 @@ TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
                                        TFailingClock::Message});
   }
   ClearCapturedReports();
+}
+
+namespace {
+
+// The register as the plain linear searches over its two lists give it, with no index: what the
+// indexed register must answer, step for step.
+class TLinearRegister {
+ public:
+  explicit TLinearRegister(const TFakeClock& Clock) : FClock(Clock) {}
+
+  bool Add(const std::string& N, int64_t H) {
+    if (auto* r = FindRechner(N, H)) {
+      r->ping = Now();
+      return true;
+    }
+    FRechner.push_back({N, H, Now()});
+    return true;
+  }
+  bool RechnerAb(const std::string& N, int64_t H) {
+    auto* r = FindRechner(N, H);
+    if (!r) return false;
+    std::erase_if(FEntries, [&](const TEntry& e) { return e.name == N && e.handle == H; });
+    FRechner.erase(FRechner.begin() + (r - FRechner.data()));
+    return true;
+  }
+  bool Start(const std::string& N, int64_t H, uint8_t Mo, uint8_t Ve) {
+    TEntry* stale = nullptr;
+    TEntry* own = nullptr;
+    for (TEntry& e : FEntries) {
+      if (e.modul != Mo || e.version != Ve) continue;
+      if (Stale(e.ping)) stale = &e;
+      if (!own && e.name == N && e.handle == H) own = &e;
+    }
+    if (stale) {
+      stale->name = N;
+      stale->handle = H;
+      stale->ping = Now();
+    } else if (own) {
+      ++own->count;
+    } else {
+      FEntries.push_back({N, H, Mo, Ve, 1, Now()});
+      if (!FindRechner(N, H)) FRechner.push_back({N, H, Now()});
+    }
+    return true;
+  }
+  bool KeepAlive(const std::string& N, int64_t H, uint8_t Mo, uint8_t Ve) {
+    for (TEntry& e : FEntries)
+      if (e.name == N && e.handle == H && e.modul == Mo && e.version == Ve) {
+        e.ping = Now();
+        return true;
+      }
+    return false;
+  }
+  bool ModulAb(const std::string& N, int64_t H, uint8_t Mo, uint8_t Ve) {
+    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+      if (it->name == N && it->handle == H && it->modul == Mo && it->version == Ve) {
+        if (--it->count <= 0) FEntries.erase(it);
+        return true;
+      }
+    return false;
+  }
+  int Check() {
+    const auto before = FRechner.size();
+    std::erase_if(FRechner, [&](const TRechner& r) {
+      return Stale(r.ping) && std::none_of(FEntries.begin(), FEntries.end(), [&](const TEntry& e) {
+               return e.name == r.name && e.handle == r.handle;
+             });
+    });
+    return static_cast<int>(before - FRechner.size());
+  }
+  std::string Render() const {
+    std::ostringstream s;
+    s << "R[";
+    const char* gap = "";
+    for (const TRechner& r : FRechner) {
+      s << gap << r.name << "#" << r.handle;
+      gap = " ";
+    }
+    s << "] M[";
+    gap = "";
+    for (const TEntry& e : FEntries) {
+      s << gap << e.name << "#" << e.handle << ":" << int(e.modul) << "/" << int(e.version) << "x"
+        << e.count;
+      gap = " ";
+    }
+    s << "]";
+    return s.str();
+  }
+  // The modules of a workstation's entries and the lines of a module's users, in list order.
+  std::string ModulesOf(const std::string& N, int64_t H) const {
+    std::string out;
+    for (const TEntry& e : FEntries)
+      if (e.name == N && e.handle == H)
+        out += std::to_string(e.modul) + "/" + std::to_string(e.version) + " ";
+    return out;
+  }
+  std::string UsersOf(uint8_t Mo, uint8_t Ve) const {
+    std::string lines;
+    for (const TEntry& e : FEntries)
+      if (e.modul == Mo && e.version == Ve) AppendRechnerListLine(lines, e.name, e.handle);
+    return lines;
+  }
+
+ private:
+  struct TRechner {
+    std::string name;
+    int64_t handle;
+    std::chrono::nanoseconds ping;
+  };
+  struct TEntry {
+    std::string name;
+    int64_t handle;
+    uint8_t modul, version;
+    int count;
+    std::chrono::nanoseconds ping;
+  };
+  std::chrono::nanoseconds Now() const { return FClock.Monotonic(); }
+  bool Stale(std::chrono::nanoseconds Ping) const { return Ping < Now() - RechnerTimeOut; }
+  TRechner* FindRechner(const std::string& N, int64_t H) {
+    for (TRechner& r : FRechner)
+      if (r.handle == H && SameTextNoCase(r.name, N)) return &r;
+    return nullptr;
+  }
+
+  const TFakeClock& FClock;
+  std::vector<TRechner> FRechner;
+  std::vector<TEntry> FEntries;
+};
+
+}  // namespace
+
+// Random log-ons, log-offs, take-overs, keep-alives and checks over a few names (case variants
+// among them), handles, modules and versions: after every step the indexed register holds and
+// answers what plain searches over its lists give.
+TEST(RechnerModulContainer, TheIndexesAnswerAsSearchesOverTheListsWould) {
+  const std::string names[] = {"PC1", "pc1", "Pc1", "B", "b", "BÜRO", "büro", "X"};
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    TFakeClock clock;
+    TRechnerModulContainer reg(clock);
+    TLinearRegister ref(clock);
+    for (int step = 0; step < 400; ++step) {
+      const std::string& n = names[pick(8)];
+      const int64_t h = 1 + pick(2);
+      const auto m = static_cast<uint8_t>(M + pick(2));
+      const auto v = static_cast<uint8_t>(V - pick(2));
+      std::string what;
+      switch (pick(8)) {
+        case 0:
+          what = "Add";
+          ASSERT_EQ(reg.AddRechner(n, h), ref.Add(n, h));
+          break;
+        case 1:
+          what = "RechnerAb";
+          ASSERT_EQ(reg.MeldeRechnerAb(n, h), ref.RechnerAb(n, h));
+          break;
+        case 2:
+        case 3:
+          what = "Start";
+          ASSERT_EQ(reg.CanStartModul(n, h, m, v, true), ref.Start(n, h, m, v));
+          break;
+        case 4:
+          what = "KeepAlive";
+          ASSERT_EQ(reg.CanStartModul(n, h, m, v, false), ref.KeepAlive(n, h, m, v));
+          break;
+        case 5:
+          what = "ModulAb";
+          ASSERT_EQ(reg.MeldeModulAb(n, h, m, v), ref.ModulAb(n, h, m, v));
+          break;
+        case 6:
+          what = "Check";
+          ASSERT_EQ(reg.RemoveTimedOutRechner(), ref.Check());
+          break;
+        case 7:
+          what = "Wait";
+          clock.Advance(std::chrono::seconds(5 + pick(40)));
+          break;
+      }
+      ASSERT_EQ(Render(reg), ref.Render())
+          << "step " << step << ": " << what << " " << n << "#" << h;
+      std::string records;
+      ASSERT_TRUE(reg.GetListeModuleByRechnerName(n, h, records));
+      std::string modules;
+      const auto decoded = DecodeRunningModulRecords(records);
+      ASSERT_TRUE(decoded);
+      for (const auto& r : *decoded.Value)
+        modules += std::to_string(r.FModul) + "/" + std::to_string(r.FVersion) + " ";
+      ASSERT_EQ(modules, ref.ModulesOf(n, h)) << "step " << step;
+      int32_t count = 0;
+      std::string users, times;
+      ASSERT_TRUE(reg.GetDataFromModul(m, v, count, users, times));
+      ASSERT_EQ(users, ref.UsersOf(m, v)) << "step " << step;
+    }
+  }
+}
+
+// The lists' change counters move whenever a list could read differently, and only then.
+TEST(RechnerModulContainer, TheListCountersMoveWithTheListsOnly) {
+  TFakeClock clock;
+  TRechnerModulContainer reg(clock);
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    bool rechner, modul;  // whether each counter moves
+  };
+  const Case cases[] = {
+      {"a new workstation", [&] { reg.AddRechner("A", 1); }, true, false},
+      {"its refresh", [&] { reg.AddRechner("a", 1); }, false, false},
+      {"a module log-on of a new workstation", [&] { reg.CanStartModul("B", 2, M, V, true); }, true,
+       true},
+      {"counting up", [&] { reg.CanStartModul("B", 2, M, V, true); }, false, false},
+      {"a keep-alive", [&] { reg.CanStartModul("B", 2, M, V, false); }, false, false},
+      {"counting down", [&] { reg.MeldeModulAb("B", 2, M, V); }, false, false},
+      {"a take-over",
+       [&] {
+         clock.Advance(61s);
+         reg.CanStartModul("A", 1, M, V, true);
+       },
+       false, true},
+      {"the entry's log-off", [&] { reg.MeldeModulAb("A", 1, M, V); }, false, true},
+      {"a check that removes",
+       [&] {
+         clock.Advance(61s);
+         reg.RemoveTimedOutRechner();
+       },
+       true, false},
+      {"a check that removes nothing", [&] { reg.RemoveTimedOutRechner(); }, false, false},
+      {"a workstation's log-off with its entries",
+       [&] {
+         reg.CanStartModul("C", 3, M, V, true);
+         reg.AddRechner("D", 4);
+         const auto r = reg.RechnerListGeneration();
+         const auto m = reg.ModulListGeneration();
+         reg.MeldeRechnerAb("C", 3);
+         EXPECT_GT(reg.RechnerListGeneration(), r);
+         EXPECT_GT(reg.ModulListGeneration(), m);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t rechner = reg.RechnerListGeneration();
+    const uint64_t modul = reg.ModulListGeneration();
+    c.step();
+    EXPECT_EQ(reg.RechnerListGeneration() != rechner, c.rechner);
+    EXPECT_EQ(reg.ModulListGeneration() != modul, c.modul);
+  }
 }

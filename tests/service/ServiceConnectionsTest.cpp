@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <future>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/core/juxDBGlob.h"
 #include "service/RechnerModulContainer.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"
@@ -64,7 +67,9 @@ class TPlainClient {
     EXPECT_TRUE(FConnected) << "cannot connect from " << From << " to port " << Port;
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
   }
-  ~TPlainClient() { ::close(FFd); }
+  ~TPlainClient() {
+    if (FFd >= 0) ::close(FFd);
+  }
   TPlainClient(const TPlainClient&) = delete;
   TPlainClient& operator=(const TPlainClient&) = delete;
 
@@ -86,6 +91,10 @@ class TPlainClient {
     Send(all);
   }
   void EndSending() { ::shutdown(FFd, SHUT_WR); }
+  void Close() {
+    ::close(FFd);
+    FFd = -1;
+  }
 
   // Reads what has arrived; true once the service has ended the connection.
   bool Poll() {
@@ -198,6 +207,9 @@ TEST_F(ServiceTest, AClientThatHalfClosesGetsTheRepliesToEverythingItSent) {
         TGetDataFromRechnerRequest{"HALB", 1}, TMeldeRechnerRequest{"HALB", 1, false}},
        TBytes(incomplete.begin(), incomplete.begin() + 20)},
       {"a reply larger than the socket buffers", {TGetListeRechnerRequest{}}, {}},
+      {"more requests than one turn answers",
+       std::vector<TRequest>(50, TPingRequest{"HALB", 1}),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,6 +226,27 @@ TEST_F(ServiceTest, AClientThatHalfClosesGetsTheRepliesToEverythingItSent) {
       EXPECT_EQ(result, seOK);
   }
   EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
+}
+
+// A client that ends its sending while most of what it sent still waits for its turns, with no
+// reply on its way out (requests with a reserved id are consumed without a reply, a turn at a
+// time): what it sent after them is answered all the same before the connection closes.
+TEST_F(ServiceTest, AClientThatEndsItsSendingWhileItsRequestsWaitForTheirTurnsGetsEveryReply) {
+  TBytes all;
+  for (uint32_t t = 1; t <= 40; ++t) {
+    TBytes reserved = BuildRequestFrame(RequestIDFromToken(1000 + t), TPingRequest{"ENDE", 1});
+    reserved[8] = 3;  // a reserved id
+    all.insert(all.end(), reserved.begin(), reserved.end());
+  }
+  for (uint32_t t = 1; t <= 10; ++t) {
+    const TBytes ping = BuildRequestFrame(RequestIDFromToken(t), TPingRequest{"ENDE", 1});
+    all.insert(all.end(), ping.begin(), ping.end());
+  }
+  TPlainClient client(FPort);
+  client.Send(all);
+  client.EndSending();
+  EXPECT_TRUE(client.WaitEnded()) << "the service closes the connection";
+  EXPECT_EQ(client.Tokens, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 namespace {
@@ -315,10 +348,12 @@ std::string PingLine(const std::string& Name) {
 
 }  // namespace
 
-// Clients that ask for lists and read nothing, the biggest first. The system's socket buffers take
-// up to 4 MB of each client's replies; the rest waits in the service. Whenever the total goes over
-// the budget, the connection holding most is closed: that is always an earlier client, never the
-// one whose replies went over, so the two biggest go and the three smaller ones keep everything.
+// Clients that ask for lists and read nothing, the biggest first. Each list is another one (a
+// workstation logs on before it), so no two replies share their bytes. The system's socket
+// buffers take up to 4 MB of each client's replies; the rest waits in the service. Whenever the
+// total goes over the budget, the connection holding most is closed: that is always an earlier
+// client, never the one whose replies went over, so the two biggest go and the three smaller
+// ones keep everything.
 TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldTooMuch) {
   const int lists[] = {25, 20, 15, 10, 5};
   std::vector<std::unique_ptr<TPlainClient>> clients;
@@ -331,7 +366,11 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
     const std::string name = "BUDGET" + std::to_string(i);
     // a tiny receive buffer: the client's system takes almost nothing off the service
     clients.push_back(std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096));
-    std::vector<TRequest> requests(static_cast<std::size_t>(lists[i]), TGetListeRechnerRequest{});
+    std::vector<TRequest> requests;
+    for (int k = 0; k < lists[i]; ++k) {
+      requests.push_back(TMeldeRechnerRequest{name + "-" + std::to_string(k), 1, true});
+      requests.push_back(TGetListeRechnerRequest{});
+    }
     requests.push_back(TPingRequest{name, 1});  // its log line: all replies are written
     clients.back()->SendRequests(requests);
     ASSERT_TRUE(testkit::WaitFor([&] {
@@ -352,7 +391,7 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
       std::to_string(32 * kListBytes) + " bytes)";
   std::vector<int64_t> closed;  // what each closed connection held, in the order of the lines
   for (const std::string& l : lines) {
-    if (l.rfind("[OK ]Ping", 0) == 0) continue;
+    if (l.rfind("[OK ]", 0) == 0) continue;  // pings and log-ons
     ASSERT_EQ(l.rfind(prefix, 0), 0u) << l;
     ASSERT_GT(l.size(), prefix.size() + suffix.size()) << l;
     ASSERT_EQ(l.substr(l.size() - suffix.size()), suffix) << l;
@@ -369,10 +408,261 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
       EXPECT_TRUE(c.WaitEnded()) << "closed";
       continue;
     }
-    const auto all = static_cast<std::size_t>(lists[i]) + 1;
+    const auto all = 2 * static_cast<std::size_t>(lists[i]) + 1;
     EXPECT_TRUE(c.WaitReplies(all)) << "still there, with every reply";
     EXPECT_EQ(c.Tokens.size(), all);
   }
   auto reader = Connect();
   EXPECT_EQ(reader->Request(TGetListeRechnerRequest{}).iError, seOK) << "others are served";
+}
+
+// The same list for everyone: its bytes are made once and shared by every reply, so clients that
+// ask for it many times and read nothing hold it once, and nobody is closed for it. Counted per
+// reply, 5 clients x 25 lists of 1 MB would be four times the budget.
+TEST_F(ServiceBudgetTest, TheSameListHeldByManyIsCountedOnce) {
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "TEILEN" + std::to_string(i);
+    clients.push_back(std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096));
+    std::vector<TRequest> requests(25, TGetListeRechnerRequest{});
+    requests.push_back(TPingRequest{name, 1});
+    clients.back()->SendRequests(requests);
+    ASSERT_TRUE(testkit::WaitFor([&] {
+      for (std::string& l : FLog.Take())
+        lines.push_back(std::move(l));
+      return !lines.empty() && lines.back() == PingLine(name);
+    })) << name;
+  }
+  EXPECT_EQ(lines.size(), 5u) << "nothing but the pings: nobody closed";
+  EXPECT_LT(FService->SocketServer()->PendingReplyBytes(), 2 * kListBytes);
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 5u);
+  for (auto& c : clients)
+    EXPECT_TRUE(c->WaitReplies(26)) << "every reply comes when the client reads";
+}
+
+// A list asked for after the register changed is the new one, not the one shared before.
+TEST_F(ServiceTest, ASharedListIsMadeAgainWhenTheRegisterChanges) {
+  auto client = Connect();
+  EXPECT_EQ(ListeRechner(*client), "");
+  ASSERT_EQ(client->Request(TMeldeRechnerRequest{"NEU", 5, true}).iError, seOK);
+  EXPECT_EQ(ListeRechner(*client), "NEU@@5");
+  EXPECT_EQ(ListeRechner(*client), "NEU@@5");
+  ASSERT_EQ(client->Request(TPingRequest{"NEU", 5}).iError, seOK);  // changes no list
+  ASSERT_EQ(client->Request(TMeldeModulAnRequest{"ZWEI", 6, cmlGrundriss, cmv2024, true}).iError,
+            seOK);
+  EXPECT_EQ(ListeRechner(*client), "NEU@@5\r\nZWEI@@6");
+  const auto modul = [&] {
+    const TReply r =
+        client->Request(TGetDataFromModulRequest{cjuxModule[cmlGrundriss].sModulKuerzel, cmv2024})
+            .Decoded();
+    return std::get<TGetDataFromModulReply>(r).sListeRechner;
+  };
+  EXPECT_EQ(modul(), "ZWEI@@6");
+  ASSERT_EQ(client->Request(TMeldeModulAnRequest{"DREI", 7, cmlGrundriss, cmv2024, true}).iError,
+            seOK);
+  EXPECT_EQ(modul(), "ZWEI@@6\r\nDREI@@7");
+  ASSERT_EQ(client->Request(TMeldeRechnerRequest{"ZWEI", 6, false}).iError, seOK);
+  EXPECT_EQ(ListeRechner(*client), "NEU@@5\r\nDREI@@7");
+  EXPECT_EQ(modul(), "DREI@@7");
+  // the check removes from the list too
+  FClock.Advance(std::chrono::minutes(2));
+  FService->CheckTimerOutForRechnerPingTime();
+  EXPECT_EQ(ListeRechner(*client), "DREI@@7");
+}
+
+// One connection's long pipeline is answered a few requests at a time, in turns with the thread's
+// other events, not all in one go: the replies written without the event loop getting a turn in
+// between stay few. Every request is answered all the same, in order, though the pipeline is
+// larger than what the service takes off a socket at once.
+TEST_F(ServiceTest, ALongPipelineIsAnsweredInTurnsAndWhole) {
+  constexpr std::size_t kPings = 6000;  // more than the service takes off a socket at once
+  int tick = 0, runTick = -1, run = 0, longestRun = 0;
+  QTimer ticker;  // fires once per turn of the event loop
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++tick; });
+  ticker.start(0);
+  FService->SocketServer()->SetBeforeReplyWrite([&] {
+    run = tick == runTick ? run + 1 : 1;
+    runTick = tick;
+    longestRun = std::max(longestRun, run);
+  });
+  TPlainClient flood(FPort);
+  flood.SendRequests(std::vector<TRequest>(kPings, TPingRequest{"FLUT", 1}));
+  auto other = Connect();
+  EXPECT_EQ(other->Request(TPingRequest{"ANDERER", 2}).iError, seOK);
+  // a slow (sanitizer) build takes its time over so many requests and their log lines
+  ASSERT_TRUE(testkit::WaitFor([&] { return flood.Poll() || flood.Tokens.size() >= kPings; }, 60s));
+  FService->SocketServer()->SetBeforeReplyWrite({});
+  ticker.stop();
+  EXPECT_LT(longestRun, 100) << "replies written in one go";
+  ASSERT_EQ(flood.Tokens.size(), kPings);
+  for (std::size_t i = 0; i < kPings; ++i)
+    ASSERT_EQ(flood.Tokens[i], i + 1) << "in order";
+}
+
+namespace {
+
+// The service with a deadline of 300 ms for a request once its first byte has come.
+class ServiceDeadlineTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.FrameTimeout = 300ms;
+    StartService(options);
+  }
+  bool Answered(TPlainClient& Client) {
+    const std::size_t before = Client.Tokens.size();
+    Client.SendRequests({TPingRequest{"DA", 1}});
+    return Client.WaitReplies(before + 1);
+  }
+};
+
+std::string LateLine(std::size_t Bytes) {
+  return "TSocketServerJUX.ServerSocket1ClientRead: request not complete within 300 ms (" +
+         std::to_string(Bytes) + " bytes received), connection closed";
+}
+
+}  // namespace
+
+// Five bytes of a header, or a header and most of its payload, and then nothing: closed after
+// the deadline, each with a log line. A connection that sends nothing, or that sent whole requests
+// long ago, is not inside a request: it stays, however long it lives.
+TEST_F(ServiceDeadlineTest, ARequestNotCompleteWithinTheDeadlineClosesItsConnection) {
+  TPlainClient idle(FPort);
+  TPlainClient before(FPort);
+  EXPECT_TRUE(Answered(before));
+  FLog.Take();  // its ping
+  const TBytes request =
+      BuildRequestFrame(RequestIDFromToken(1), TPingRequest{std::string(2000, 'L'), 1});
+  TPlainClient header(FPort);
+  header.Send(TBytes(request.begin(), request.begin() + 5));
+  TPlainClient body(FPort);
+  body.Send(TBytes(request.begin(), request.end() - 3));
+  EXPECT_TRUE(header.WaitEnded()) << "closed";
+  EXPECT_TRUE(body.WaitEnded()) << "closed";
+  std::vector<std::string> lines = FLog.Take();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{LateLine(request.size() - 3), LateLine(5)}));
+  EXPECT_TRUE(Answered(idle)) << "a connection that sent nothing stays";
+  EXPECT_TRUE(Answered(before)) << "one that sent whole requests before stays";
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 2u);
+}
+
+namespace {
+
+// The service with a small budget, against which requests not yet answered count as well.
+class ServiceRequestBudgetTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.ReplyBudget = kBudget;
+    StartService(options);
+  }
+  static constexpr int64_t kBudget = 1 << 20;
+};
+
+}  // namespace
+
+// Twenty clients each stop 4 KB short of a 64 KB request: together they would hold more than the
+// budget, so the ones holding most are closed until the rest fit, each with a log line. The
+// others finish their requests and are answered.
+TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
+  const TBytes request = BuildRequestFrame(RequestIDFromToken(1),
+                                           TPingRequest{std::string(RequestSizeCap - 12, 'R'), 1});
+  ASSERT_EQ(request.size(), static_cast<std::size_t>(RequestSizeCap) + 13);
+  const std::size_t sent = request.size() - 4096;
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  for (int i = 0; i < 20; ++i) {
+    clients.push_back(std::make_unique<TPlainClient>(FPort));
+    clients.back()->Send(
+        TBytes(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(sent)));
+  }
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    return FService->SocketServer()->PendingRequestBytes() >=
+           int64_t{16} * static_cast<int64_t>(sent);
+  })) << "what the service read of them";
+  EXPECT_LE(FService->SocketServer()->PendingReplyBytes(), kBudget);
+  const std::string closed = "TSocketServerJUX.ServerSocket1ClientRead: " + std::to_string(sent) +
+                             " bytes of requests not answered, connection closed (replies and "
+                             "requests held on all connections above " +
+                             std::to_string(kBudget) + " bytes)";
+  const std::vector<std::string> lines = FLog.Take();
+  EXPECT_EQ(lines.size(), 20 - static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent)));
+  for (const std::string& l : lines)
+    EXPECT_EQ(l, closed);
+  std::size_t answered = 0;
+  for (auto& c : clients) {
+    if (c->Poll()) continue;  // closed
+    c->Send(TBytes(request.begin() + static_cast<std::ptrdiff_t>(sent), request.end()));
+    EXPECT_TRUE(c->WaitReplies(1));
+    ++answered;
+  }
+  EXPECT_EQ(answered, static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent)));
+}
+
+namespace {
+
+// The service with room for three connections.
+class ServiceMaxConnectionsTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.MaxConnections = 3;
+    StartService(options);
+  }
+};
+
+}  // namespace
+
+// While as many connections are open as allowed, no more are accepted: the ones that come wait
+// (the system holds them) and are taken, and answered, as soon as one closes. The spell is
+// logged once, however often it fills up again, and its end once, when half are free.
+TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpen) {
+  std::vector<std::string> lines;  // the lines about accepting
+  const auto takeLines = [&] {
+    for (std::string& l : FLog.Take())
+      if (l.rfind("TSocketServerJUX.ServerSocket1ClientConnect", 0) == 0)
+        lines.push_back(std::move(l));
+  };
+  std::vector<std::unique_ptr<TPlainClient>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<TPlainClient>(FPort));
+    open.back()->SendRequests({TPingRequest{"VOLL", 1}});
+    ASSERT_TRUE(open.back()->WaitReplies(1));
+  }
+  TPlainClient fourth(FPort), fifth(FPort);
+  fourth.SendRequests({TPingRequest{"VIERTER", 4}});
+  fifth.SendRequests({TPingRequest{"FUENFTER", 5}});
+  const std::string full =
+      "TSocketServerJUX.ServerSocket1ClientConnect: 3 connections open, as many as the "
+      "descriptors allow, new connections wait";
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    takeLines();
+    return FService->SocketServer()->AcceptPaused() && !lines.empty();
+  }));
+  EXPECT_EQ(lines, std::vector<std::string>{full});
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 3u);
+  EXPECT_TRUE(fourth.Tokens.empty());
+
+  open.erase(open.begin());
+  EXPECT_TRUE(fourth.WaitReplies(1)) << "taken once one closed";
+  open.erase(open.begin());
+  EXPECT_TRUE(fifth.WaitReplies(1));
+  TPlainClient sixth(FPort);
+  sixth.SendRequests({TPingRequest{"SECHSTER", 6}});
+  open.erase(open.begin());
+  EXPECT_TRUE(sixth.WaitReplies(1)) << "full again, and taken again";
+  takeLines();
+  EXPECT_EQ(lines, std::vector<std::string>{full}) << "one line for the spell";
+  fourth.Close();
+  fifth.Close();
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    takeLines();
+    return lines.size() > 1;
+  }));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          full, "TSocketServerJUX.ServerSocket1ClientConnect: connections are accepted again"}));
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "the sixth is left";
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -7,6 +10,8 @@
 #include <QThread>
 #include <QTime>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -227,7 +232,45 @@ TEST_F(ServiceLogTest, StillAboveLimitAfterTrimIsTrimmedAgainNextTime) {
   EXPECT_EQ(ReadFile(File()), "\r\n12.12.2026 20:05:53 - zwei");
 }
 
+namespace {
+
+// What the process writes to standard error while it lives.
+class TStderrCapture {
+ public:
+  explicit TStderrCapture(const fs::path& File) : FFile(File) {
+    std::fflush(stderr);
+    FSaved = ::dup(STDERR_FILENO);
+    const int fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~TStderrCapture() { Restore(); }
+  TStderrCapture(const TStderrCapture&) = delete;
+  TStderrCapture& operator=(const TStderrCapture&) = delete;
+
+  std::string Text() {
+    Restore();
+    return ReadFile(FFile);
+  }
+
+ private:
+  void Restore() {
+    if (FSaved < 0) return;
+    std::fflush(stderr);
+    ::dup2(FSaved, STDERR_FILENO);
+    ::close(FSaved);
+    FSaved = -1;
+  }
+  fs::path FFile;
+  int FSaved = -1;
+};
+
+}  // namespace
+
+// The log cannot say that it stopped; standard error (the journal, under systemd) gets one line,
+// however many entries are lost after.
 TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
+  TStderrCapture err(dir_ / "stderr.txt");
   // a folder where the file should be: opening for writing fails
   fs::create_directories(File());
   TServiceLog log(File().string(), clock_);
@@ -236,8 +279,75 @@ TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
 
   fs::remove_all(File());
   log.Write("auch verloren");
+  log.Write("und das");
   EXPECT_FALSE(fs::exists(File()));
   EXPECT_TRUE(log.Stopped());
+  EXPECT_EQ(err.Text(), "Fehler: Das Protokoll " + File().string() +
+                            " kann nicht geschrieben werden (Is a directory); bis zum Neustart "
+                            "des Programms wird nichts mehr protokolliert.\n");
+}
+
+// A trim writes the log's replacement beside it; a crash in the middle leaves it there. Made
+// again, the log removes such leftovers of its own, but neither one a trim of another process is
+// writing now (it holds it locked) nor anybody else's files.
+TEST_F(ServiceLogTest, ATrimsReplacementLeftByACrashIsRemovedWhenTheLogStarts) {
+  const std::string base = ServiceLogFileBaseName;
+  const fs::path left1 = dir_ / ("." + base + ".~tmp0123abcd");
+  const fs::path left2 = dir_ / ("." + base + ".~tmpffff0000");
+  const fs::path busy = dir_ / ("." + base + ".~tmp5555aaaa");
+  const std::vector<std::string> others = {"." + base + ".~tmp0123",  // not of our making
+                                           "." + base + ".~tmp0123abcdX", ".other.txt.~tmp0123abcd",
+                                           ".~tmp0123abcd", base + ".~tmp0123abcd"};
+  WriteFile(File(), "\r\nalt");
+  for (const fs::path& p : {left1, left2, busy})
+    WriteFile(p, std::string(1000, 'x'));
+  for (const std::string& o : others)
+    WriteFile(dir_ / o, "y");
+  const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+  ::close(held);
+  EXPECT_FALSE(fs::exists(left1));
+  EXPECT_FALSE(fs::exists(left2));
+  EXPECT_TRUE(fs::exists(busy)) << "held by its writer";
+  for (const std::string& o : others)
+    EXPECT_TRUE(fs::exists(dir_ / o)) << o;
+  EXPECT_EQ(ReadFile(File()), "\r\nalt");
+}
+
+// The replacement a trim writes is named after the file and held locked while it is written, so
+// that a leftover can be told from one being written; nothing else stays behind. (Another thread
+// looks while large replacements are written, until it has seen one locked.)
+TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
+  const fs::path target = dir_ / "datei.txt";
+  std::atomic<bool> seenLocked{false};
+  std::string seen;
+  std::atomic<bool> stop{false};
+  std::thread watcher([&] {
+    while (!stop && !seenLocked) {
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        if (name == "datei.txt") continue;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+          seen = name;
+          seenLocked = true;
+        }
+        ::close(fd);
+      }
+    }
+  });
+  for (int i = 0; i < 50 && !seenLocked; ++i)
+    ReplaceFileAtomically(target.string(), std::string(4 << 20, static_cast<char>('a' + i % 26)));
+  stop = true;
+  watcher.join();
+  ASSERT_TRUE(seenLocked) << "no replacement seen locked while it was written";
+  EXPECT_EQ(seen.rfind(".datei.txt.~tmp", 0), 0u) << seen;
+  EXPECT_EQ(seen.size(), std::string(".datei.txt.~tmp").size() + 8) << seen;
+  EXPECT_EQ(RemoveAbandonedReplacements(target.string()), 0);
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"datei.txt"});
 }
 
 TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {

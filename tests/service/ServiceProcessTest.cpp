@@ -17,12 +17,14 @@
 #include <QTcpSocket>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 
 #include "client/protocol/FrameAssembler.h"
 #include "client/protocol/SocketDataObjGlob.h"
 #include "tests/support/AdminProcess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestFiles.h"
 
@@ -199,9 +201,9 @@ TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
         std::string("Environment=JUX_ADMIN_LOG_DIR=/var/log/juxAdmin"),
         std::string("Environment=JUX_REGISTRY_USER=/var/lib/juxAdmin/registry.sqlite3"),
         std::string("LogsDirectory=juxAdmin"), std::string("StateDirectory=juxAdmin"),
-        std::string("LimitNOFILE=65536"), std::string("DynamicUser=yes"),
-        std::string("ProtectSystem=strict"), std::string("Restart=on-failure"),
-        std::string("WantedBy=multi-user.target")})
+        std::string("LimitNOFILE=65536"), std::string("MemoryMax=1G"), std::string("TasksMax=16"),
+        std::string("DynamicUser=yes"), std::string("ProtectSystem=strict"),
+        std::string("Restart=on-failure"), std::string("WantedBy=multi-user.target")})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_FALSE(fs::exists(LogFile())) << "installing does not run the service";
 
@@ -251,4 +253,85 @@ TEST_F(ServiceProcess, AnUnknownOptionPrintsTheUsage) {
   EXPECT_NE(err.find("--start"), std::string::npos) << err;
   EXPECT_NE(err.find("--install"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(LogFile())) << "an unknown option does not run the service";
+}
+
+// Started with room for 128 descriptors, juxAdmin keeps some for itself and takes connections only
+// while there are descriptors for them: the ones beyond wait (the system holds them) without the
+// service spinning over them, which it says once; each connection that closes lets one in.
+TEST_F(ServiceProcess, WhileEveryDescriptorIsInUseNewConnectionsWait) {
+  FProc.setChildProcessModifier([] {
+    const rlimit small{128, 128};
+    ::setrlimit(RLIMIT_NOFILE, &small);
+  });
+  ASSERT_TRUE(FService.StartOnFreePort()) << FService.Why();
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"VIELE", 1});
+  std::vector<std::unique_ptr<QTcpSocket>> clients;
+  for (int i = 0; i < 60; ++i) {
+    clients.push_back(std::make_unique<QTcpSocket>());
+    clients.back()->connectToHost(QHostAddress::LocalHost, FService.Port());
+    ASSERT_TRUE(clients.back()->waitForConnected(10000)) << "the system takes it";
+    clients.back()->write(reinterpret_cast<const char*>(ping.data()),
+                          static_cast<qint64>(ping.size()));
+  }
+  const auto answered = [&] {
+    std::size_t n = 0;
+    for (auto& c : clients)
+      n += c->bytesAvailable() >= static_cast<qint64>(ReplyHeaderSize) ? 1 : 0;
+    return n;
+  };
+  static const std::regex full(
+      R"(TSocketServerJUX\.ServerSocket1ClientConnect: (\d+) connections open, as many as the descriptors allow, new connections wait)");
+  std::smatch m;
+  std::string line;
+  ASSERT_TRUE(FService.WaitForLogEntry([&](const std::string& Text) {
+    line = Text;
+    return std::regex_match(line, m, full);
+  })) << "the service says it waits";
+  const std::size_t taken = std::stoul(m[1]);
+  EXPECT_GT(taken, 10u);
+  EXPECT_LT(taken, 128u - 30u) << "descriptors are kept for the service itself";
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    for (auto& c : clients)
+      c->waitForReadyRead(0);
+    return answered() >= taken;
+  }));
+  EXPECT_EQ(answered(), taken) << "no more than that";
+
+  for (std::size_t closed = 0, i = 0; closed < 5; ++i)
+    if (clients[i]->bytesAvailable() > 0) {
+      clients[i]->abort();
+      ++closed;
+    }
+  // the five closed ones hold nothing any more: five others must have been answered
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    for (auto& c : clients)
+      if (c->state() == QAbstractSocket::ConnectedState) c->waitForReadyRead(0);
+    return answered() >= taken;
+  })) << "five more taken and answered";
+  EXPECT_EQ(FService.Stop(), 0);
+  std::size_t lines = 0;
+  for (const std::string& text : FService.LogTexts())
+    lines += std::regex_match(text, full) ? 1 : 0;
+  EXPECT_EQ(lines, 1u) << "said once";
+}
+
+// A reply key that is none is reported once in the log, as the other settings are, without the
+// value; the service goes on with the default key.
+TEST_F(ServiceProcess, AReplyKeyThatIsNoneIsReportedOnce) {
+  testkit::TAdminProcess service(JUX_ADMIN_EXE, FDir / "keylog", {"JUX_ADMIN_REPLY_KEY=zu kurz"});
+  ASSERT_TRUE(service.StartOnFreePort()) << service.Why();
+  uint8_t result = 0;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(Ask(service.Port(), TPingRequest{"KEY", 1}, result))
+        << "answered under the default key";
+  EXPECT_EQ(service.Stop(), 0);
+  std::size_t reports = 0;
+  for (const std::string& text : service.LogTexts()) {
+    EXPECT_EQ(text.find("zu kurz"), std::string::npos) << "the value is not repeated: " << text;
+    reports += text == "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (7 Bytes; verlangt sind genau 12 "
+                       "druckbare ASCII-Zeichen), es gilt der Standardschlüssel"
+                   ? 1
+                   : 0;
+  }
+  EXPECT_EQ(reports, 1u);
 }

@@ -668,42 +668,54 @@ TEST(ServiceOptions, FromTheEnvironment) {
     const char* stale;       // nullptr: unset
     const char* address;     // nullptr: unset
     const char* perAddress;  // nullptr: unset
+    const char* frame;       // nullptr: unset
     int64_t staleMs;
     const char* listen;
     int maxPerAddress;
+    int64_t frameMs;
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, 60000, "", 1000, {}},
-      {"1500", "127.0.0.1", "1", 1500, "127.0.0.1", 1, {}},
-      {nullptr, nullptr, "100000", 60000, "", 100000, {}},
+      {nullptr, nullptr, nullptr, nullptr, 60000, "", 1000, 30000, {}},
+      {"1500", "127.0.0.1", "1", "100", 1500, "127.0.0.1", 1, 100, {}},
+      {nullptr, nullptr, "100000", "3600000", 60000, "", 100000, 3600000, {}},
       {"0",
        "::1",
        "100001",
+       "99",
        60000,
        "::1",
        1000,
+       30000,
        {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"99\" ungültig, es gilt 30000",
         "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"100001\" ungültig, es "
         "gilt 1000"}},
       {"zwei",
        "nirgendwo",
        "0",
+       "3600001",
        60000,
        "",
        1000,
+       30000,
        {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"zwei\" ungültig, es gilt 60000",
         "juxAOptionsFromEnvironment: JUX_ADMIN_LISTEN_ADDRESS \"nirgendwo\" ungültig, es gelten "
         "alle Adressen",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"3600001\" ungültig, es gilt "
+        "30000",
         "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"0\" ungültig, es gilt "
         "1000"}},
       {nullptr,
        nullptr,
        "viele",
+       "lange",
        60000,
        "",
        1000,
-       {"juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"viele\" ungültig, es "
+       30000,
+       {"juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"lange\" ungültig, es gilt 30000",
+        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"viele\" ungültig, es "
         "gilt 1000"}},
   };
   const auto setOrUnset = [](const char* Name, const char* Value) {
@@ -718,7 +730,9 @@ TEST(ServiceOptions, FromTheEnvironment) {
     setOrUnset("JUX_ADMIN_STALE_MS", c.stale);
     setOrUnset("JUX_ADMIN_LISTEN_ADDRESS", c.address);
     setOrUnset("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS", c.perAddress);
+    setOrUnset("JUX_ADMIN_FRAME_TIMEOUT_MS", c.frame);
     TjuxAOptions options = juxAOptionsFromEnvironment();
+    EXPECT_EQ(options.FrameTimeout.count(), c.frameMs) << (c.frame ? c.frame : "(unset)");
     EXPECT_EQ(options.StaleAfter.count(), c.staleMs) << (c.stale ? c.stale : "(unset)");
     EXPECT_EQ(options.ListenAddress, c.listen);
     EXPECT_EQ(options.MaxConnectionsPerAddress, c.maxPerAddress)
@@ -728,6 +742,7 @@ TEST(ServiceOptions, FromTheEnvironment) {
   ::unsetenv("JUX_ADMIN_STALE_MS");
   ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");
   ::unsetenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS");
+  ::unsetenv("JUX_ADMIN_FRAME_TIMEOUT_MS");
 }
 
 TEST(ServiceOptions, ShorterStaleTimeAndOneListenAddress) {

@@ -82,6 +82,31 @@ TEST(ReplyXorKey, SettingTakesTwelvePrintableCharactersElseTheDefault) {
   }
 }
 
+// A value that is no key is reported as the other settings are ("... ungültig, es gilt ..."),
+// with its length but not the value itself; a key, no value and an empty one are not reported.
+TEST(ReplyXorKey, AValueThatIsNoKeyIsReportedWithoutRepeatingIt) {
+  const std::string tail =
+      " Bytes; verlangt sind genau 12 druckbare ASCII-Zeichen), es gilt der "
+      "Standardschlüssel";
+  const struct {
+    const char* Value;
+    std::string Report;
+  } cases[] = {
+      {nullptr, ""},
+      {"", ""},
+      {"abcdefghijkl", ""},
+      {" ~!0Zz#%&/()", ""},
+      {"abcdefghijk", "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (11" + tail},
+      {"abcdefghijklm", "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (13" + tail},
+      {"abcdef\tghijk", "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (12" + tail},
+      {"abcdefghij\xC3\xA4", "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (12" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value ? c.Value : "(unset)");
+    EXPECT_EQ(ReplyKeySettingProblem(c.Value), c.Report);
+  }
+}
+
 TEST(RequestID, TokenIsZeroExtendedAndReadFromTheLowHalf) {
   const TRequestID id = RequestIDFromToken(0xDEADBEEFu);
   EXPECT_EQ(Hex(id), "EF BE AD DE 00 00 00 00");

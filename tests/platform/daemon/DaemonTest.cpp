@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +27,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -253,4 +256,83 @@ TEST(DaemonInstall, ValuesAreQuotedAsSystemdReadsThem) {
     EXPECT_THAT(text, HasSubstr("\n" + c.expectEnv));
     EXPECT_THAT(text, HasSubstr("\nDescription=X\n")) << "the display name stands in";
   }
+}
+
+// The sandbox hides the homes (ProtectHome=) and /tmp (PrivateTmp=) from the service: a program
+// that lies there could not be started, so it is not installed, and the message says why and
+// what to do. Elsewhere, or with a sandbox that hides nothing, it is.
+TEST(DaemonInstall, AProgramTheSandboxHidesIsNotInstalled) {
+  const fs::path dir = TestDir();
+  const TUnitPlace place{dir.string(), false, (dir / "no-systemd").string()};
+  const struct {
+    const char* program;
+    const char* hiddenBy;  // nullptr: installed
+  } cases[] = {
+      {"/home/anna/bin/juxAdmin", "ProtectHome=yes"},
+      {"/root/juxAdmin", "ProtectHome=yes"},
+      {"/run/user/1000/juxAdmin", "ProtectHome=yes"},
+      {"/tmp/build/bin/juxAdmin", "PrivateTmp=yes"},
+      {"/var/tmp/juxAdmin", "PrivateTmp=yes"},
+      {"/usr/local/bin/juxAdmin", nullptr},
+      {"/opt/jux/juxAdmin", nullptr},
+      {"/homes/anna/juxAdmin", nullptr},
+      {"/tmpfs/juxAdmin", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TDaemonUnit unit;
+    unit.Name = "fakeD";
+    unit.DisplayName = "Fake";
+    unit.ExecStart = c.program;
+    std::ostringstream out, err;
+    fs::remove(dir / "fakeD.service");
+    EXPECT_EQ(InstallUnit(unit, place, out, err), c.hiddenBy ? 1 : 0) << err.str();
+    EXPECT_EQ(fs::exists(dir / "fakeD.service"), !c.hiddenBy);
+    if (!c.hiddenBy) continue;
+    EXPECT_THAT(err.str(), HasSubstr(std::string("Fehler: Das Programm ") + c.program));
+    EXPECT_THAT(err.str(), HasSubstr(c.hiddenBy));
+    EXPECT_THAT(err.str(), HasSubstr("/usr/local/bin"));
+  }
+  TDaemonUnit open;
+  open.Name = "fakeD";
+  open.DisplayName = "Fake";
+  open.ExecStart = "/home/anna/bin/juxAdmin";
+  open.Sandbox = {"DynamicUser=yes"};
+  std::ostringstream out, err;
+  fs::remove(dir / "fakeD.service");
+  EXPECT_EQ(InstallUnit(open, place, out, err), 0) << "nothing hides the homes: " << err.str();
+}
+
+// The service starts what a link points to: a link to a program under /tmp is hidden like the
+// program, a link to one in a system folder is not.
+TEST(DaemonInstall, ALinkCountsByWhatItPointsTo) {
+  TDaemonUnit unit;
+  char hidden[] = "/tmp/juxAdminXXXXXX";
+  const int fd = ::mkstemp(hidden);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const fs::path dir = TestDir();
+  fs::create_symlink(hidden, dir / "juxAdmin");
+  const auto found = HiddenBySandbox(unit, (dir / "juxAdmin").string());
+  fs::remove(hidden);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->Folder, "/tmp");
+  EXPECT_EQ(found->Setting, "PrivateTmp=yes");
+  if (fs::exists("/usr/bin/env")) {
+    fs::create_symlink("/usr/bin/env", dir / "env");
+    EXPECT_FALSE(HiddenBySandbox(unit, (dir / "env").string()).has_value());
+  }
+}
+
+TEST(DaemonInstall, MemoryAndTaskLimitsGoIntoTheUnit) {
+  TDaemonUnit unit;
+  unit.Name = "fakeD";
+  unit.DisplayName = "Fake";
+  unit.ExecStart = "/usr/bin/fake";
+  const std::string without = UnitFileText(unit);
+  EXPECT_THAT(without, Not(HasSubstr("MemoryMax=")));
+  EXPECT_THAT(without, Not(HasSubstr("TasksMax=")));
+  unit.MemoryMax = "1G";
+  unit.TasksMax = "16";
+  EXPECT_THAT(UnitFileText(unit), HasSubstr("\nMemoryMax=1G\nTasksMax=16\n"));
 }

@@ -1,0 +1,688 @@
+// What one hostile client can do to everyone else, measured against a juxAdmin it starts:
+//
+//   half-frames  N connections from A loopback addresses, each stopped a few bytes short of a
+//                64 KiB request, then S connections stopped 5 bytes into a header: the service's
+//                memory before, loaded and after they all closed, and how soon it closed them.
+//   lists        W workstations registered, C connections ask for L workstation lists each at
+//                once; meanwhile fresh clients ping: how long the pings wait.
+//   check        W stale workstations beside R running entries of others; a ping every 10 ms
+//                until the one-minute check has removed them: how long the pings wait then.
+//   fd-full      the service started with a small descriptor limit, connections until it takes
+//                no more and some waiting beyond: its CPU in the following seconds, and whether
+//                the waiting ones are taken once connections close.
+//
+//   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
+//
+// Human lines go to stderr, one key=value result line to stdout. Long runs: not part of the
+// tests.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/protocol/FrameAssembler.h"
+#include "client/protocol/SocketDataObjGlob.h"
+#include "service/ServiceLog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Ms(Clock::duration D) {
+  return std::chrono::duration<double, std::milli>(D).count();
+}
+
+struct TOptions {
+  std::string Service;
+  std::string Scenario;
+  std::map<std::string, long> Numbers;
+  std::vector<std::string> Env;
+
+  long N(const std::string& Name, long Default) const {
+    const auto it = Numbers.find(Name);
+    return it == Numbers.end() ? Default : it->second;
+  }
+};
+
+// --- the service process ---
+
+struct TService {
+  pid_t Pid = 0;
+  int Port = 0;
+  std::string LogDir;
+
+  std::string Status(const char* Field) const {
+    std::ifstream in("/proc/" + std::to_string(Pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(Field, 0) == 0) return line.substr(std::strlen(Field));
+    return "";
+  }
+  long RssKb() const { return std::atol(Status("VmRSS:").c_str()); }
+  long HwmKb() const { return std::atol(Status("VmHWM:").c_str()); }
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  int LogLinesWith(const std::string& Text) const {
+    std::ifstream in(LogDir + "/" + ServiceLogFileBaseName, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = all.find(Text); at != std::string::npos; at = all.find(Text, at + 1))
+      ++n;
+    return n;
+  }
+};
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+int Connect(int Port, const char* From = nullptr, bool Blocking = true) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (From) {
+    // the port is chosen by connect, not by bind: binding port 0 searches all ports in use
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, From, &local.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (!Blocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(Port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Starts the service on a free port (another one while the one tried is taken); NoFile: its
+// descriptor limit, 0 for ours.
+std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
+  TService s;
+  s.LogDir = (std::filesystem::temp_directory_path() / ("juxAttack-" + std::to_string(::getpid())))
+                 .string();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.LogDir, ec);
+    std::filesystem::create_directories(s.LogDir);
+    s.Port = FreePort();
+    std::vector<std::string> env = {"JUX_ADMIN_PORT=" + std::to_string(s.Port),
+                                    "JUX_ADMIN_LOG_DIR=" + s.LogDir};
+    env.insert(env.end(), Opt.Env.begin(), Opt.Env.end());
+    s.Pid = ::fork();
+    if (s.Pid == 0) {
+      if (NoFile > 0) {
+        rlimit l{static_cast<rlim_t>(NoFile), static_cast<rlim_t>(NoFile)};
+        ::setrlimit(RLIMIT_NOFILE, &l);
+      }
+      for (const std::string& e : env)
+        ::putenv(const_cast<char*>(e.c_str()));
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(Opt.Service.c_str(), Opt.Service.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 200; ++i) {
+      if (const int fd = Connect(s.Port); fd >= 0) {
+        ::close(fd);
+        return s;
+      }
+      if (::waitpid(s.Pid, nullptr, WNOHANG) == s.Pid) break;  // taken port: another one
+      std::this_thread::sleep_for(50ms);
+    }
+    ::kill(s.Pid, SIGKILL);
+    ::waitpid(s.Pid, nullptr, 0);
+  }
+  std::fprintf(stderr, "%s did not start\n", Opt.Service.c_str());
+  return std::nullopt;
+}
+
+void Stop(TService& S) {
+  ::kill(S.Pid, SIGTERM);
+  ::waitpid(S.Pid, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(S.LogDir, ec);
+}
+
+// --- raw protocol ---
+
+bool SendAll(int Fd, const TBytes& Bytes, std::size_t Count = SIZE_MAX) {
+  const std::size_t total = std::min(Count, Bytes.size());
+  for (std::size_t at = 0; at < total;) {
+    const ssize_t n = ::send(Fd, Bytes.data() + at, total - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{Fd, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads until Count replies came (or the time is up); the replies' frames, payload unscrambled.
+struct TReader {
+  explicit TReader(int Socket) : Fd(Socket) {}
+  int Fd = -1;
+  TFrameAssembler Assembler{TFrameKind::Reply};
+  std::size_t Frames = 0;
+  std::vector<std::pair<uint8_t, TBytes>> Kept;  // id and plain payload, when asked to keep
+  bool Keep = false;
+  bool Ended = false;
+
+  bool Pump(int TimeoutMs) {
+    pollfd p{Fd, POLLIN, 0};
+    if (::poll(&p, 1, TimeoutMs) <= 0) return false;
+    uint8_t buf[1 << 16];
+    const ssize_t n = ::recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) Ended = true;
+      return !Ended;
+    }
+    Assembler.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)));
+    while (auto f = Assembler.Next()) {
+      ++Frames;
+      if (Keep) {
+        TBytes plain(f->Payload.begin(), f->Payload.end());
+        XorReplyPayload(plain);
+        Kept.emplace_back(f->iError, std::move(plain));
+      }
+    }
+    return true;
+  }
+  bool WaitFrames(std::size_t Count, Clock::duration Limit) {
+    const auto until = Clock::now() + Limit;
+    while (Frames < Count && !Ended && Clock::now() < until)
+      Pump(50);
+    return Frames >= Count;
+  }
+};
+
+// Requests sent pipelined in batches, every reply awaited; false when one was missing.
+bool Fill(int Port, const std::vector<TRequest>& Requests, std::size_t Batch = 500) {
+  const int fd = Connect(Port);
+  if (fd < 0) return false;
+  TReader r(fd);
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < Requests.size(); at += Batch) {
+    TBytes all;
+    const std::size_t end = std::min(Requests.size(), at + Batch);
+    for (std::size_t i = at; i < end; ++i) {
+      const TBytes f =
+          BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(i + 1)), Requests[i]);
+      all.insert(all.end(), f.begin(), f.end());
+    }
+    ok = SendAll(fd, all) && r.WaitFrames(end, 120s);
+  }
+  ::close(fd);
+  return ok;
+}
+
+// One ping on a fresh connection: the time to its reply; none when it did not come within Limit.
+std::optional<double> ProbePing(int Port, Clock::duration Limit = 60s) {
+  const auto t0 = Clock::now();
+  const int fd = Connect(Port);
+  if (fd < 0) return std::nullopt;
+  TReader r(fd);
+  const bool ok = SendAll(fd, BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"PROBE", 1})) &&
+                  r.WaitFrames(1, Limit);
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return Ms(Clock::now() - t0);
+}
+
+double Percentile(std::vector<double> V, double P) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  return V[std::min(V.size() - 1, static_cast<std::size_t>(P * static_cast<double>(V.size())))];
+}
+
+// Whether the service has closed the connection (end of stream or reset); reads what is there.
+bool ClosedByPeer(int Fd) {
+  uint8_t buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+  }
+}
+
+// RSS once it has settled (no change above 1 MB in a second), at most Limit later.
+long SettledRssKb(const TService& S, Clock::duration Limit) {
+  const auto until = Clock::now() + Limit;
+  long last = S.RssKb();
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(1s);
+    const long now = S.RssKb();
+    if (std::labs(now - last) < 1024) return now;
+    last = now;
+  }
+  return last;
+}
+
+// --- scenarios ---
+
+int HalfFrames(const TOptions& Opt) {
+  const long connections = Opt.N("connections", 5000);
+  const long addresses = Opt.N("addresses", 100);
+  const long shortBy = Opt.N("short", 12);
+  const long stalled = Opt.N("stalled", 100);
+  const long observe = Opt.N("observe", 45);
+  auto s = Start(Opt);
+  if (!s) return 2;
+  ProbePing(s->Port);
+  const long rss0 = SettledRssKb(*s, 5s);
+
+  // a 64 KiB request (header and payload), all but its last bytes
+  TBytes frame = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"HALF", 1});
+  const int32_t payload = 65536 - static_cast<int32_t>(RequestHeaderSize);
+  frame.resize(65536, 'x');
+  for (int i = 0; i < 4; ++i)
+    frame[9 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(payload >> (8 * i));
+  std::vector<int> fds;
+  const auto t0 = Clock::now();
+  for (long i = 0; i < connections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % addresses);
+    const int fd = Connect(s->Port, from.c_str());
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      break;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    SendAll(fd, frame, frame.size() - static_cast<std::size_t>(shortBy));
+    fds.push_back(fd);
+  }
+  const double sendS = Ms(Clock::now() - t0) / 1000;
+  const long rssLoaded = SettledRssKb(*s, 15s);
+  long closedEarly = 0;
+  for (int fd : fds)
+    closedEarly += ClosedByPeer(fd) ? 1 : 0;
+
+  // stopped 5 bytes into a header
+  std::vector<int> stalledFds;
+  for (long i = 0; i < stalled; ++i) {
+    const std::string from = "127.0.1." + std::to_string(2 + i % 200);
+    const int fd = Connect(s->Port, from.c_str());
+    if (fd < 0) break;
+    SendAll(fd, frame, 5);
+    stalledFds.push_back(fd);
+  }
+  const auto stallStart = Clock::now();
+  std::vector<bool> gone(stalledFds.size(), false), goneBig(fds.size(), false);
+  double lastStalledClosedS = -1;
+  long stalledClosed = 0, bigClosed = 0;
+  while (Clock::now() - stallStart < std::chrono::seconds(observe) &&
+         (stalledClosed < static_cast<long>(stalledFds.size()) ||
+          bigClosed < static_cast<long>(fds.size()))) {
+    std::this_thread::sleep_for(250ms);
+    for (std::size_t i = 0; i < stalledFds.size(); ++i)
+      if (!gone[i] && ClosedByPeer(stalledFds[i])) {
+        gone[i] = true;
+        ++stalledClosed;
+        lastStalledClosedS = Ms(Clock::now() - stallStart) / 1000;
+      }
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      if (!goneBig[i] && ClosedByPeer(fds[i])) {
+        goneBig[i] = true;
+        ++bigClosed;
+      }
+  }
+  const long rssBeforeClose = s->RssKb();
+  for (int fd : fds)
+    ::close(fd);
+  for (int fd : stalledFds)
+    ::close(fd);
+  std::this_thread::sleep_for(1s);
+  const long rssAfter = SettledRssKb(*s, 15s);
+  const int deadlineLines = s->LogLinesWith("not complete within");
+  const int budgetLines = s->LogLinesWith("bytes of requests not answered");
+  std::fprintf(stderr,
+               "%zu connections of 64 KiB less %ld bytes sent in %.1f s; RSS %ld -> %ld kB "
+               "(loaded) -> %ld kB (watched %ld s) -> %ld kB after all closed\n"
+               "closed by the service before the deadline: %ld; within %ld s: %ld of %zu; "
+               "stalled headers closed: %ld of %zu, the last after %.1f s\n",
+               fds.size(), shortBy, sendS, rss0, rssLoaded, rssBeforeClose, observe, rssAfter,
+               closedEarly, observe, bigClosed, fds.size(), stalledClosed, stalledFds.size(),
+               lastStalledClosedS);
+  std::printf(
+      "scenario=half-frames connections=%zu short=%ld rss_start_kb=%ld rss_loaded_kb=%ld "
+      "hwm_kb=%ld rss_after_close_kb=%ld closed_early=%ld closed_within_observe=%ld "
+      "stalled=%zu stalled_closed=%ld stalled_last_closed_s=%.1f observe_s=%ld "
+      "deadline_lines=%d budget_lines=%d\n",
+      fds.size(), shortBy, rss0, rssLoaded, s->HwmKb(), rssAfter, closedEarly, bigClosed,
+      stalledFds.size(), stalledClosed, lastStalledClosedS, observe, deadlineLines, budgetLines);
+  Stop(*s);
+  return 0;
+}
+
+int Lists(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 30000);
+  const long connections = Opt.N("connections", 50);
+  const long lists = Opt.N("lists", 20);
+  auto s = Start(Opt);
+  if (!s) return 2;
+  std::vector<TRequest> fill;
+  for (long i = 0; i < workstations; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WS-%05ld", i);
+    fill.push_back(TMeldeRechnerRequest{name, 0x10000 + i, true});
+  }
+  const auto f0 = Clock::now();
+  if (!Fill(s->Port, fill)) {
+    std::fprintf(stderr, "filling the register failed\n");
+    Stop(*s);
+    return 2;
+  }
+  const double fillS = Ms(Clock::now() - f0) / 1000;
+  const long rssFilled = s->RssKb();
+
+  std::vector<TReader> readers;
+  for (long c = 0; c < connections; ++c)
+    readers.emplace_back(Connect(s->Port));
+  TBytes requests;
+  for (long k = 0; k < lists; ++k) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
+                                       TGetListeRechnerRequest{});
+    requests.insert(requests.end(), f.begin(), f.end());
+  }
+  std::atomic<bool> done{false};
+  std::vector<double> probes;
+  std::optional<double> firstProbe;
+  long lostProbes = 0;
+  std::thread prober([&] {
+    while (!done) {
+      const auto p = ProbePing(s->Port);
+      if (!p)
+        ++lostProbes;
+      else
+        probes.push_back(*p);
+      if (probes.size() == 1 && !firstProbe) firstProbe = probes.front();
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const auto t0 = Clock::now();
+  for (TReader& r : readers)
+    SendAll(r.Fd, requests);
+  std::vector<pollfd> polls;
+  for (TReader& r : readers)
+    polls.push_back({r.Fd, POLLIN, 0});
+  const auto want = static_cast<std::size_t>(lists);
+  long finished = 0;
+  while (finished < connections && Clock::now() - t0 < 300s) {
+    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+    finished = 0;
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+      if (polls[i].revents) readers[i].Pump(0);
+      if (readers[i].Frames >= want || readers[i].Ended) ++finished;
+    }
+  }
+  const double allS = Ms(Clock::now() - t0) / 1000;
+  done = true;
+  prober.join();
+  std::size_t answered = 0, ended = 0;
+  for (TReader& r : readers) {
+    answered += r.Frames;
+    ended += r.Ended ? 1 : 0;
+    ::close(r.Fd);
+  }
+  std::string list;
+  {
+    const int fd = Connect(s->Port);
+    TReader r(fd);
+    r.Keep = true;
+    SendAll(fd, BuildRequestFrame(RequestIDFromToken(1), TGetListeRechnerRequest{}));
+    r.WaitFrames(1, 60s);
+    ::close(fd);
+    if (!r.Kept.empty()) list.assign(r.Kept[0].second.begin(), r.Kept[0].second.end());
+  }
+  std::fprintf(stderr,
+               "%ld workstations registered in %.1f s (list reply %zu bytes, RSS %ld kB); "
+               "%ld connections x %ld lists answered in %.2f s (%zu of %ld, %zu closed by the "
+               "service); %zu probe pings: first %.1f ms, p50 %.1f ms, max %.1f ms, %ld lost\n",
+               workstations, fillS, list.size(), rssFilled, connections, lists, allS, answered,
+               connections * lists, ended, probes.size(), firstProbe.value_or(-1),
+               Percentile(probes, 0.5),
+               probes.empty() ? -1 : *std::max_element(probes.begin(), probes.end()), lostProbes);
+  std::printf(
+      "scenario=lists workstations=%ld connections=%ld lists=%ld list_bytes=%zu fill_s=%.2f "
+      "lists_s=%.2f answered=%zu closed=%zu probes=%zu probe_first_ms=%.1f probe_p50_ms=%.1f "
+      "probe_max_ms=%.1f probes_lost=%ld rss_filled_kb=%ld hwm_kb=%ld\n",
+      workstations, connections, lists, list.size(), fillS, allS, answered, ended, probes.size(),
+      firstProbe.value_or(-1), Percentile(probes, 0.5),
+      probes.empty() ? -1 : *std::max_element(probes.begin(), probes.end()), lostProbes, rssFilled,
+      s->HwmKb());
+  Stop(*s);
+  return 0;
+}
+
+int Check(const TOptions& Opt) {
+  const long stale = Opt.N("stale", 30000);
+  const long running = Opt.N("running", 29000);
+  const long staleMs = Opt.N("stale-ms", 30000);
+  TOptions opt = Opt;
+  opt.Env.push_back("JUX_ADMIN_STALE_MS=" + std::to_string(staleMs));
+  const auto started = Clock::now();
+  auto s = Start(opt);
+  if (!s) return 2;
+  std::vector<TRequest> fill;
+  for (long i = 0; i < stale; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "W-%05ld", i);
+    fill.push_back(TMeldeRechnerRequest{name, 0x10000 + i, true});
+  }
+  for (long i = 0; i < running; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "M-%05ld", i);
+    fill.push_back(TMeldeModulAnRequest{name, 0x20000 + i, static_cast<uint8_t>(1 + i % 52),
+                                        static_cast<uint8_t>(1 + (i / 52) % 15), true});
+  }
+  const auto f0 = Clock::now();
+  if (!Fill(s->Port, fill)) {
+    std::fprintf(stderr, "filling the register failed\n");
+    Stop(*s);
+    return 2;
+  }
+  const double fillS = Ms(Clock::now() - f0) / 1000;
+  // pings on one connection, one at a time, every 10 ms; a second connection watches W-00000
+  const int ping = Connect(s->Port);
+  const int watch = Connect(s->Port);
+  TReader pings{ping}, watcher{watch};
+  watcher.Keep = true;
+  std::vector<std::pair<double, double>> latencies;  // (seconds since start, ms)
+  std::optional<double> removedAt;
+  uint32_t token = 1;
+  auto nextWatch = Clock::now();
+  while (Clock::now() - started < 200s) {
+    const auto t = Clock::now();
+    SendAll(ping, BuildRequestFrame(RequestIDFromToken(token++), TPingRequest{"PROBE", 1}));
+    if (!pings.WaitFrames(pings.Frames + 1, 60s)) break;
+    latencies.emplace_back(Ms(t - started) / 1000, Ms(Clock::now() - t));
+    if (removedAt && Ms(Clock::now() - started) / 1000 - *removedAt > 2) break;
+    if (!removedAt && Clock::now() >= nextWatch) {
+      nextWatch = Clock::now() + 200ms;
+      SendAll(watch, BuildRequestFrame(RequestIDFromToken(token++),
+                                       TGetDataFromRechnerRequest{"W-00000", 0x10000}));
+      if (watcher.WaitFrames(watcher.Frames + 1, 60s) && watcher.Kept.back().first == seNotOK)
+        removedAt = Ms(Clock::now() - started) / 1000;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ::close(ping);
+  ::close(watch);
+  std::vector<double> all, around;
+  for (const auto& [at, ms] : latencies) {
+    all.push_back(ms);
+    if (removedAt && at > *removedAt - 10 && at <= *removedAt) around.push_back(ms);
+  }
+  const double maxAll = all.empty() ? -1 : *std::max_element(all.begin(), all.end());
+  const double maxAround = around.empty() ? -1 : *std::max_element(around.begin(), around.end());
+  std::fprintf(stderr,
+               "%ld stale workstations and %ld running entries registered in %.1f s; the check "
+               "removed them %.1f s after the start; %zu pings: p50 %.2f ms, max %.1f ms (max in "
+               "the 10 s before the removal was seen: %.1f ms)\n",
+               stale, running, fillS, removedAt.value_or(-1), all.size(), Percentile(all, 0.5),
+               maxAll, maxAround);
+  std::printf(
+      "scenario=check stale=%ld running=%ld fill_s=%.2f removed_at_s=%.1f pings=%zu "
+      "ping_p50_ms=%.2f ping_max_ms=%.1f ping_max_near_check_ms=%.1f\n",
+      stale, running, fillS, removedAt.value_or(-1), all.size(), Percentile(all, 0.5), maxAll,
+      maxAround);
+  Stop(*s);
+  return removedAt ? 0 : 1;
+}
+
+int FdFull(const TOptions& Opt) {
+  const long limit = Opt.N("limit", 256);
+  const long extra = Opt.N("extra", 100);
+  const long seconds = Opt.N("seconds", 10);
+  auto s = Start(Opt, limit);
+  if (!s) return 2;
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"FULL", 1});
+  std::vector<int> served;
+  int waitingFd = -1;
+  for (long i = 0; i < limit + 50; ++i) {
+    const int fd = Connect(s->Port);
+    if (fd < 0) break;
+    TReader r(fd);
+    SendAll(fd, ping);
+    if (!r.WaitFrames(1, 500ms)) {
+      waitingFd = fd;
+      break;
+    }
+    served.push_back(fd);
+  }
+  std::vector<int> waiting;
+  if (waitingFd >= 0) waiting.push_back(waitingFd);
+  for (long i = 0; i < extra; ++i) {
+    const int fd = Connect(s->Port, nullptr, false);
+    if (fd < 0) break;
+    waiting.push_back(fd);
+  }
+  std::this_thread::sleep_for(500ms);
+  for (std::size_t i = 1; i < waiting.size(); ++i)
+    SendAll(waiting[i], ping);
+  const double cpu0 = s->CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu = s->CpuSeconds() - cpu0;
+  // free some: those waiting are taken and answered
+  const std::size_t freed = std::min<std::size_t>(20, served.size());
+  for (std::size_t i = 0; i < freed; ++i)
+    ::close(served[i]);
+  std::size_t answeredAfter = 0;
+  const auto until = Clock::now() + 5s;
+  std::vector<TReader> readers;
+  for (int fd : waiting)
+    readers.emplace_back(fd);
+  while (Clock::now() < until && answeredAfter < std::min(freed, waiting.size())) {
+    answeredAfter = 0;
+    for (TReader& r : readers) {
+      if (!r.Ended) r.Pump(10);
+      answeredAfter += r.Frames > 0 ? 1 : 0;
+    }
+  }
+  const int lines = s->LogLinesWith("new connections wait");
+  std::fprintf(stderr,
+               "descriptor limit %ld: %zu connections served, %zu waiting; service CPU %.2f s in "
+               "%ld s; after %zu closed, %zu waiting ones answered within 5 s; %d log lines\n",
+               limit, served.size(), waiting.size(), cpu, seconds, freed, answeredAfter, lines);
+  std::printf(
+      "scenario=fd-full limit=%ld served=%zu waiting=%zu cpu_s=%.2f seconds=%ld freed=%zu "
+      "answered_after=%zu pause_lines=%d\n",
+      limit, served.size(), waiting.size(), cpu, seconds, freed, answeredAfter, lines);
+  for (int fd : served)
+    ::close(fd);
+  for (int fd : waiting)
+    ::close(fd);
+  Stop(*s);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--service")
+      opt.Service = next();
+    else if (a == "--scenario")
+      opt.Scenario = next();
+    else if (a == "--env")
+      opt.Env.push_back(next());
+    else if (a.rfind("--", 0) == 0)
+      opt.Numbers[a.substr(2)] = std::atol(next().c_str());
+  }
+  if (opt.Service.empty() || opt.Scenario.empty()) {
+    std::fprintf(stderr,
+                 "usage: service_attack_bench --service PATH --scenario "
+                 "half-frames|lists|check|fd-full [--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
+    return 2;
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  // the clients need a descriptor each
+  rlimit l{};
+  ::getrlimit(RLIMIT_NOFILE, &l);
+  l.rlim_cur = l.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &l);
+  if (opt.Scenario == "half-frames") return HalfFrames(opt);
+  if (opt.Scenario == "lists") return Lists(opt);
+  if (opt.Scenario == "check") return Check(opt);
+  if (opt.Scenario == "fd-full") return FdFull(opt);
+  std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
+  return 2;
+}

@@ -1,0 +1,87 @@
+// What the connections hold in memory: own reply bytes until they left, a shared payload once
+// for as long as any connection holds any of it, request bytes as the server last counted them;
+// and the budget the service ships with, pinned at its boundary.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "service/ConnectionBudget.h"
+#include "service/DSSCK.h"
+#include "service/SocketServerJUX.h"
+
+namespace {
+
+const char kListA[] = "list A";  // stand-ins for two shared payloads, by address
+const char kListB[] = "list B";
+
+}  // namespace
+
+TEST(ConnectionBudget, OwnBytesCountUntilTheyLeftSharedOnesOnceUntilTheLastByteLeft) {
+  TConnectionBudget b;
+  b.Open(1);
+  b.Open(2);
+  b.Queue(1, 14);
+  b.Queue(1, 1000, kListA);
+  b.Queue(2, 14);
+  b.Queue(2, 1000, kListA);
+  b.Queue(2, 14);
+  b.Queue(2, 500, kListB);
+  EXPECT_EQ(b.Total(), 14 + 1000 + 14 + 14 + 500) << "list A once";
+  EXPECT_EQ(b.RepliesWaiting(1), 1014) << "a connection counts what it holds in full";
+  EXPECT_EQ(b.RepliesWaiting(2), 1528);
+
+  b.Waiting(1, 1000 - 400);  // its header and 400 bytes of list A left
+  EXPECT_EQ(b.RepliesWaiting(1), 600);
+  EXPECT_EQ(b.Total(), 1000 + 14 + 14 + 500) << "list A is still held whole";
+  b.Waiting(1, 0);
+  EXPECT_EQ(b.Total(), 1000 + 14 + 14 + 500) << "connection 2 still holds list A";
+  b.Waiting(2, 500);  // header, list A, header gone; list B waits
+  EXPECT_EQ(b.Total(), 500);
+  b.SetRequestBytes(1, 70);
+  b.SetRequestBytes(2, 30);
+  EXPECT_EQ(b.Total(), 600);
+  EXPECT_EQ(b.RequestBytes(), 100);
+  EXPECT_EQ(b.Held(2), 530);
+  EXPECT_EQ(b.ByHeld(), (std::vector<TConnectionBudget::TId>{2, 1}));
+
+  b.Close(2);
+  EXPECT_EQ(b.Total(), 70) << "closing gives back list B and the requests";
+  EXPECT_EQ(b.ByHeld(), (std::vector<TConnectionBudget::TId>{1}));
+  b.Close(1);
+  EXPECT_EQ(b.Total(), 0);
+  EXPECT_TRUE(b.ByHeld().empty());
+}
+
+TEST(ConnectionBudget, ASharedPayloadHeldTwiceByOneConnectionCountsOnce) {
+  TConnectionBudget b;
+  b.Open(7);
+  b.Queue(7, 800, kListA);
+  b.Queue(7, 800, kListA);
+  EXPECT_EQ(b.Total(), 800);
+  EXPECT_EQ(b.RepliesWaiting(7), 1600);
+  b.Waiting(7, 800);  // the first copy left
+  EXPECT_EQ(b.Total(), 800) << "the second copy still holds it";
+  b.Waiting(7, 0);
+  EXPECT_EQ(b.Total(), 0);
+}
+
+// The service's shipped budget: replies and requests of all connections together up to 256 MiB.
+// Exactly that much is within it; one byte more is not, whoever holds it.
+TEST(ConnectionBudget, TheShippedBudgetHoldsExactly256MiB) {
+  const TSocketServerLimits limits = juxASocketServerLimits(TjuxAOptions{});
+  constexpr int64_t k256MiB = 268435456;
+  TConnectionBudget b;
+  b.Open(1);
+  b.Open(2);
+  b.Queue(1, k256MiB - 4096 - 100, kListA);
+  b.Queue(2, 4096);
+  b.SetRequestBytes(2, 100);
+  ASSERT_EQ(b.Total(), k256MiB);
+  EXPECT_TRUE(b.Within(limits.ReplyBudget)) << "the limit works";
+  b.SetRequestBytes(2, 101);
+  EXPECT_FALSE(b.Within(limits.ReplyBudget)) << "one byte more is over";
+  b.SetRequestBytes(2, 100);
+  b.Queue(1, 1);
+  EXPECT_FALSE(b.Within(limits.ReplyBudget)) << "also as a reply byte";
+}
