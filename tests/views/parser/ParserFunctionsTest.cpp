@@ -12,6 +12,8 @@
 
 #include "base/core/TBStrings.h"
 #include "tests/views/parser/ParserTestSupport.h"
+#include "views/parser/FncParser.h"
+#include "views/parser/ParserError.h"
 #include "views/parser/ParserFnc_GLOB.h"
 
 namespace {

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "views/parser/ParserError.h"
 #include "views/parser/ParserModule.h"
+#include "views/parser/ParserNameList.h"
 
 namespace parserfuzz {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/views/parser/ParserTestSupport.h"
+#include "views/parser/ParserError.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/views/parser/ParserTestSupport.h"
+#include "views/parser/ParserError.h"
+#include "views/parser/ParserNameList.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/core/FormatSettings.h"
+#include "views/parser/ParserError.h"
 #include "views/parser/ParserModule.h"
 
 namespace parsertest {
