@@ -3,7 +3,7 @@
 # folder entry, nothing else (cmake/JuxLayerIncludes.cmake reads the includes): so the error sink,
 # the platform layer, the framework, the client and the service, and the programs stay a straight
 # line, and the service cannot reach into the client's socket code. A folder's entry is the
-# longest entry below that it lies in (views/reportpanel is in "views", views/search in
+# longest of the entries below that it lies in (views/reportpanel is in "views", views/search in
 # "views/search"). A folder of ours without a rank fails the check: give a new folder its place
 # here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit below
 # the service and the client library because all three deliverables export them; the formula
@@ -12,8 +12,8 @@
 # The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
 # the framework and sit below the data-entry controls, whose attribute window carries a search bar.
 # The client library's public header (client/include) ranks with the codec, below the socket code
-# and the library's state that include it. The benchmarks rank above the tests: the long
-# random runs and the admin window's benchmark stand on the tests' harnesses.
+# and the library's state that include it. The benchmarks rank above the tests: the long random
+# runs and the admin window's benchmark stand on the tests' harnesses.
 #
 # What the check leaves alone, on purpose:
 # - targets of the top folder (jux_options, the shared options: rank 0) and imported targets;
@@ -21,8 +21,8 @@
 # - the error sink's link-time seam. base/sink declares ShowMessagePChar and ReportException and
 #   calls them; their definitions come from whichever sink object the deliverable links
 #   (base/core/sink_msgbox in the admin program, the client library and the benchmarks,
-#   service/sink_logfile in the service, tests/support/sink_capture in the tests, and the tool
-#   juxLanHosts defines its own). So the lowest layer calls code above it, but only through a
+#   service/sink_logfile in the service, tests/support/sink_capture in the tests; the tool
+#   juxLanHosts and a test's helper program define their own). So the lowest layer calls code above it, but only through a
 #   symbol the linker resolves: no link of base/sink names a sink object, and a sink object's
 #   include of base/sink/ErrorSink.h runs downwards like everyone's (base/sink ranks lowest). A
 #   deliverable picks its sink by linking it, an ordinary downward link. The seam is about
