@@ -1,13 +1,36 @@
 # The layers of the tree, bottom up. A target may link targets of a lower rank and targets of its
-# own folder, nothing else: so the error sink, the platform layer, the framework, the client and
-# the service, and the programs stay a straight line, and the service cannot reach into the
-# client's socket code. A folder of ours without a rank fails the check: give a new folder its
-# place here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit
-# below the service and the client library because all three deliverables export them; the formula
+# own folder entry, nothing else, and a file may include files of a lower rank and of its own
+# folder entry, nothing else (cmake/JuxLayerIncludes.cmake reads the includes): so the error sink,
+# the platform layer, the framework, the client and the service, and the programs stay a straight
+# line, and the service cannot reach into the client's socket code. A folder's entry is the
+# longest of the entries below that it lies in (views/reportpanel is in "views", views/search in
+# "views/search"). A folder of ours without a rank fails the check: give a new folder its place
+# here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit below
+# the service and the client library because all three deliverables export them; the formula
 # parser (views/parser) sits below the client library, which makes a parser of its own; the report
 # panel and the rest of views/ sit on top.
 # The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
 # the framework and sit below the data-entry controls, whose attribute window carries a search bar.
+# The client library's public header (client/include) ranks with the codec, below the socket code
+# and the library's state that include it. The benchmarks rank above the tests: the long random
+# runs and the admin window's benchmark stand on the tests' harnesses.
+#
+# What the check leaves alone, on purpose:
+# - targets of the top folder (jux_options, the shared options: rank 0) and imported targets;
+# - includes that reach no file of the tree (the C++ library, Qt, generated ui_ and moc files);
+# - the error sink's link-time seam. base/sink declares ShowMessagePChar and ReportException and
+#   calls them; their definitions come from whichever sink object the deliverable links
+#   (base/core/sink_msgbox in the admin program, the client library and the benchmarks,
+#   service/sink_logfile in the service, tests/support/sink_capture in the tests; the tool
+#   juxLanHosts and a test's helper program define their own). So the lowest layer calls code above it, but only through a
+#   symbol the linker resolves: no link of base/sink names a sink object, and a sink object's
+#   include of base/sink/ErrorSink.h runs downwards like everyone's (base/sink ranks lowest). A
+#   deliverable picks its sink by linking it, an ordinary downward link. The seam is about
+#   definitions: a second definition, or none, is the linker's error, not this check's.
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.21)  # the build's run of the include scan (at the end)
+endif()
+
 set(JUX_LAYER_RANKS
   "base/sink=10"
   "platform=20"
@@ -16,6 +39,7 @@ set(JUX_LAYER_RANKS
   "views/selbuttons=35"
   "views/parser=36"
   "base/ui=40"
+  "client/include=50"
   "client/protocol=50"
   "client/hostconfig=50"
   "client/socket=60"
@@ -27,18 +51,13 @@ set(JUX_LAYER_RANKS
   "views=82"
   "admin=85"
   "apps=90"
-  "bench=100"
-  "tests=100")
+  "tests=100"
+  "bench=110")
 
-# The folder entry of a target and its rank: the longest entry that is a prefix of the target's
-# folder (the JUX_FOLDER property where a target sets one, else its source folder below Root).
-# Targets of the top folder (shared options) get rank 0 and entry "".
-function(_jux_layer_of target root out_entry out_rank)
-  get_target_property(folder ${target} JUX_FOLDER)
-  if(NOT folder)
-    get_target_property(dir ${target} SOURCE_DIR)
-    file(RELATIVE_PATH folder "${root}" "${dir}")
-  endif()
+# The folder entry of <folder> (relative to the root) and its rank: the longest entry that is a
+# prefix of the folder. The top folder (shared options) gets rank 0 and entry ""; a folder without
+# an entry gets rank -1 and itself as entry.
+function(_jux_rank_of_folder folder out_entry out_rank)
   set(entry "")
   set(rank 0)
   if(NOT folder STREQUAL "")
@@ -63,6 +82,32 @@ function(_jux_layer_of target root out_entry out_rank)
   set(${out_rank} ${rank} PARENT_SCOPE)
 endfunction()
 
+# The same, remembered for the whole run (both checks ask for the same folders again and again).
+function(_jux_rank_of folder out_entry out_rank)
+  get_property(known GLOBAL PROPERTY "_JUX_RANK_OF:${folder}" SET)
+  if(NOT known)
+    _jux_rank_of_folder("${folder}" entry rank)
+    set_property(GLOBAL PROPERTY "_JUX_RANK_OF:${folder}" "${rank}=${entry}")
+  endif()
+  get_property(pair GLOBAL PROPERTY "_JUX_RANK_OF:${folder}")
+  string(REGEX MATCH "^(-?[0-9]+)=(.*)$" pair "${pair}")
+  set(${out_rank} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${out_entry} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+
+# The folder entry of a target and its rank, by the folder's: the JUX_FOLDER property where a
+# target sets one, else its source folder below Root.
+function(_jux_layer_of target root out_entry out_rank)
+  get_target_property(folder ${target} JUX_FOLDER)
+  if(NOT folder)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder "${root}" "${dir}")
+  endif()
+  _jux_rank_of("${folder}" entry rank)
+  set(${out_entry} "${entry}" PARENT_SCOPE)
+  set(${out_rank} ${rank} PARENT_SCOPE)
+endfunction()
+
 function(_jux_targets_below dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -73,14 +118,13 @@ function(_jux_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# jux_check_layers(ROOT <dir>): checks every target defined below ROOT; a fatal error lists every
-# link that runs upwards or sideways, and every folder without a rank.
-function(jux_check_layers)
-  cmake_parse_arguments(ARG "" "ROOT" "" ${ARGN})
-  _jux_targets_below("${ARG_ROOT}" targets)
+# Every link of a target below <root> that runs upwards or sideways, and every such target whose
+# folder has no rank, one "\n  ..." each; "" when there is none.
+function(_jux_link_problems root out)
+  _jux_targets_below("${root}" targets)
   set(problems "")
   foreach(target IN LISTS targets)
-    _jux_layer_of(${target} "${ARG_ROOT}" entry rank)
+    _jux_layer_of(${target} "${root}" entry rank)
     if(rank EQUAL -1)
       string(APPEND problems "\n  ${target}: folder ${entry} has no rank in JUX_LAYER_RANKS")
       continue()
@@ -105,7 +149,7 @@ function(jux_check_layers)
       if(imported)
         continue()
       endif()
-      _jux_layer_of(${link} "${ARG_ROOT}" link_entry link_rank)
+      _jux_layer_of(${link} "${root}" link_entry link_rank)
       if(link_entry STREQUAL entry OR link_rank EQUAL 0)
         continue()
       endif()
@@ -115,7 +159,53 @@ function(jux_check_layers)
       endif()
     endforeach()
   endforeach()
-  if(problems)
+  set(${out} "${problems}" PARENT_SCOPE)
+endfunction()
+
+set(_JUX_LAYERS_FILE "${CMAKE_CURRENT_LIST_FILE}")
+include("${CMAKE_CURRENT_LIST_DIR}/JuxLayerIncludes.cmake")
+
+# jux_check_layers(ROOT <dir> [FILES <dir>]): checks every target defined below ROOT and every
+# include of the sources and headers below FILES (ROOT unless given); a fatal error lists every
+# link and every include that runs upwards or sideways, and every folder without a rank. The
+# configure step checks it all; the build (target jux_include_check) reads the includes again
+# whenever one of the files the last reading saw changed, or a file was added beside them and
+# included, so an edit after the configure step cannot slip an include past the check.
+function(jux_check_layers)
+  cmake_parse_arguments(ARG "" "ROOT;FILES" "" ${ARGN})
+  if(NOT ARG_FILES)
+    set(ARG_FILES "${ARG_ROOT}")
+  endif()
+  _jux_link_problems("${ARG_ROOT}" links)
+  _jux_scanned_files("${ARG_FILES}" files)
+  _jux_include_problems("${ARG_FILES}" "${files}" includes)
+  if(NOT "${links}${includes}" STREQUAL "")
+    message(FATAL_ERROR "Layer check failed:${links}${includes}")
+  endif()
+  set(stamp "${CMAKE_BINARY_DIR}/jux_include_check.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DJUX_LAYERS_ROOT=${ARG_FILES}" "-DJUX_LAYERS_STAMP=${stamp}" -P
+            "${_JUX_LAYERS_FILE}"
+    DEPENDS "${_JUX_LAYERS_FILE}" "${_JUX_LAYER_INCLUDES_FILE}"
+    DEPFILE "${stamp}.d"
+    COMMENT "Layer check of the includes"
+    VERBATIM)
+  add_custom_target(jux_include_check ALL DEPENDS "${stamp}")
+endfunction()
+
+# The build's run of the include scan: cmake -DJUX_LAYERS_ROOT=<dir> -DJUX_LAYERS_STAMP=<file>
+# -P JuxLayers.cmake. It reads the files as they are now (a file added since the configure step
+# too) and, when every include is right, names them all in <file>.d, so that the build runs it
+# again when any of them changes, and touches <file>.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED JUX_LAYERS_STAMP)
+  _jux_scanned_files("${JUX_LAYERS_ROOT}" files)
+  _jux_include_problems("${JUX_LAYERS_ROOT}" "${files}" problems)
+  if(NOT problems STREQUAL "")
     message(FATAL_ERROR "Layer check failed:${problems}")
   endif()
-endfunction()
+  list(TRANSFORM files REPLACE " " "\\\\ ")
+  list(JOIN files " \\\n  " depends)
+  file(WRITE "${JUX_LAYERS_STAMP}.d" "${JUX_LAYERS_STAMP}: \\\n  ${depends}\n")
+  file(TOUCH "${JUX_LAYERS_STAMP}")
+endif()
