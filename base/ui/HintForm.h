@@ -16,8 +16,8 @@ class IZolmHintForm {
 
   // Extra content below the hint text: with a null Painter the form gives its Height and Width;
   // with the hint window's painter it paints it. The base form gives 0 and 0 and paints nothing.
-  virtual void DrawHintExtra(TZolmGraphicHintWindow* HintWindow, QPainter* Painter,
-                             int32_t& Height, int32_t& Width) = 0;
+  virtual void DrawHintExtra(TZolmGraphicHintWindow* HintWindow, QPainter* Painter, int32_t& Height,
+                             int32_t& Width) = 0;
 
  protected:
   ~IZolmHintForm() = default;
