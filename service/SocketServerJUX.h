@@ -1,7 +1,7 @@
 #pragma once
-// The service's end of the wire protocol: the listening socket, one frame assembler per client
-// connection, and the dispatcher that answers every complete request frame with the handler of
-// the service object and writes one log line per answered message.
+// The service's end of the wire protocol: the listening socket and one frame assembler per client
+// connection; every complete request frame goes to the dispatcher (RequestDispatcher), which
+// answers it with the handler of the service object and writes one log line per answered message.
 //
 // Thread: everything but the constructor runs in the thread that calls Start (the service
 // thread); the listening socket and its connections are created there and deleted by Stop.
@@ -37,8 +37,8 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 class TjuxA;
+class TRequestDispatcher;
 struct TOutgoingReply;
-struct TSharedListCaches;
 
 struct TSocketServerLimits {
   // Bytes of replies waiting to be sent on one connection; above it the connection is closed.
@@ -92,7 +92,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   int MaxConnections() const { return FMaxConnections; }
   bool AcceptPaused() const { return FAcceptPaused; }
 
-  // Seam for tests: called by the dispatcher right before it hands a reply to its socket.
+  // Seam for tests: called right before a reply is handed to its socket.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
 
  private:
@@ -158,7 +158,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Bytes and connections let go since memory was last given back.
   int64_t FFreedBytes = 0;
   int FFreedConnections = 0;
-  std::unique_ptr<TSharedListCaches> FCaches;
+  std::unique_ptr<TRequestDispatcher> FDispatcher;
   std::function<void()> FBeforeReplyWrite;
   // While listening, the log lines of a round of requests go to the log as one batch.
   TServiceLogIdleHook FLogBatches;
