@@ -16,6 +16,7 @@
 #include "admin/binding/JUXClientLibrary.h"
 #include "admin/mainwindow/CommonHostDlgProc.h"
 #include "base/core/SysInfo.h"
+#include "base/parser/ParserModule.h"
 #include "base/ui/VclPages.h"
 #include "base/ui/VclPanels.h"
 #include "tests/admin/binding/BindingTestSupport.h"
@@ -24,7 +25,6 @@
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/ui/UiTestApp.h"
-#include "views/parser/ParserModule.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {

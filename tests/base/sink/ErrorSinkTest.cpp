@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 #include "tests/support/CaptureSink.h"
 
 namespace {

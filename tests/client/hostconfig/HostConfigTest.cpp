@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/SysInfo.h"
-#include "client/hostconfig/HostConfig.h"
+#include "protocol/hostconfig/HostConfig.h"
 #include "tests/support/FakeSystemApi.h"
 #include "tests/support/RegistryFixture.h"
 

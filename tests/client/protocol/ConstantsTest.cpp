@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/client/protocol/ProtocolTestUtil.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "client/protocol/FrameAssembler.h"
+#include "protocol/wire/FrameAssembler.h"
 #include "tests/client/protocol/ProtocolTestUtil.h"
 
 namespace {

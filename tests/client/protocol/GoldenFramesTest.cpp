@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/client/protocol/ProtocolTestUtil.h"
 
 namespace {

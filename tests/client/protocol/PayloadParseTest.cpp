@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/client/protocol/ProtocolTestUtil.h"
 
 namespace {

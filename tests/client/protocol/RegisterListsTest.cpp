@@ -5,7 +5,7 @@
 #include <climits>
 #include <random>
 
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/client/protocol/ProtocolTestUtil.h"
 
 namespace {

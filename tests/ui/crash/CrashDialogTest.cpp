@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "base/core/MessageBox.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CrashDialog.h"
 #include "base/ui/CrashReporter.h"
 #include "base/ui/DialogProvider.h"
 #include "platform/crash/CrashReport.h"
 #include "platform/crash/ModuleCheck.h"
+#include "platform/sink/ErrorSink.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeSystemApi.h"
 #include "tests/support/TestFiles.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <set>
 
-#include "views/objtree/VSTObjTree.h"
+#include "controls/objtree/VSTObjTree.h"
 
 namespace objstream {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/objtree/VSTObjTree.h"
 #include "tests/support/CaptureSink.h"
-#include "views/objtree/VSTObjTree.h"
 
 class ObjTreeTest : public ::testing::Test {
  protected:

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/core/TBStrings.h"
+#include "base/parser/FncParser.h"
+#include "base/parser/ParserError.h"
+#include "base/parser/ParserFnc_GLOB.h"
 #include "tests/views/parser/ParserTestSupport.h"
-#include "views/parser/FncParser.h"
-#include "views/parser/ParserError.h"
-#include "views/parser/ParserFnc_GLOB.h"
 
 namespace {
 

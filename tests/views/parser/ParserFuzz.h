@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "views/parser/ParserError.h"
-#include "views/parser/ParserModule.h"
-#include "views/parser/ParserNameList.h"
+#include "base/parser/ParserError.h"
+#include "base/parser/ParserModule.h"
+#include "base/parser/ParserNameList.h"
 
 namespace parserfuzz {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/parser/ParserError.h"
 #include "tests/views/parser/ParserTestSupport.h"
-#include "views/parser/ParserError.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/parser/ParserError.h"
+#include "base/parser/ParserNameList.h"
 #include "tests/support/TestFiles.h"
 #include "tests/views/parser/ParserTestSupport.h"
-#include "views/parser/ParserError.h"
-#include "views/parser/ParserNameList.h"
 
 namespace {
 

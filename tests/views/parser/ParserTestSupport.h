@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/core/FormatSettings.h"
-#include "views/parser/ParserError.h"
-#include "views/parser/ParserModule.h"
+#include "base/parser/ParserError.h"
+#include "base/parser/ParserModule.h"
 
 namespace parsertest {
 

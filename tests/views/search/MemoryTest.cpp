@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "controls/search/rhSearchBoxMemory.h"
 #include "tests/support/CaptureSink.h"
-#include "views/search/rhSearchBoxMemory.h"
 
 namespace {
 

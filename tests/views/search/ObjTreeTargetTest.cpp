@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/objtree/VSTObjTree.h"
+#include "controls/search/SearchUsrBreak.h"
 #include "tests/views/search/SearchTestSupport.h"
-#include "views/objtree/VSTObjTree.h"
-#include "views/search/SearchUsrBreak.h"
 
 namespace {
 

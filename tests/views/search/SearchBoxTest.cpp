@@ -14,8 +14,8 @@
 #include "base/ui/ScreenUtils.h"
 #include "base/ui/TBUsrBreak.h"
 #include "base/ui/VclStringGrid.h"
+#include "controls/search/SearchUsrBreak.h"
 #include "tests/views/search/SearchTestSupport.h"
-#include "views/search/SearchUsrBreak.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
+#include "controls/search/SearchTarget.h"
+#include "controls/search/rhSearchBox.h"
+#include "controls/search/rhSearchEngine.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/ui/UiTestApp.h"
-#include "views/search/SearchTarget.h"
-#include "views/search/rhSearchBox.h"
-#include "views/search/rhSearchEngine.h"
 
 // --- the fake target ---
 

@@ -18,10 +18,10 @@
 #include <stdexcept>
 
 #include "base/ui/VclStringGrid.h"
+#include "controls/search/DataSet.h"
+#include "controls/search/SearchTargets.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/views/search/SearchTestSupport.h"
-#include "views/search/DataSet.h"
-#include "views/search/SearchTargets.h"
 
 namespace {
 

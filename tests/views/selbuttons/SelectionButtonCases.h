@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "views/selbuttons/SelectionButtons.h"
+#include "base/selbuttons/SelectionButtons.h"
 
 namespace selcases {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/selbuttons/SelectionButtons.h"
 #include "tests/support/AdminProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/views/selbuttons/SelectionButtonCases.h"
-#include "views/selbuttons/SelectionButtons.h"
 
 namespace {
 

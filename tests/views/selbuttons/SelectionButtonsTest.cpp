@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/selbuttons/SelectionButtons.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/views/selbuttons/SelectionButtonCases.h"
-#include "views/selbuttons/SelectionButtons.h"
 
 namespace {
 

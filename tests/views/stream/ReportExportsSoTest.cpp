@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
+#include "base/stream/ReportExports.h"
 #include "tests/support/ElfSymbols.h"
 #include "tests/support/TestFiles.h"
-#include "views/stream/ReportExports.h"
 
 namespace {
 

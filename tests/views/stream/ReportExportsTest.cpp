@@ -9,10 +9,10 @@
 
 #include <string>
 
+#include "base/stream/ReportExports.h"
+#include "base/stream/TBReport.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/views/stream/FakeOutputs.h"
-#include "views/stream/ReportExports.h"
-#include "views/stream/TBReport.h"
 
 namespace {
 

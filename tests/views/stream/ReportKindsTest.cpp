@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "views/stream/ReportPanel_GLOB.h"
+#include "base/stream/ReportPanel_GLOB.h"
 
 namespace {
 

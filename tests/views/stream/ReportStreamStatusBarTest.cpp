@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QString>
 
+#include "base/stream/TBReport.h"
 #include "base/ui/VclStatusBar.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/PaintCounter.h"
-#include "views/stream/TBReport.h"
 
 namespace {
 

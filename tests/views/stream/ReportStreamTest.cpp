@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/stream/TBReport.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/TestFiles.h"
 #include "tests/views/stream/FakeOutputs.h"
-#include "views/stream/TBReport.h"
 
 namespace {
 

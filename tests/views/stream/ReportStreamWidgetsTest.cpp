@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "base/stream/TBReport.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/TestFiles.h"
-#include "views/stream/TBReport.h"
 
 namespace {
 
