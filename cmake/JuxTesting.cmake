@@ -4,6 +4,12 @@
 # registry sandbox), the Qt-free part of the test harness (tests/support) and, unless
 # NO_CAPTURE_SINK is given, the capturing error sink. Registers it
 # with CTest; every test gets a registry sandbox of its own below the build folder.
+#
+# jux_add_test_objects(<name> SOURCES ... [LIBS ...])
+#
+# Test code that several test binaries share, compiled once: an object library with the tests'
+# compile options. A test takes it through LIBS; its objects are linked whole, so a static
+# registration in it (a global test environment) takes effect.
 set(JUX_SANDBOX_ROOT ${PROJECT_BINARY_DIR}/test-sandbox)
 
 # The compile options of test code. Tests are most of the compile time: in the normal build they
@@ -14,6 +20,13 @@ set(JUX_SANDBOX_ROOT ${PROJECT_BINARY_DIR}/test-sandbox)
 add_library(jux_test_options INTERFACE)
 target_compile_options(jux_test_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og>
                                                   $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+function(jux_add_test_objects name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC jux_options ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE jux_test_options)
+endfunction()
 
 function(jux_add_gtest name)
   cmake_parse_arguments(ARG "NO_CAPTURE_SINK" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
