@@ -4,7 +4,29 @@
 # registry sandbox), the Qt-free part of the test harness (tests/support) and, unless
 # NO_CAPTURE_SINK is given, the capturing error sink. Registers it
 # with CTest; every test gets a registry sandbox of its own below the build folder.
+#
+# jux_add_test_objects(<name> SOURCES ... [LIBS ...])
+#
+# Test code that several test binaries share, compiled once: an object library with the tests'
+# compile options. A test takes it through LIBS; its objects are linked whole, so a static
+# registration in it (a global test environment) takes effect.
 set(JUX_SANDBOX_ROOT ${PROJECT_BINARY_DIR}/test-sandbox)
+
+# The compile options of test code. Tests are most of the compile time: in the normal build they
+# are compiled at -Og, where GoogleTest and GMock sources compile as fast as at -O0 (a third faster
+# than at -O2) but the tests do not run several times slower, and with line tables only, enough
+# for their backtraces. The product libraries keep their -O2 -g; the sanitizer build (Debug) keeps
+# its full debug information.
+add_library(jux_test_options INTERFACE)
+target_compile_options(jux_test_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og>
+                                                  $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+function(jux_add_test_objects name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC jux_options ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE jux_test_options)
+endfunction()
 
 function(jux_add_gtest name)
   cmake_parse_arguments(ARG "NO_CAPTURE_SINK" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -14,9 +36,7 @@ function(jux_add_gtest name)
   if(NOT ARG_NO_CAPTURE_SINK)
     target_link_libraries(${name} PRIVATE jux_sink_capture)
   endif()
-  # Tests are most of the compile time; line tables are enough for their backtraces, and full
-  # debug information would cost about a quarter more (the sanitizer build keeps it).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  target_link_libraries(${name} PRIVATE jux_test_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(sandbox ${JUX_SANDBOX_ROOT}/${name})
