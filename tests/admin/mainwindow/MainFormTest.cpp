@@ -21,10 +21,10 @@
 #include "base/ui/VclPanels.h"
 #include "tests/admin/binding/BindingTestSupport.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
+#include "tests/base/ui/UiTestApp.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeClock.h"
-#include "tests/ui/UiTestApp.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {

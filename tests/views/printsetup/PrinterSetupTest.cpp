@@ -24,7 +24,7 @@
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
 #include "controls/search/rhSearchBox.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/printsetup/PrintPreviewForm.h"
 
