@@ -46,9 +46,9 @@
 #include <vector>
 
 #include "base/core/juxDBGlob.h"
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/RegisterLists.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/RegisterLists.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ServiceLog.h"
 
 extern char** environ;

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "views/objtree/VSTObjTree.h"
+#include "controls/objtree/VSTObjTree.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "views/objtree/VSTObjTree.h"
-#include "views/search/rhSearchBox.h"
+#include "controls/objtree/VSTObjTree.h"
+#include "controls/search/rhSearchBox.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/core/MessageBox.h"
-#include "tests/views/objtree/ObjTreeStreamFuzz.h"
+#include "tests/controls/objtree/ObjTreeStreamFuzz.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "views/parser/ParserModule.h"
+#include "base/parser/ParserModule.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "base/core/FormatSettings.h"
-#include "tests/views/parser/ParserFuzz.h"
+#include "tests/base/parser/ParserFuzz.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 60.0;

@@ -36,9 +36,9 @@
 #include "base/core/TBStrings.h"
 #include "base/core/juxDBGlob.h"
 #include "base/ui/VclPages.h"
-#include "client/protocol/RegisterLists.h"
+#include "controls/objtree/VSTObjTree.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/admin/binding/FakeJUXClient.h"
-#include "views/objtree/VSTObjTree.h"
 
 namespace {
 

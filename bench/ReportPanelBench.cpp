@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/search/rhSearchBox.h"
 #include "views/reportpanel/ReportPanel.h"
-#include "views/search/rhSearchBox.h"
 
 namespace {
 

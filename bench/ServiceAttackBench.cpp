@@ -43,8 +43,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ServiceLog.h"
 
 namespace {

@@ -1,52 +1,63 @@
 # The layers of the tree, bottom up. A target may link targets of a lower rank and targets of its
 # own folder entry, nothing else, and a file may include files of a lower rank and of its own
-# folder entry, nothing else (cmake/JuxLayerIncludes.cmake reads the includes): so the error sink,
-# the platform layer, the framework, the client and the service, and the programs stay a straight
-# line, and the service cannot reach into the client's socket code. A folder's entry is the
-# longest of the entries below that it lies in (views/reportpanel is in "views", views/search in
-# "views/search"). A folder of ours without a rank fails the check: give a new folder its place
-# here. The report stream (views/stream) and the selection buttons (views/selbuttons) sit below
-# the service and the client library because all three deliverables export them; the formula
-# parser (views/parser) sits below the client library, which makes a parser of its own; the report
-# panel and the rest of views/ sit on top.
-# The search bar (views/search) and the object tree it searches (views/objtree) need nothing above
-# the framework and sit below the data-entry controls, whose attribute window carries a search bar.
-# The client library's public header (client/include) ranks with the codec, below the socket code
-# and the library's state that include it. The benchmarks rank above the tests: the long random
-# runs and the admin window's benchmark stand on the tests' harnesses.
+# folder entry, nothing else (cmake/JuxLayerIncludes.cmake reads the includes): so the platform
+# layer, the framework, the protocol, the client and the service, the controls, the views and the
+# programs stay a straight line, and the service cannot reach into the client's socket code. A
+# folder's entry is the longest of the entries below that it lies in (controls/popup is in
+# "controls", controls/search in "controls/search"). A folder of ours without a rank fails the
+# check: give a new folder its place here.
+# The top folders stand in the order of their ranks, each on the ones before it (client/ and
+# service/ side by side on protocol/), so a folder's place in the tree says its rank: nothing
+# includes or links a folder that the tree shows above its own.
+# - platform/: the error sink (platform/sink) at the bottom, as every layer reports through it.
+# - base/: above the core, the QtCore-only units: the report stream (base/stream) and the selection
+#   buttons (base/selbuttons), which all three deliverables export, and the formula parser
+#   (base/parser), of which the client library makes its own; the widget layer (base/ui) on top.
+# - protocol/: the wire codec (protocol/wire) and the host and port (protocol/hostconfig), which
+#   the client and the service both stand on; two entries, so the Qt-free codec includes nothing
+#   of the host configuration.
+# - client/: the library's public header (client/include) ranks with the protocol, below the
+#   socket code and the library's state that include it; the service ranks with the socket code.
+# - controls/: the object tree (controls/objtree) and the search bar that searches it
+#   (controls/search) need nothing above the framework and sit below the other controls, whose
+#   attribute window carries a search bar.
+# - views/: the report panel and the printer setup, on the controls.
+# The benchmarks rank above the tests: the long random runs and the admin window's benchmark stand
+# on the tests' harnesses.
 #
 # What the check leaves alone, on purpose:
 # - targets of the top folder (jux_options, the shared options: rank 0) and imported targets;
 # - includes that reach no file of the tree (the C++ library, Qt, generated ui_ and moc files);
-# - the error sink's link-time seam. base/sink declares ShowMessagePChar and ReportException and
-#   calls them; their definitions come from whichever sink object the deliverable links
+# - the error sink's link-time seam. platform/sink declares ShowMessagePChar and ReportException
+#   and calls them; their definitions come from whichever sink object the deliverable links
 #   (base/core/sink_msgbox in the admin program, the client library and the benchmarks,
 #   service/sink_logfile in the service, tests/support/sink_capture in the tests; the tool
-#   juxLanHosts and a test's helper program define their own). So the lowest layer calls code above it, but only through a
-#   symbol the linker resolves: no link of base/sink names a sink object, and a sink object's
-#   include of base/sink/ErrorSink.h runs downwards like everyone's (base/sink ranks lowest). A
-#   deliverable picks its sink by linking it, an ordinary downward link. The seam is about
-#   definitions: a second definition, or none, is the linker's error, not this check's.
+#   juxLanHosts and a test's helper program define their own). So the lowest layer calls code
+#   above it, but only through a symbol the linker resolves: no link of platform/sink names a sink
+#   object, and a sink object's include of platform/sink/ErrorSink.h runs downwards like
+#   everyone's (platform/sink ranks lowest). A deliverable picks its sink by linking it, an
+#   ordinary downward link. The seam is about definitions: a second definition, or none, is the
+#   linker's error, not this check's.
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.21)  # the build's run of the include scan (at the end)
 endif()
 
 set(JUX_LAYER_RANKS
-  "base/sink=10"
+  "platform/sink=10"
   "platform=20"
   "base/core=30"
-  "views/stream=35"
-  "views/selbuttons=35"
-  "views/parser=36"
+  "base/stream=35"
+  "base/selbuttons=35"
+  "base/parser=36"
   "base/ui=40"
+  "protocol/wire=50"
+  "protocol/hostconfig=50"
   "client/include=50"
-  "client/protocol=50"
-  "client/hostconfig=50"
   "client/socket=60"
-  "client/lib=70"
   "service=60"
-  "views/objtree=76"
-  "views/search=78"
+  "client/lib=70"
+  "controls/objtree=76"
+  "controls/search=78"
   "controls=80"
   "views=82"
   "admin=85"

@@ -2,8 +2,9 @@
 # Fresh machine to green tests: installs packages, builds, runs every test under CTest.
 # Usage: scripts/run-tests.sh [--asan | --asan-core]
 #   --asan       the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
-#   --asan-core  under the sanitizers only the tests of the platform layer, the client, the
-#                service and the integration tests (and what they start), as CI runs them
+#   --asan-core  under the sanitizers only the tests of the platform layer, the protocol, the
+#                client, the service and the integration tests (and what they start), as CI
+#                runs them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ case "${1:-}" in
     ctest --preset asan -j "$jobs"
     ;;
   --asan-core)
-    core='^(platform|client|service|register|integration)_'
+    core='^(platform|protocol|client|service|register|integration)_'
     cmake --preset asan >/dev/null
     # A test's binary is the target of its name (a variant runs another test's binary); building
     # those targets builds what the tests start, their dependencies.

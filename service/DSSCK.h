@@ -23,8 +23,8 @@
 #include <string>
 
 #include "base/core/JuxDateTime.h"
-#include "client/protocol/SocketDataObjGlob.h"
 #include "platform/daemon/Daemon.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/Locked.h"
 
 class QTimer;

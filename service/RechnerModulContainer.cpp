@@ -8,8 +8,8 @@
 #include "base/core/cadinterface.h"
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
-#include "base/sink/ErrorSink.h"
-#include "client/protocol/RegisterLists.h"
+#include "platform/sink/ErrorSink.h"
+#include "protocol/wire/RegisterLists.h"
 
 bool TRechnerItem::Equal(const std::string& sRechnerName, int64_t ApplHandle) const {
   return FApplHandle == ApplHandle && SameTextNoCase(FRechnerName, sRechnerName);

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
-#include "client/protocol/RegisterLists.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/RegisterLists.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 
 // One minute: an entry whose last sign of life is older than this is stale.
 inline constexpr std::chrono::nanoseconds RechnerTimeOut = std::chrono::minutes(1);

@@ -10,9 +10,9 @@
 
 #include "base/core/TBStrings.h"
 #include "base/core/juxDBGlob.h"
-#include "base/sink/ErrorSink.h"
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "platform/sink/ErrorSink.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
 #include "service/ServiceLog.h"
 

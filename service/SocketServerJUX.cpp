@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
-#include "client/hostconfig/HostConfig.h"
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "platform/sink/ErrorSink.h"
 #include "platform/system/OpenFileLimit.h"
 #include "platform/system/TcpSockets.h"
+#include "protocol/hostconfig/HostConfig.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/RequestDispatcher.h"
 #include "service/ServiceLog.h"
 

@@ -28,8 +28,8 @@
 #include <optional>
 #include <string>
 
-#include "client/protocol/SocketBaseJUX.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/SocketBaseJUX.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ConnectionBudget.h"
 #include "service/ServiceLog.h"
 

@@ -5,8 +5,8 @@
 
 #include "admin/binding/JUXClientLibrary.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "platform/services/ServiceControl.h"
+#include "platform/sink/ErrorSink.h"
 #include "platform/system/SystemApi.h"
 
 namespace {

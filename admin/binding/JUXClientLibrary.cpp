@@ -8,8 +8,8 @@
 
 #include "admin/binding/DllFuncs.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "client/include/JUXkClient_32.h"
+#include "platform/sink/ErrorSink.h"
 
 static_assert(std::is_same_v<TStBarInitFn, TStBarInitCFn> &&
                   std::is_same_v<TStBarProgressFn, TStBarProgressCFn> &&

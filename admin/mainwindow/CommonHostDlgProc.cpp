@@ -10,12 +10,12 @@
 
 #include "admin/binding/JUXClientIFC.h"
 #include "admin/mainwindow/DlgMainFuncs.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/LanMail.h"
 #include "base/ui/StatusBarProgress.h"
 #include "base/ui/SysInfoUi.h"
 #include "base/ui/VclControl.h"
-#include "client/hostconfig/HostConfig.h"
+#include "platform/sink/ErrorSink.h"
+#include "protocol/hostconfig/HostConfig.h"
 
 std::string sAktHost;
 

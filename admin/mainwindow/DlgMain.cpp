@@ -19,7 +19,7 @@
 #include "base/core/SysInfo.h"
 #include "base/core/juxDBGlob.h"
 #include "base/core/juxDataGlob.h"
-#include "base/sink/ErrorSink.h"
+#include "base/parser/ParserModule.h"
 #include "base/ui/BaseFormList.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogColors.h"
@@ -31,10 +31,10 @@
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclSplitter.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
-#include "client/hostconfig/HostConfig.h"
+#include "controls/objtree/VSTObjTree.h"
 #include "platform/services/ServiceControl.h"
-#include "views/objtree/VSTObjTree.h"
-#include "views/parser/ParserModule.h"
+#include "platform/sink/ErrorSink.h"
+#include "protocol/hostconfig/HostConfig.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {

@@ -29,9 +29,9 @@
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclSplitter.h"
 #include "base/ui/VclStringGrid.h"
-#include "views/objtree/VSTObjTree.h"
-#include "views/objtree/VSTZolmobjTreeBase.h"
-#include "views/objtree/VSTobjTree_Data.h"
+#include "controls/objtree/VSTObjTree.h"
+#include "controls/objtree/VSTZolmobjTreeBase.h"
+#include "controls/objtree/VSTobjTree_Data.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 
 // A line of the service's workstation list as the tree shows it: without its first "\\".
 std::string RechnerItemName(const std::string& Line);

@@ -10,7 +10,7 @@
 #include "client/lib/JUXClientII.h"
 // The report exports are defined with the stream; declared in both headers, which the compiler
 // holds in step here.
-#include "views/stream/ReportExports.h"
+#include "base/stream/ReportExports.h"
 
 static_assert(std::is_same_v<TStBarInitCFn, TStBarInitFn>);
 static_assert(std::is_same_v<TStBarProgressCFn, TStBarProgressFn>);

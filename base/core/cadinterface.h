@@ -1,12 +1,12 @@
 #pragma once
-// The error sink (base/sink, repeated here for the framework's callers) and a few routines
+// The error sink (platform/sink, repeated here for the framework's callers) and a few routines
 // shared by every part of the framework.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 
 class QString;
 

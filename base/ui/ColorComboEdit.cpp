@@ -10,12 +10,12 @@
 #include <cmath>
 
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/ScreenUtils.h"
 #include "base/ui/VclControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CrashDialog.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/LanMail.h"
@@ -30,6 +29,7 @@
 #include "platform/crash/FatalSignals.h"
 #include "platform/crash/FreezeWatchdog.h"
 #include "platform/crash/ModuleCheck.h"
+#include "platform/sink/ErrorSink.h"
 #include "platform/system/Files.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/ControlKinds.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/FormRegistryAccess.h"
@@ -15,6 +14,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStringGrid.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

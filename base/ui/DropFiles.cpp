@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/ZolmFileDialogs.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

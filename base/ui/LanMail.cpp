@@ -9,8 +9,8 @@
 
 #include "base/core/MessageBox.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "platform/lan/LanHosts.h"
+#include "platform/sink/ErrorSink.h"
 #include "platform/system/SystemApi.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/core/MessageBox.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/VclControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

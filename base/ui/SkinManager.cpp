@@ -18,7 +18,6 @@
 
 #include "base/core/SysInfo.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/BaseFormList.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
@@ -26,6 +25,7 @@
 #include "base/ui/SysInfoUi.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 #include "base/ui/VclControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "base/core/PathFuncs.h"
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -133,7 +133,7 @@ JUX_CLIENT_API void ReportSendMessage(const char* s, uint8_t artOfText);
 /* Repaints the registered memos at once. */
 JUX_CLIENT_API void ReportRepaint(void);
 
-/* The library exports the selection buttons too, declared in views/selbuttons/SelectionButtons.h
+/* The library exports the selection buttons too, declared in base/selbuttons/SelectionButtons.h
  * as in the two programs. */
 
 #ifdef __cplusplus

@@ -7,9 +7,9 @@
 
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
-#include "client/hostconfig/HostConfig.h"
-#include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/IdleObj.h"
+#include "protocol/hostconfig/HostConfig.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 
 void ReportClientError(const TCB_Report& Report, const std::string& Prefix,
                        std::exception_ptr E) noexcept {

@@ -16,14 +16,14 @@
 #include "base/core/SelfRegistry.h"
 #include "base/core/SysInfo.h"
 #include "base/core/cadinterface.h"
+#include "base/parser/ParserModule.h"
 #include "base/ui/CrashReporter.h"
 #include "base/ui/WidgetMessageBox.h"
-#include "client/hostconfig/HostConfig.h"
 #include "client/lib/HilfObj.h"
 #include "client/lib/OutputBuffers.h"
-#include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/SocketClientJUX.h"
-#include "views/parser/ParserModule.h"
+#include "protocol/hostconfig/HostConfig.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 
 namespace JUXClientII {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/hostconfig/HostConfig.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/hostconfig/HostConfig.h"
+#include "protocol/wire/RegisterLists.h"
 
 TListCut CutRechnerList(std::string_view List, std::size_t Limit, std::size_t MaxLines) {
   TListCut cut;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/protocol/FrameAssembler.h"
+#include "protocol/wire/FrameAssembler.h"
 
 class QTcpSocket;
 

@@ -14,10 +14,10 @@
 
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
-#include "client/hostconfig/HostConfig.h"
 #include "client/socket/IdleObj.h"
 #include "client/socket/ReplyChannel.h"
 #include "client/socket/SocketDataObj.h"
+#include "protocol/hostconfig/HostConfig.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/core/TBStatusBar.h"
-#include "client/protocol/SocketBaseJUX.h"
-#include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
+#include "protocol/wire/SocketBaseJUX.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 
 class QObject;
 class TIdleObj;

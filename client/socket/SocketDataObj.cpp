@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "base/core/cadinterface.h"
-#include "client/protocol/FrameAssembler.h"
 #include "client/socket/IdleObj.h"
 #include "client/socket/ReplyChannel.h"
+#include "protocol/wire/FrameAssembler.h"
 
 TReplyChannel::TReplyChannel() = default;
 TReplyChannel::~TReplyChannel() = default;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 
 class TIdleObj;
 class TReplyChannel;

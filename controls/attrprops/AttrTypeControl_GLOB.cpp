@@ -6,7 +6,7 @@
 #include "base/core/FormatSettings.h"
 #include "base/core/JuxDateTime.h"
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/core/FormatSettings.h"
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

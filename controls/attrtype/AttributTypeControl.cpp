@@ -14,7 +14,6 @@
 #include "base/core/FormatSettings.h"
 #include "base/core/JuxDateTime.h"
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/ColorComboEdit.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
 #include "base/ui/ReduceControl.h"
@@ -27,6 +26,7 @@
 #include "controls/rxedit/RxSpinEdit.h"
 #include "controls/wertelist/DlgWertVorschlag.h"
 #include "controls/wertelist/WerteListBox.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

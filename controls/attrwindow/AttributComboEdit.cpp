@@ -2,11 +2,11 @@
 
 #include <QImage>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "controls/attrwindow/DlgAttributWindow.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

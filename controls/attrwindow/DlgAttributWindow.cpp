@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/ReduceControl.h"
 #include "base/ui/SysInfoUi.h"
@@ -16,7 +15,8 @@
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
 #include "controls/attrwindow/AttributComboEdit.h"
-#include "views/search/rhSearchBox.h"
+#include "controls/search/rhSearchBox.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -24,7 +24,6 @@
 
 #include "base/core/MessageBox.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/ScreenUtils.h"
@@ -33,6 +32,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/ZolmKeyFilter.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "base/core/FormatSettings.h"
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
 #include "controls/datedlg/DlgGetDate.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "base/core/TBConvert.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

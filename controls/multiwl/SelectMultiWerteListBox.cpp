@@ -9,11 +9,11 @@
 
 #include "base/core/SelfRegistry.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/FormRegistryAccess.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclSplitter.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

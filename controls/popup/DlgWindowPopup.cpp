@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
@@ -19,6 +18,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
+#include "platform/sink/ErrorSink.h"
 
 TWindowPopup::TWindowPopup(QWidget* BezComp, int32_t iWidth, TCloseUpEvent OnCloseUp)
     : TZolm_Allgemein(nullptr) {

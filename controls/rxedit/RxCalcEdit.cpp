@@ -10,8 +10,8 @@
 
 #include "base/core/FormatSettings.h"
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
 #include "controls/rxedit/RxCalculator.h"
+#include "platform/sink/ErrorSink.h"
 
 TRxCalcEdit::TRxCalcEdit(QWidget* Parent) : TComboEdit(Parent) {
   SetGlyph(QImage(QStringLiteral(":/controls_rxedit/CALCGLYPH.xpm")));

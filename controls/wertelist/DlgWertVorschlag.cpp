@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "base/core/MessageBox.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/BaseFormList.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/StatusBarProgress.h"
@@ -18,6 +17,7 @@
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "controls/filterpanel/FilterPanel.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "base/core/TBConvert.h"
 #include "base/core/TBStrings.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/ReduceControl.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "base/sink/ErrorSink.h"
 #include "platform/lan/LanHosts.h"
 #include "platform/lan/LanHostsTool.h"
+#include "platform/sink/ErrorSink.h"
 
 // A command-line tool reports on stderr.
 void ShowMessagePChar(const char* Text) noexcept {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace jux::registry {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/QtTestApp.h"
 

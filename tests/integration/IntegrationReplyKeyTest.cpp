@@ -11,8 +11,8 @@
 #include <optional>
 #include <sstream>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"

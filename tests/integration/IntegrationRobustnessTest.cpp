@@ -9,8 +9,8 @@
 #include <deque>
 #include <random>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"

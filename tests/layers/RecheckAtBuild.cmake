@@ -21,7 +21,7 @@ run(TRUE "configuring the clean tree" ${CMAKE_COMMAND} -E env --unset=CMAKE_GENE
     ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK} -G ${GENERATOR} -DJUX_LAYERS_MODULE=${MODULE})
 run(TRUE "building the clean tree" ${CMAKE_COMMAND} --build ${WORK})
 
-file(WRITE ${tree}/base/core/Later.h "#pragma once\n#include \"base/sink/Sink.h\"\n")
+file(WRITE ${tree}/base/core/Later.h "#pragma once\n#include \"platform/sink/Sink.h\"\n")
 file(APPEND ${tree}/base/core/Core.cpp "#include \"base/core/Later.h\"\n")
 run(TRUE "building with a new header" ${CMAKE_COMMAND} --build ${WORK})
 if(NOT output MATCHES "Layer check of the includes")

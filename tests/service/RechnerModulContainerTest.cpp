@@ -8,7 +8,7 @@
 
 #include "base/core/TBStrings.h"
 #include "base/core/juxDBGlob.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "service/RechnerModulContainer.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/FakeClock.h"

@@ -21,8 +21,8 @@
 #include <optional>
 #include <regex>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"

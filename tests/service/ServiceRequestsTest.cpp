@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/core/juxDBGlob.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "service/RechnerModulContainer.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"

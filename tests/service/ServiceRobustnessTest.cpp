@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "base/core/juxDBGlob.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "service/RechnerModulContainer.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "service/DSSCK.h"
 #include "service/ServiceLog.h"
 #include "tests/support/EventWait.h"

@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "base/sink/ErrorSink.h"
+#include "platform/sink/ErrorSink.h"
 #include "tests/support/CaptureSink.h"
 
 namespace {

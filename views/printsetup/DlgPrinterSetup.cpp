@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
+#include "platform/sink/ErrorSink.h"
 
 namespace {
 

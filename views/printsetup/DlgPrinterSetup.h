@@ -13,8 +13,8 @@
 
 #include <functional>
 
+#include "base/stream/ReportPanel_GLOB.h"
 #include "controls/popup/DlgWindowPopup.h"
-#include "views/stream/ReportPanel_GLOB.h"
 
 class QCheckBox;
 class QComboBox;

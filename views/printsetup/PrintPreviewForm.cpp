@@ -7,14 +7,14 @@
 #include <QPrinter>
 #include <QToolBar>
 
-#include "base/sink/ErrorSink.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
 #include "base/ui/SelfRegistryForms.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
-#include "views/search/rhSearchBox.h"
+#include "controls/search/rhSearchBox.h"
+#include "platform/sink/ErrorSink.h"
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* MainForm, QPrinter* Printer)
     : TZolm_Allgemein(MainForm), FPrinter(Printer) {

@@ -24,7 +24,6 @@
 #include <utility>
 
 #include "base/core/MessageBox.h"
-#include "base/sink/ErrorSink.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DialogProvider.h"
 #include "base/ui/DpiSkalierung.h"
@@ -32,10 +31,11 @@
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclImageList.h"
 #include "base/ui/ZolmFileDialogs.h"
+#include "controls/search/rhSearchBox.h"
+#include "platform/sink/ErrorSink.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/reportpanel/ReportLineModel.h"
 #include "views/reportpanel/ReportPanelImages.h"
-#include "views/search/rhSearchBox.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "base/core/TBStrings.h"  // TArtOfText
+#include "base/stream/ReportPanel_GLOB.h"
 #include "base/ui/VclPanels.h"
-#include "views/stream/ReportPanel_GLOB.h"
 
 class QFontComboBox;
 class QLabel;

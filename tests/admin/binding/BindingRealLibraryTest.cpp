@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "admin/binding/JUXClientLibrary.h"
-#include "client/protocol/RegisterLists.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/admin/binding/BindingTestSupport.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/EventWait.h"

@@ -16,15 +16,15 @@
 #include "admin/binding/JUXClientLibrary.h"
 #include "admin/mainwindow/CommonHostDlgProc.h"
 #include "base/core/SysInfo.h"
+#include "base/parser/ParserModule.h"
 #include "base/ui/VclPages.h"
 #include "base/ui/VclPanels.h"
 #include "tests/admin/binding/BindingTestSupport.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
+#include "tests/base/ui/UiTestApp.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeClock.h"
-#include "tests/ui/UiTestApp.h"
-#include "views/parser/ParserModule.h"
 #include "views/reportpanel/ReportPanel.h"
 
 namespace {

@@ -22,11 +22,11 @@
 #include "base/core/juxDBGlob.h"
 #include "base/ui/VclPages.h"
 #include "base/ui/VclStringGrid.h"
+#include "controls/objtree/VSTObjTree.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
 #include "tests/admin/mainwindow/RealService.h"
 #include "tests/support/DlgCapture.h"
 #include "tests/support/EventWait.h"
-#include "views/objtree/VSTObjTree.h"
 
 using namespace std::chrono_literals;
 

@@ -24,8 +24,8 @@
 #include "base/ui/VclSplitter.h"
 #include "base/ui/VclStringGrid.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
+#include "controls/objtree/VSTObjTree.h"
 #include "tests/admin/mainwindow/MainFormTestSupport.h"
-#include "views/objtree/VSTObjTree.h"
 
 namespace {
 

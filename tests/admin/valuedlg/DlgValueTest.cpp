@@ -20,7 +20,7 @@
 #include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
 #include "base/ui/VclControl.h"
-#include "tests/ui/UiTestApp.h"
+#include "tests/base/ui/UiTestApp.h"
 
 namespace {
 

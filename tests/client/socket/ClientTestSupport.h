@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/FrameAssembler.h"
-#include "client/protocol/SocketDataObjGlob.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
 #include "client/socket/SocketClientJUX.h"
+#include "protocol/wire/FrameAssembler.h"
+#include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestPorts.h"

@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "base/core/SelfRegistry.h"
+#include "base/parser/ParserModule.h"
 #include "client/include/JUXkClient_32.h"
 #include "client/lib/HilfObj.h"
 #include "client/lib/JUXClientII.h"
-#include "client/protocol/RegisterLists.h"
 #include "client/socket/SocketClientJUX.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
-#include "views/parser/ParserModule.h"
 
 using namespace clienttest;
 

@@ -4,10 +4,10 @@
 #include <QAbstractSocket>
 #include <QTimer>
 
-#include "client/protocol/RegisterLists.h"
 #include "client/socket/ReplyChannel.h"
 #include "client/socket/SocketClientJUX.h"
 #include "client/socket/SocketDataObj.h"
+#include "protocol/wire/RegisterLists.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
 

@@ -12,10 +12,10 @@
 #include "base/core/FormatSettings.h"
 #include "base/core/JuxDateTime.h"
 #include "base/core/TBConvert.h"
-#include "base/sink/ErrorSink.h"
 #include "controls/attrprops/AttrCrit_GLOB.h"
 #include "controls/attrprops/AttrTypeControl_GLOB.h"
 #include "controls/attrprops/TBProps.h"
+#include "platform/sink/ErrorSink.h"
 #include "tests/controls/support/HostModel.h"
 #include "tests/support/CaptureSink.h"
 

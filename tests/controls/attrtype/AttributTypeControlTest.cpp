@@ -33,10 +33,10 @@
 #include "controls/rxedit/RxSpinEdit.h"
 #include "controls/wertelist/DlgWertVorschlag.h"
 #include "controls/wertelist/WerteListBox.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/controls/support/HostModel.h"
 #include "tests/controls/support/ModalScript.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/form/FormTestSupport.h"
 
 // A host's data-entry form with one attribute field; it records the field's change events.
 class TAttrTypeHost : public TZolm_Allgemein {

@@ -20,10 +20,10 @@
 #include "base/ui/VclActions.h"
 #include "controls/attrwindow/AttributComboEdit.h"
 #include "controls/attrwindow/DlgAttributWindow.h"
+#include "controls/search/rhSearchBox.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/controls/support/HostModel.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/form/FormTestSupport.h"
-#include "views/search/rhSearchBox.h"
 
 // A form of the host application with one attribute edit.
 class TAttrHostForm : public TZolm_Allgemein {

@@ -24,7 +24,7 @@
 #include "base/ui/VclActions.h"
 #include "base/ui/rhZolmGraphicHintWindow.h"
 #include "controls/checkcombo/CheckCombo.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "base/ui/VclActions.h"
 #include "controls/datedlg/CalendarComboEdit.h"
 #include "controls/datedlg/DlgGetDate.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 
 // A host's form: one calendar edit for a delivery date; it records what the edit tells it.
 class TDateHost : public TZolm_Allgemein {

@@ -20,8 +20,8 @@
 #include "base/core/FormatSettings.h"
 #include "base/ui/VclActions.h"
 #include "controls/filterpanel/FilterPanel.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/form/FormTestSupport.h"
 
 // A host's form: a panel to choose an article from, with the host's article records as objects.
 class TFilterHost : public TZolm_Allgemein {

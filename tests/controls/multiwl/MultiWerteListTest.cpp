@@ -17,7 +17,7 @@
 
 #include "base/ui/VclSplitter.h"
 #include "controls/multiwl/SelectMultiWerteListBox.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 
 // A host's form with the control in it, as a host places it (no alignment).
 class TMultiHost : public TZolm_Allgemein {

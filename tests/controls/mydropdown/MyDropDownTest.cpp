@@ -7,7 +7,7 @@
 
 #include "base/core/FormatSettings.h"
 #include "controls/mydropdown/MyDropDown.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 
 // A grid-like host form with both editors, shown in a cell's place.
 class TCellHost : public TZolm_Allgemein {

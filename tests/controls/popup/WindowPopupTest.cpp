@@ -19,7 +19,7 @@
 #include "base/ui/VclActions.h"
 #include "base/ui/VclStatusBar.h"
 #include "controls/popup/DlgWindowPopup.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 
 // A pop-up of any design height that counts its closings.
 class TTestPopup : public TWindowPopup {

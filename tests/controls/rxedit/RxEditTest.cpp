@@ -17,7 +17,7 @@
 #include "controls/rxedit/RxCalcEdit.h"
 #include "controls/rxedit/RxCalculator.h"
 #include "controls/rxedit/RxSpinEdit.h"
-#include "tests/ui/UiTestApp.h"
+#include "tests/base/ui/UiTestApp.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <cmath>
 
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/controls/typegrid/TypeGridHost.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/form/FormTestSupport.h"
 
 class TypeGrid : public FormTest {
  protected:

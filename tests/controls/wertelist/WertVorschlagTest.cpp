@@ -21,11 +21,11 @@
 #include "base/ui/VclStatusBar.h"
 #include "controls/filterpanel/FilterPanel.h"
 #include "controls/wertelist/DlgWertVorschlag.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/controls/support/HostModel.h"
 #include "tests/controls/support/ModalScript.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/DlgCapture.h"
-#include "tests/ui/form/FormTestSupport.h"
 
 namespace {
 

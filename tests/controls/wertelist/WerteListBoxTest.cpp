@@ -17,9 +17,9 @@
 
 #include "base/core/FormatSettings.h"
 #include "controls/wertelist/WerteListBox.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "tests/controls/support/HostModel.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/form/FormTestSupport.h"
 
 // A host's form with one value list box for the construction type.
 class TWlHostForm : public TZolm_Allgemein {

@@ -23,10 +23,10 @@
 #include "base/ui/VclActions.h"
 #include "base/ui/VclPanels.h"
 #include "base/ui/VclStatusBar.h"
-#include "tests/ui/form/FormTestSupport.h"
+#include "controls/search/rhSearchBox.h"
+#include "tests/base/ui/form/FormTestSupport.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/printsetup/PrintPreviewForm.h"
-#include "views/search/rhSearchBox.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 
 #include "base/ui/DialogProvider.h"
 #include "base/ui/VclActions.h"
+#include "tests/base/ui/UiTestApp.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/CaptureSink.h"
-#include "tests/ui/UiTestApp.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/reportpanel/ReportPanel.h"
 

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "base/stream/TBReport.h"
 #include "base/ui/VclActions.h"
+#include "controls/search/rhSearchBox.h"
+#include "tests/base/ui/UiTestApp.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/PaintCounter.h"
-#include "tests/ui/UiTestApp.h"
 #include "views/reportpanel/ReportLineModel.h"
 #include "views/reportpanel/ReportPanel.h"
-#include "views/search/rhSearchBox.h"
-#include "views/stream/TBReport.h"
 
 namespace {
 

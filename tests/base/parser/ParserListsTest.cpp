@@ -1,0 +1,302 @@
+// The four name lists: their order and access operations, the lookup through parent parsers,
+// their events, the stream format and files.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/parser/ParserError.h"
+#include "base/parser/ParserNameList.h"
+#include "tests/base/parser/ParserTestSupport.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using parsertest::At;
+using parsertest::ErrorOf;
+using parsertest::TOpenParser;
+using parsertest::TParserTest;
+
+using ListsTest = TParserTest;
+
+// A block as the format has it: 16-bit tag, 32-bit length, both little-endian, then the text.
+// Length: the one written, else the text's.
+std::string Block(uint16_t Tag, const std::string& Text, std::optional<int32_t> Length = {}) {
+  const auto n = static_cast<uint32_t>(Length.value_or(static_cast<int32_t>(Text.size())));
+  std::string b;
+  b += static_cast<char>(Tag & 0xFF);
+  b += static_cast<char>(Tag >> 8);
+  for (int shift = 0; shift < 32; shift += 8)
+    b += static_cast<char>((n >> shift) & 0xFF);
+  return b + Text;
+}
+
+std::string Saved(TConstParser& Parser) {
+  QBuffer buffer;
+  buffer.open(QIODevice::ReadWrite);
+  Parser.SaveToStream(buffer);
+  return buffer.data().toStdString();
+}
+
+void Load(TConstParser& Parser, const std::string& Bytes) {
+  QByteArray data(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  Parser.LoadFromStream(buffer);
+}
+
+struct TLists {
+  std::vector<std::string> Consts, Vars, Fncs, Usrs;
+  bool operator==(const TLists&) const = default;
+};
+
+TLists ListsOf(TUsrFncParser& P) {
+  return {P.ConstList().Items(), P.VarList().Items(), P.FncList().Items(), P.UsrList().Items()};
+}
+
+// A parser with an entry of its own in every list.
+void Fill(TOpenParser& P) {
+  P.SetConst("$K", 5);
+  P.Execute("x = 1,5");
+  P.Execute("@f(x) = x*2");
+}
+
+const char* const kConstText = "$E=2,71828182845905\r\n$K=5\r\n$NULL=0\r\n$PI=3,14159265358979";
+const char* const kFncText =
+    "ABS=1;0\r\nEXP=1;8\r\nLN=1;21\r\nLOG10=1;23\r\nLOG2=1;22\r\nLOGN=2;24\r\nSQR=1;39\r\n"
+    "SQRN=2;33\r\nSQRT=1;40";
+
+TEST_F(ListsTest, EntriesAreSortedWithoutCaseAndDuplicates) {
+  TParserNameList list;
+  int changes = 0;
+  list.OnChange = [&] { ++changes; };
+  list.Add("b=1");
+  list.Add("A_=3");
+  list.Add("a=2");
+  list.Add("B=1");  // the same entry in other letters: ignored
+  list.Add("ab");
+  // letters compare as capitals, as the list's order always had it: "_" after them
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"a=2", "ab", "A_=3", "b=1"}));
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(list.IndexOfName("B"), 3);
+  EXPECT_EQ(list.IndexOfName("ab"), -1);  // an entry without "=" has no name
+  EXPECT_EQ(list.Values("a_"), "3");
+  EXPECT_EQ(list.Names(2), "A_");
+  EXPECT_EQ(list.ValueFromIndex(1), "");
+  list.SetText("z=1\r\ny=2\nx=3\rw=4\r\n");
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"w=4", "x=3", "y=2", "z=1"}));
+  EXPECT_EQ(list.Text(), "w=4\r\nx=3\r\ny=2\r\nz=1\r\n");
+  EXPECT_EQ(changes, 5);  // one event for the whole text
+  list.Clear();
+  list.Clear();
+  EXPECT_EQ(changes, 6);
+}
+
+TEST_F(ListsTest, AccessOperationsNameTheirEntries) {
+  TOpenParser p;
+  p.SetConst("$K", 2.5L);
+  EXPECT_EQ(p.ConstList().Values("$K"), "2,5");
+  EXPECT_EQ(p.GetConst("K"), 2.5L);
+  EXPECT_EQ(p.GetConst(" $k "), 2.5L);
+  EXPECT_EQ(p.GetConst("none"), 0);
+  p.DelConst("K");  // the name as given: no entry "K"
+  EXPECT_EQ(p.GetConst("K"), 2.5L);
+  p.DelConst("$K");
+  EXPECT_EQ(p.ConstList().IndexOfName("$K"), -1);
+
+  p.SetVar("v", 7);
+  p.SetVar("V", 8);  // replaces
+  EXPECT_EQ(p.VarList().Items(), std::vector<std::string>{"V=8"});
+  EXPECT_EQ(p.GetVar("v"), 8);
+  EXPECT_EQ(p.GetVar("w"), 0);
+  p.DelVar("v");
+  EXPECT_EQ(p.VarList().Count(), 0);
+
+  p.SetFnc("Twice", " 1;39 ");
+  EXPECT_EQ(p.GetFnc("twice"), "1;39");
+  EXPECT_EQ(p.Execute("Twice(3)"), 9);
+  p.DelFnc("TWICE");
+  EXPECT_EQ(p.GetFnc("Twice"), "");
+
+  p.SetUsr(" f ", "x|x+1");
+  EXPECT_EQ(p.UsrList().Items(), std::vector<std::string>{"@f=x|x+1"});
+  EXPECT_EQ(p.GetUsr("@f"), "x|x+1");
+  EXPECT_EQ(p.Execute("@f(1)"), 2);
+  p.SetUsr("g", "7*6");  // without "|" everything is the body
+  EXPECT_EQ(p.Execute("@g()"), 42);
+  p.DelUsr("f");
+  EXPECT_EQ(p.GetUsr("f"), "");
+  try {
+    p.SetUsr("  ", "1");
+    ADD_FAILURE() << "no error";
+  } catch (const TParserError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 17), "Benutzerfunction:");
+  }
+
+  p.ClearConsts();
+  p.ClearVars();
+  p.ClearFncs();
+  p.ClearUsrs();
+  EXPECT_EQ(ListsOf(p), TLists{});
+}
+
+TEST_F(ListsTest, NamesNotFoundAreLookedUpInTheParent) {
+  TOpenParser parent;
+  parent.SetConst("$K", 5);
+  parent.Execute("y = 3");
+  parent.Execute("@f(x) = x*2");
+  TOpenParser child(&parent);
+  EXPECT_EQ(child.Execute("$K + y + @f(1)"), 10);
+  EXPECT_EQ(child.GetVar("y"), 0);  // the access operations keep to the own list
+  child.Execute("y = 100");
+  EXPECT_EQ(child.Execute("y"), 100);
+  EXPECT_EQ(parent.Execute("y"), 3);
+  // functions are the parser's own: the parent's are not consulted
+  parent.SetFnc("Twice", "1;39");
+  EXPECT_EQ(ErrorOf(child, "Twice(2)"), At("Funktion: Twice(2) nicht implementiert", 4));
+}
+
+TEST_F(ListsTest, EachListCallsItsEventWithTheParser) {
+  TOpenParser p;
+  std::vector<std::string> seen;
+  auto note = [&](const char* Name) {
+    return [&seen, &p, Name](TSimpleParser* Sender) {
+      EXPECT_EQ(Sender, &p);
+      seen.emplace_back(Name);
+    };
+  };
+  p.SetOnConst(note("const"));
+  p.SetOnVar(note("var"));
+  p.SetOnFnc(note("fnc"));
+  p.SetOnUsr(note("usr"));
+  p.SetConst("$A", 1);
+  p.Execute("v = 1");
+  p.SetFnc("F", "1;0");
+  p.Execute("@u() = 1");
+  EXPECT_EQ(seen, (std::vector<std::string>{"const", "var", "fnc", "usr"}));
+  seen.clear();
+  Load(p, Saved(p));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"const", "const", "var", "var", "fnc", "fnc", "usr", "usr"}));
+}
+
+TEST_F(ListsTest, StreamHoldsOneBlockPerClassInOrder) {
+  TOpenParser p;
+  Fill(p);
+  const std::string expected =
+      Block(1, kConstText) + Block(2, "x=1,5") + Block(3, kFncText) + Block(4, "@f=x|x*2");
+  EXPECT_EQ(Saved(p), expected);
+
+  // a stream is emptied before it is written
+  QBuffer buffer;
+  buffer.open(QIODevice::ReadWrite);
+  buffer.write(std::string(500, 'Z').c_str(), 500);
+  p.SaveToStream(buffer);
+  EXPECT_EQ(buffer.data().toStdString(), expected);
+
+  // an empty list has a block without text
+  p.ClearVars();
+  EXPECT_EQ(Saved(p).substr(Block(1, kConstText).size(), 6), Block(2, ""));
+
+  TConstParser constsOnly;
+  EXPECT_EQ(Saved(constsOnly), Block(1, "$E=2,71828182845905\r\n$NULL=0\r\n$PI=3,14159265358979"));
+}
+
+TEST_F(ListsTest, LoadingRestoresTheListsAndEmptiesThoseWithoutBlock) {
+  TOpenParser p;
+  Fill(p);
+  TOpenParser fresh;
+  Load(fresh, Saved(p));
+  EXPECT_EQ(ListsOf(fresh), ListsOf(p));
+  EXPECT_EQ(fresh.Execute("@f(x) + $K"), 8);
+
+  TConstParser constsOnly;
+  constsOnly.ConstList().Add("$Z=9");
+  Load(fresh, Saved(constsOnly));
+  EXPECT_EQ(fresh.ConstList().Items(), constsOnly.ConstList().Items());
+  EXPECT_EQ(fresh.VarList().Count() + fresh.FncList().Count() + fresh.UsrList().Count(), 0);
+}
+
+TEST_F(ListsTest, BlocksAreFoundByTheirTags) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TLists Lists;
+  } cases[] = {
+      {"any order",
+       Block(4, "@g=|1") + Block(3, "F=1;0") + Block(2, "v=1") + Block(1, "$C=2"),
+       {{"$C=2"}, {"v=1"}, {"F=1;0"}, {"@g=|1"}}},
+      {"unknown tag skipped", Block(9, "abc") + Block(2, "b=1\nA=2"), {{}, {"A=2", "b=1"}, {}, {}}},
+      {"the first block of a tag", Block(2, "v=1") + Block(2, "w=2"), {{}, {"v=1"}, {}, {}}},
+      {"length 0 ends the search", Block(2, "") + Block(2, "w=2"), {{}, {}, {}, {}}},
+      {"negative length ends it", Block(9, "", -6) + Block(1, "$C=2"), {{}, {}, {}, {}}},
+      {"negative length of the tag", Block(1, "$C=2", -1), {{}, {}, {}, {}}},
+      {"length beyond the data", Block(1, "$C=2", 0x7FFFFFFF) + Block(2, "v=1"), {{}, {}, {}, {}}},
+      {"skip beyond the data", Block(9, "", 1000) + Block(2, "v=1"), {{}, {}, {}, {}}},
+      {"cut header", Block(2, "v=1") + std::string("\x01\x00\x05", 3), {{}, {"v=1"}, {}, {}}},
+      {"empty stream", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOpenParser p;
+    Load(p, c.Bytes);
+    EXPECT_EQ(ListsOf(p), c.Lists);
+  }
+}
+
+TEST_F(ListsTest, AStreamCutAnywhereLoadsTheWholeBlocksBeforeTheCut) {
+  TOpenParser p;
+  Fill(p);
+  const std::string bytes = Saved(p);
+  const TLists full = ListsOf(p);
+  const size_t end1 = Block(1, kConstText).size();
+  const size_t end2 = end1 + Block(2, "x=1,5").size();
+  const size_t end3 = end2 + Block(3, kFncText).size();
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    TOpenParser q;
+    Load(q, bytes.substr(0, cut));
+    const TLists got = ListsOf(q);
+    EXPECT_EQ(got.Consts, cut >= end1 ? full.Consts : std::vector<std::string>{});
+    EXPECT_EQ(got.Vars, cut >= end2 ? full.Vars : std::vector<std::string>{});
+    EXPECT_EQ(got.Fncs, cut >= end3 ? full.Fncs : std::vector<std::string>{});
+    EXPECT_EQ(got.Usrs, cut == bytes.size() ? full.Usrs : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ListsTest, FilesHoldTheStream) {
+  const std::filesystem::path dir = testkit::TestDir();
+  const std::string file = (dir / "parser.dat").string();
+  TOpenParser p;
+  Fill(p);
+  p.SaveToFile(file);
+  EXPECT_EQ(testkit::ReadFile(file), Saved(p));
+  TOpenParser fresh;
+  fresh.LoadFrimFile(file);
+  EXPECT_EQ(ListsOf(fresh), ListsOf(p));
+
+  const std::string missing = (dir / "fehlt.dat").string();
+  TOpenParser other;
+  EXPECT_EQ(other.Execute("1"), 1);  // the position line then names the end token: 2 - 1
+  try {
+    other.LoadFrimFile(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const TParserError& e) {
+    EXPECT_EQ(e.what(), At("Datei: " + missing + " nicht vorhanden", 1));
+  }
+  const std::string unwritable = (dir / "kein" / "ordner.dat").string();
+  try {
+    other.SaveToFile(unwritable);
+    ADD_FAILURE() << "no error";
+  } catch (const TParserError& e) {
+    EXPECT_EQ(e.what(), At("Datei: " + unwritable + " kann nicht geschrieben werden", 1));
+  }
+}
+
+}  // namespace

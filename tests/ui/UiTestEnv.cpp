@@ -1,5 +1,0 @@
-#include "tests/ui/UiTestApp.h"
-
-namespace {
-::testing::Environment* const gUiApp = ::testing::AddGlobalTestEnvironment(new TUiAppEnvironment);
-}  // namespace
