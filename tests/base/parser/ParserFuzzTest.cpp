@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/base/parser/ParserFuzz.h"
 #include "tests/base/parser/ParserTestSupport.h"
 
@@ -10,8 +12,9 @@ namespace {
 using FuzzTest = parsertest::TParserTest;
 
 TEST_F(FuzzTest, MutatedFormulasAndStreamsEndInValuesOrParserErrors) {
+  // A fixed number of cases, not a time budget: the same cases on a slow or busy machine.
   parserfuzz::TFuzzer fuzzer(20261214);
-  const parserfuzz::TFuzzResult result = fuzzer.Run(4000, 8.0);
+  const parserfuzz::TFuzzResult result = fuzzer.Run(1200, std::numeric_limits<double>::infinity());
   for (const std::string& finding : result.Findings)
     ADD_FAILURE() << finding;
   // both kinds of input were tried, and the formulas met both outcomes

@@ -14,6 +14,7 @@
 
 #include "base/ui/VclControl.h"
 #include "tests/controls/objtree/ObjTreeTestSupport.h"
+#include "tests/support/EventWait.h"
 
 namespace {
 
@@ -136,8 +137,7 @@ TEST_F(ObjTreeTest, MouseMoveHidesTheHintUntilTheMouseRests) {
   // Without a hint text the hints stay off after the pause, until showHint is written.
   MoveMouse(Vst(), QPoint(11, 5));
   EXPECT_EQ(Tree->HintTimer()->interval(), 70);
-  QTest::qWait(150);
-  EXPECT_FALSE(Tree->HintTimer()->isActive());
+  EXPECT_TRUE(testkit::WaitFor([&] { return !Tree->HintTimer()->isActive(); }));
   EXPECT_FALSE(Tree->showHint());
   Tree->SetshowHint(true);
   EXPECT_TRUE(Tree->showHint());
@@ -145,8 +145,7 @@ TEST_F(ObjTreeTest, MouseMoveHidesTheHintUntilTheMouseRests) {
   Tree->SetHint(QStringLiteral("Baum"));
   MoveMouse(Vst(), QPoint(12, 5));
   EXPECT_FALSE(Tree->showHint());
-  QTest::qWait(150);
-  EXPECT_TRUE(Tree->showHint());
+  EXPECT_TRUE(testkit::WaitFor([&] { return Tree->showHint(); }));
 }
 
 TEST_F(ObjTreeTest, PerItemHintsKeepWorking) {
@@ -159,8 +158,7 @@ TEST_F(ObjTreeTest, PerItemHintsKeepWorking) {
     Text = QStringLiteral("Rechner ") + QString::fromStdString(Item->GetName());
   };
   MoveMouse(Vst(), CentreOf(Vst(), a));
-  QTest::qWait(150);
-  EXPECT_TRUE(Tree->showHint());
+  EXPECT_TRUE(testkit::WaitFor([&] { return Tree->showHint(); }));
   EXPECT_EQ(Hint(Vst()), QStringLiteral("Rechner A"));
 }
 
