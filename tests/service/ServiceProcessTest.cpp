@@ -188,6 +188,14 @@ TEST_F(ServiceProcess, APortInUseIsAFailedStart) {
 
 TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {
   const fs::path unit = FUnits / "juxA.service";
+  const std::string hidden = testkit::FolderHiddenFromServices(JUX_ADMIN_EXE);
+  if (!hidden.empty()) {
+    EXPECT_GT(RunWithUnitDir(QStringLiteral("--install")), 0);
+    EXPECT_THAT(FProc.readAllStandardError().toStdString(), HasSubstr("liegt unter " + hidden));
+    EXPECT_FALSE(fs::exists(unit));
+    GTEST_SKIP() << "juxAdmin lies under " << hidden
+                 << ", which the service could not see: only the refusal was tested";
+  }
 
   EXPECT_EQ(RunWithUnitDir(QStringLiteral("--install")), 0)
       << FProc.readAllStandardError().toStdString();
@@ -221,6 +229,8 @@ TEST_F(ServiceProcess, TheInstalledUnitPassesSystemdsChecks) {
   const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
   if (analyze.isEmpty())
     GTEST_SKIP() << "systemd-analyze is missing (package systemd, which scripts/setup.sh installs)";
+  if (const std::string hidden = testkit::FolderHiddenFromServices(JUX_ADMIN_EXE); !hidden.empty())
+    GTEST_SKIP() << "juxAdmin lies under " << hidden << ", where --install refuses it";
   ASSERT_EQ(RunWithUnitDir(QStringLiteral("--install")), 0)
       << FProc.readAllStandardError().toStdString();
   const QString unit = QString::fromStdString((FUnits / "juxA.service").string());

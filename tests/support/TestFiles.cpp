@@ -42,4 +42,15 @@ fs::path TestDir(const std::string& Name) {
   return dir;
 }
 
+std::string FolderHiddenFromServices(const fs::path& Program) {
+  std::error_code ec;
+  fs::path path = fs::canonical(Program, ec);
+  if (ec) path = Program;
+  for (const char* folder : {"/home", "/root", "/run/user", "/tmp", "/var/tmp"}) {
+    const fs::path rel = path.lexically_relative(folder);
+    if (!rel.empty() && *rel.begin() != "..") return folder;
+  }
+  return {};
+}
+
 }  // namespace testkit

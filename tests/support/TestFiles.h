@@ -18,4 +18,10 @@ void WriteFile(const std::filesystem::path& File, std::string_view Bytes);
 // with anything but letters, digits and points made '_' (parameterised names hold '/').
 std::filesystem::path TestDir(const std::string& Name = {});
 
+// The folder of the home and temporary folders (/home, /root, /run/user, /tmp, /var/tmp) that
+// holds Program (links resolved), empty when none does. A sandboxed service cannot see those, so
+// --install refuses a program there: a checkout under a home folder tests that refusal instead of
+// the installation.
+std::string FolderHiddenFromServices(const std::filesystem::path& Program);
+
 }  // namespace testkit

@@ -170,6 +170,15 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
   TFakeService service;
   std::ostringstream out, err;
   const QStringList prog{QCoreApplication::applicationFilePath()};
+  const std::string hidden = testkit::FolderHiddenFromServices(prog.front().toStdString());
+  if (!hidden.empty()) {
+    EXPECT_EQ(RunDaemon(service, prog + QStringList{"--install"}, out, err), DaemonExitFailure);
+    EXPECT_THAT(err.str(), HasSubstr("liegt unter " + hidden));
+    EXPECT_FALSE(fs::exists(dir / "fakeD.service"));
+    ::unsetenv("JUX_SYSTEMD_UNIT_DIR");
+    GTEST_SKIP() << "the test program lies under " << hidden
+                 << ", which the service could not see: only the refusal was tested";
+  }
 
   EXPECT_EQ(RunDaemon(service, prog + QStringList{"--install"}, out, err), DaemonExitOK)
       << err.str();
