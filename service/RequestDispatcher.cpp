@@ -141,6 +141,18 @@ struct TDispatch {
     return answer;
   }
 
+  // A request about one module of a workstation: the handler's answer, logged with the module.
+  template <class TRequestPayload, class TReplyPayload>
+  TAnswer ModulAnswer(THandlerReply<TReplyPayload> (TjuxA::*Handler)(const TjuxARegisterAccess&,
+                                                                     const TRequestPayload&),
+                      const TRequestPayload& r, std::string_view Tag) const {
+    const auto a = Call(Handler, r);
+    return {a.iError,
+            a.Reply,
+            LogLine(a.iError, Tag, ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
+            {}};
+  }
+
   TAnswer operator()(const TPingRequest& r) const {
     const auto a = Call(&TjuxA::GotPing, r);
     // a ping is always answered as successful
@@ -148,12 +160,7 @@ struct TDispatch {
   }
 
   TAnswer operator()(const TPingModulIsOkRequest& r) const {
-    const auto a = Call(&TjuxA::GetPingModulIsOK, r);
-    return {a.iError,
-            a.Reply,
-            LogLine(a.iError, kTagModulOk,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
-            {}};
+    return ModulAnswer(&TjuxA::GetPingModulIsOK, r, kTagModulOk);
   }
 
   TAnswer operator()(const TMeldeRechnerRequest& r) const {
@@ -206,21 +213,11 @@ struct TDispatch {
   }
 
   TAnswer operator()(const TMeldeModulAnRequest& r) const {
-    const auto a = Call(&TjuxA::MeldeModulAn, r);
-    return {a.iError,
-            a.Reply,
-            LogLine(a.iError, kTagModulAn,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
-            {}};
+    return ModulAnswer(&TjuxA::MeldeModulAn, r, kTagModulAn);
   }
 
   TAnswer operator()(const TMeldeModulAbRequest& r) const {
-    const auto a = Call(&TjuxA::MeldeModulAb, r);
-    return {a.iError,
-            a.Reply,
-            LogLine(a.iError, kTagModulAb,
-                    ModulRest(r.sRechnerName, r.ApplHandle, r.iModul, r.iVersion)),
-            {}};
+    return ModulAnswer(&TjuxA::MeldeModulAb, r, kTagModulAb);
   }
 
   // The workstation list, made again only when a workstation came or went since it was made.
