@@ -21,6 +21,23 @@ add_library(jux_test_options INTERFACE)
 target_compile_options(jux_test_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og>
                                                   $<$<CONFIG:RelWithDebInfo>:-g1>)
 
+# The source files of a test program are compiled as one unit (a unity build): each file spends
+# most of its compile time on the same GoogleTest and Qt headers, so parsing them once per program
+# instead of once per file saves a third of the tests' compile time. The files of a program keep
+# their helpers apart (no two define the same name at file scope). Inside the unit the fixtures in
+# anonymous namespaces are not in the main file any more, which GCC's -Wsubobject-linkage reports;
+# for a test program that is no fault. JUX_UNITY_TESTS=OFF compiles file by file (quicker when
+# editing one file of a large test program).
+option(JUX_UNITY_TESTS "Compile each test program's files as one unit" ON)
+function(jux_test_unity name)
+  if(JUX_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 function(jux_add_test_objects name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
@@ -38,6 +55,7 @@ function(jux_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE jux_test_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  jux_test_unity(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(sandbox ${JUX_SANDBOX_ROOT}/${name})
   # Unset what the caller's shell may carry, then set the sandbox and the test's own variables.

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  lld  # the linker (CMakeLists.txt: JUX_LLD)
   clang-format  # the formatting check of CI (scripts/check-format.sh)
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev

@@ -12,6 +12,7 @@
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/integration/IntegrationSupport.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/Texts.h"
 
 TEST(IntegrationReplyKeyReport, TheLibraryReportsAKeyThatIsNoneOnce) {
   TestCoreApplication();
@@ -32,10 +33,7 @@ TEST(IntegrationReplyKeyReport, TheLibraryReportsAKeyThatIsNoneOnce) {
   const std::string report =
       "ReplyKey: JUX_ADMIN_REPLY_KEY ungültig (7 Bytes; verlangt sind genau 12 druckbare "
       "ASCII-Zeichen), es gilt der Standardschlüssel\n";
-  std::size_t count = 0;
-  for (std::size_t at = err.find(report); at != std::string::npos; at = err.find(report, at + 1))
-    ++count;
-  EXPECT_EQ(count, 1u) << err;
+  EXPECT_EQ(testkit::CountOf(err, report), 1) << err;
   EXPECT_EQ(err.find("zu kurz"), std::string::npos) << err;
   EXPECT_EQ(service->Stop(), 0);
 }

@@ -15,10 +15,13 @@
 
 #include "platform/crash/CrashReport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Texts.h"
 
 using ::testing::HasSubstr;
 
 namespace {
+
+using testkit::CountOf;
 
 namespace fs = std::filesystem;
 
@@ -42,13 +45,6 @@ TRun RunChild(const char* Mode, const fs::path& StateHome) {
   return {child.exitStatus() == QProcess::CrashExit, child.exitCode()};
 }
 
-int Count(const std::string& Text, const std::string& Part) {
-  int n = 0;
-  for (auto at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
-    ++n;
-  return n;
-}
-
 TEST(CrashChild, FatalSignalLeavesOneReportAndEndsWithTheSignal) {
   struct TCase {
     const char* Mode;
@@ -67,7 +63,7 @@ TEST(CrashChild, FatalSignalLeavesOneReportAndEndsWithTheSignal) {
     EXPECT_TRUE(first.Crashed) << c.Mode;
     EXPECT_EQ(first.Signal, c.Signal) << c.Mode;
     const std::string report = testkit::ReadFile(folder / CrashReportFileName);
-    EXPECT_EQ(Count(report, CrashReportHeader), 1) << c.Mode;
+    EXPECT_EQ(CountOf(report, CrashReportHeader), 1) << c.Mode;
     EXPECT_THAT(report, HasSubstr("Meldung: In der Anwendung ist ein Fehler aufgetreten.\n"));
     EXPECT_THAT(report, HasSubstr(std::string("Fehler: ") + c.What + "\n"));
     EXPECT_THAT(report, HasSubstr(c.Function)) << report;

@@ -33,6 +33,7 @@
 #include "tests/support/DlgCapture.h"
 #include "tests/support/FakeSystemApi.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Texts.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -40,6 +41,8 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
+
+using testkit::CountOf;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -55,13 +58,6 @@ void CaptureBox(const QString& Text) {
 // One place that fails, so that the same text makes the same report.
 __attribute__((noinline, noipa)) void Fail(const std::string& Text) {
   CrashReportException(std::runtime_error(Text));
-}
-
-int Count(const std::string& Text, const std::string& Part) {
-  int n = 0;
-  for (auto at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
-    ++n;
-  return n;
 }
 
 // Notes, when the mail program runs, whether the send box is up; keeps what the attachments hold
@@ -171,7 +167,7 @@ TEST_F(CrashReporterTest, DialogButtonsTextsFocusAndDetails) {
   Fail("kaputt");
   EXPECT_TRUE(checked);
   EXPECT_THAT(Messages, ElementsAre("In der Anwendung ist ein Fehler aufgetreten."));
-  EXPECT_EQ(Count(Report(), "Fehler: std::runtime_error: kaputt\n"), 1) << "saved automatically";
+  EXPECT_EQ(CountOf(Report(), "Fehler: std::runtime_error: kaputt\n"), 1) << "saved automatically";
   EXPECT_EQ(Closed, 0);
   EXPECT_TRUE(Api.Ran.empty()) << "nothing is sent by itself";
 }
@@ -188,7 +184,7 @@ TEST_F(CrashReporterTest, RepeatedReportIsNeitherShownNorSavedAgain) {
       Fail("doppelt");
     Fail("anders");
     EXPECT_EQ(Messages.size(), 2u) << round;
-    EXPECT_EQ(Count(Report(), CrashReportHeader), 2) << round;
+    EXPECT_EQ(CountOf(Report(), CrashReportHeader), 2) << round;
   }
 }
 
@@ -223,7 +219,7 @@ TEST_F(CrashReporterTest, SendHandsCopyReportFileAndScreenshotToTheMailProgramAn
     const auto reports = SplitCrashReports(Report());
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(testkit::ReadFile(copy), reports.back()) << "the copy is the report alone";
-    EXPECT_EQ(Count(Report(), CrashReportHeader), n) << "the report file stays after sending";
+    EXPECT_EQ(CountOf(Report(), CrashReportHeader), n) << "the report file stays after sending";
     const QImage image(QString::fromStdString(shot));
     EXPECT_EQ(image.depth(), 8);
     EXPECT_EQ(image.size(), window.size() * window.devicePixelRatioF());
@@ -243,9 +239,9 @@ TEST_F(CrashReporterTest, ReportsSavedBeforeGoWithTheNextMail) {
   Fail("dann gesendet");
   ASSERT_EQ(Api.AttachedTexts.size(), 1u);
   ASSERT_EQ(Api.AttachedTexts[0].size(), 2u) << "this report and the report file";
-  EXPECT_EQ(Count(Api.AttachedTexts[0][0], CrashReportHeader), 1);
+  EXPECT_EQ(CountOf(Api.AttachedTexts[0][0], CrashReportHeader), 1);
   EXPECT_THAT(Api.AttachedTexts[0][0], HasSubstr("dann gesendet"));
-  EXPECT_EQ(Count(Api.AttachedTexts[0][1], CrashReportHeader), 2);
+  EXPECT_EQ(CountOf(Api.AttachedTexts[0][1], CrashReportHeader), 2);
   EXPECT_THAT(Api.AttachedTexts[0][1], HasSubstr("zuerst gespeichert"));
 }
 
@@ -421,7 +417,7 @@ TEST_F(CrashReporterTest, SaveAppendsTheReportWhereTheUserChooses) {
     asked.OnShow(&shown);
     EXPECT_EQ(shown.objectName(), QStringLiteral("SaveAssistant")) << c.What;
     EXPECT_EQ(asked.FileName, QStringLiteral("bugreport.txt")) << c.What;
-    EXPECT_EQ(Count(testkit::ReadFile(c.Target), CrashReportHeader), c.InTarget) << c.What;
+    EXPECT_EQ(CountOf(testkit::ReadFile(c.Target), CrashReportHeader), c.InTarget) << c.What;
   }
 }
 
@@ -445,7 +441,7 @@ TEST_F(CrashReporterTest, NonInteractiveModeAnswersWithoutDialog) {
     EXPECT_EQ(Messages.size(), c.Dialogs) << c.Mode;
     EXPECT_EQ(Api.Ran.size(), c.Mails) << c.Mode;
     EXPECT_EQ(Closed, c.Closed) << c.Mode;
-    EXPECT_EQ(Count(Report(), CrashReportHeader), n) << c.Mode << ": saved in every mode";
+    EXPECT_EQ(CountOf(Report(), CrashReportHeader), n) << c.Mode << ": saved in every mode";
   }
 }
 
@@ -461,10 +457,10 @@ TEST_F(CrashReporterTest, FreezeIsSavedAndShownOnceWhenTheProgramAnswersAgain) {
   Install(150ms);
   BlockThenAnswer(900ms);
   EXPECT_THAT(Messages, ElementsAre("Die Anwedung reagiert nicht mehr."));
-  EXPECT_EQ(Count(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1);
+  EXPECT_EQ(CountOf(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1);
   BlockThenAnswer(900ms);
   EXPECT_EQ(Messages.size(), 1u) << "the same freeze again is a repeat";
-  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+  EXPECT_EQ(CountOf(Report(), CrashReportHeader), 1);
 }
 
 TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
@@ -509,11 +505,11 @@ TEST_F(CrashReporterTest, ProgramsSinkHandsExceptionsToTheReporter) {
   // a raised object that is no exception: the prefix alone, no report
   ReportException("Set_FilterAll: ", std::make_exception_ptr(42));
   EXPECT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+  EXPECT_EQ(CountOf(Report(), CrashReportHeader), 1);
   // without the reporter the sink only shows the message
   UninstallCrashReporter();
   ReportException("X: ", std::make_exception_ptr(std::runtime_error("ohne")));
-  EXPECT_EQ(Count(Report(), CrashReportHeader), 1);
+  EXPECT_EQ(CountOf(Report(), CrashReportHeader), 1);
 }
 
 // The dialog and the box at this run's scale, for a look; their parts fit and do not overlap.
