@@ -23,7 +23,7 @@ target_compile_options(jux_test_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og
 
 # The source files of a test program are compiled as one unit (a unity build): each file spends
 # most of its compile time on the same GoogleTest and Qt headers, so parsing them once per program
-# instead of once per file saves a third of the tests' compile time. The files of a program keep
+# instead of once per file saves two fifths of the tests' compile time. The files of a program keep
 # their helpers apart (no two define the same name at file scope). Inside the unit the fixtures in
 # anonymous namespaces are not in the main file any more, which GCC's -Wsubobject-linkage reports;
 # for a test program that is no fault. JUX_UNITY_TESTS=OFF compiles file by file (quicker when
