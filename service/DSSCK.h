@@ -12,8 +12,9 @@
 // dispatcher's around each handler, or that of the operations below that take the lock
 // themselves. A failure of a handler is reported as "TjuxA.<handler>: <message>". The register's
 // operations catch their own failures (reported as "TRechnerModulContainer.<operation>: ...") and
-// give false. Either way the request is answered with an empty payload and result 2 (a ping with
-// 1 and, when only the register failed, the version, as always).
+// give false; the workstation data and the time-out check, which are the service's own, leave
+// theirs to the handler. Either way the request is answered with an empty payload and result 2 (a
+// ping with 1 and, when only the register failed, the version, as always).
 
 #include <chrono>
 #include <cstdint>

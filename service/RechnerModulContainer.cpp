@@ -379,28 +379,24 @@ bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName,
   dtAnmeldeZeit = 0;
   dtTimeOut = 0;
   sListeModule.clear();
-  return RunNamed("TRechnerModulContainer.GetDataFromRechner", [&] {
-    const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
-    if (!r) return false;
-    dtAnmeldeZeit = r->dtAnmeldeZeit;
-    dtTimeOut = RemainingTimeOut(r->PingMono);
-    return GetListeModuleByRechnerName(sRechnerName, ApplHandle, sListeModule);
-  });
+  const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
+  if (!r) return false;
+  dtAnmeldeZeit = r->dtAnmeldeZeit;
+  dtTimeOut = RemainingTimeOut(r->PingMono);
+  return GetListeModuleByRechnerName(sRechnerName, ApplHandle, sListeModule);
 }
 
 int TRechnerModulContainer::RemoveTimedOutRechner() {
+  // what can fail comes first: the pass below fails nowhere
+  const auto staleBefore = FClock.Monotonic() - FTimeOut;
   int removed = 0;
-  RunNamed("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
-    const auto staleBefore = FClock.Monotonic() - FTimeOut;
-    // one pass: each workstation looks its entries up by name and handle
-    std::erase_if(lRechner, [&](const std::unique_ptr<TRechnerItem>& r) {
-      if (r->PingMono >= staleBefore || EntriesOf(r->FRechnerName, r->FApplHandle)) return false;
-      FRechnerIndex.erase(TNameHandle{r->FRechnerName, r->FApplHandle});
-      ++removed;
-      return true;
-    });
-    if (removed) ++FRechnerGeneration;
+  // one pass: each workstation looks its entries up by name and handle
+  std::erase_if(lRechner, [&](const std::unique_ptr<TRechnerItem>& r) {
+    if (r->PingMono >= staleBefore || EntriesOf(r->FRechnerName, r->FApplHandle)) return false;
+    FRechnerIndex.erase(TNameHandle{r->FRechnerName, r->FApplHandle});
+    ++removed;
     return true;
   });
+  if (removed) ++FRechnerGeneration;
   return removed;
 }

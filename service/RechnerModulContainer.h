@@ -157,13 +157,16 @@ class TRechnerModulContainer {
                         std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
 
   // What the service's data request on one workstation answers: its log-on time, remaining
-  // time-out and running-module records; false (and zeros) when it is not registered.
+  // time-out and running-module records; false (and zeros) when it is not registered. The
+  // service's own routine: no name of its own, a failure is its caller's (the module records
+  // stay the register's operation, reported under its name).
   bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
                           TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
                           std::string& sListeModule);
 
   // The one-minute check: removes every stale workstation that runs no entry any more.
-  // Returns how many were removed.
+  // Returns how many were removed. The service's own routine: no name of its own, a failure is
+  // its caller's, and nothing is removed then.
   int RemoveTimedOutRechner();
 
   // The time-out minus the age, never negative, never more than the time-out (in days).

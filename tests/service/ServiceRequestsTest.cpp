@@ -564,7 +564,7 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
        TGetDataFromRechnerRequest{"PC1", 1},
        seNotOK,
        TGetDataFromRechnerReply{},
-       {"TRechnerModulContainer.GetDataFromRechner" + stopped}},
+       {"TjuxA.GetDataFromRechner" + stopped}},
       // the register's operation catches its failure: the ping goes on to the version
       {"ping: still result 1, with the version",
        TFault::ClockNow,
@@ -649,17 +649,17 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
       << "the failures changed nothing";
 }
 
-// The time-out check reports its failure under the register's operation; the timer still goes on.
+// The time-out check is the service's own routine: its failure is reported under its name and
+// answers false; the timer still goes on.
 TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
   FLog.Mark();
   FClock.Fail(TFailingClock::TFail::Monotonic);
-  // The register's operation catches and reports its own failure; the check itself went through.
-  EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
+  EXPECT_FALSE(FService->CheckTimerOutForRechnerPingTime());
   FService->TimerTimeOutTimer();
   FClock.Fail(TFailingClock::TFail::None);
   EXPECT_TRUE(FService->TimerTimeOut()->isActive()) << "the timer runs again after a failed check";
   const std::string line =
-      std::string("TRechnerModulContainer.RemoveTimedOutRechner: ") + TFailingClock::Message;
+      std::string("TjuxA.CheckTimerOutForRechnerPingTime: ") + TFailingClock::Message;
   EXPECT_EQ(FLog.Take(), (std::vector<std::string>{line, line}));
 }
 
