@@ -322,8 +322,10 @@ bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64
 bool TRechnerModulContainer::GetListeRechner(std::string& sListeRechner) {
   sListeRechner.clear();
   return RunNamed("TRechnerModulContainer.GetListeRechner", [&] {
-    for (const auto& r : lRechner)
+    for (const auto& r : lRechner) {
+      if (FBeforeListLine) FBeforeListLine();
       AppendRechnerListLine(sListeRechner, r->FRechnerName, r->FApplHandle);
+    }
     return true;
   });
 }
@@ -365,6 +367,7 @@ bool TRechnerModulContainer::GetDataFromModul(uint8_t iModul, uint8_t iVersion,
     const auto it = FModulIndex.find(static_cast<uint16_t>(iModul << 8 | iVersion));
     if (it == FModulIndex.end()) return true;
     for (const TItemLaufendesModul* m : it->second) {
+      if (FBeforeListLine) FBeforeListLine();
       ++iAnzahlVerwendet;
       AppendRechnerListLine(sListeRechner, m->FRechnerName, m->FApplHandle);
       AppendDateTime(sListeAnmeldeZeiten, m->dtAnmeldeZeit);

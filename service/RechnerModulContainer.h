@@ -17,11 +17,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
@@ -179,6 +181,10 @@ class TRechnerModulContainer {
   uint64_t RechnerListGeneration() const { return FRechnerGeneration; }
   uint64_t ModulListGeneration() const { return FModulGeneration; }
 
+  // Seam for tests: called before each line of the workstation list or of a module's data is
+  // added; what it throws fails the list as a refused allocation would.
+  void SetBeforeListLine(std::function<void()> Hook) { FBeforeListLine = std::move(Hook); }
+
   // Whether the workstation is registered. No name of its own: a failure is its caller's.
   bool HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
 
@@ -266,4 +272,5 @@ class TRechnerModulContainer {
   uint64_t FNextSeq = 0;
   uint64_t FRechnerGeneration = 0;
   uint64_t FModulGeneration = 0;
+  std::function<void()> FBeforeListLine;
 };

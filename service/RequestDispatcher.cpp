@@ -194,8 +194,8 @@ struct TDispatch {
       return true;
     });
     TSharedList answer;
-    if (!known) {
-      // the guard has reported the failure: result 2, empty payload, as a handler's failure
+    if (!known || (made && made->iError != seOK)) {
+      // as a handler's failure: result 2, empty payload; a list cut short is kept nowhere
       answer.Payload = SharedPayload(TGetDataFromModulReply{});
     } else if (made) {
       if (C.Modul.size() >= kModulCacheEntries) C.Modul.clear();
@@ -231,8 +231,9 @@ struct TDispatch {
       if (!list.Valid || list.Generation != generation) made = S.GetListeRechner(reg, r);
       return true;
     });
-    if (!known) return {seNotOK, TGetListeRechnerReply{}, {}, {}};
-    if (made) list = {true, generation, made->iError, 0, SharedPayload(made->Reply)};
+    // as a handler's failure: result 2, empty payload; a list cut short is kept nowhere
+    if (!known || (made && made->iError != seOK)) return {seNotOK, TGetListeRechnerReply{}, {}, {}};
+    if (made) list = {true, generation, seOK, 0, SharedPayload(made->Reply)};
     return {list.iError, {}, {}, list.Payload};
   }
 };

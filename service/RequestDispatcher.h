@@ -5,7 +5,8 @@
 //
 // Thread: the service thread alone. The register lock is taken for each handler call alone,
 // never while the reply is built or the line logged. The lists are built once per change of the
-// register and their bytes shared by every reply that carries them.
+// register and their bytes shared by every reply that carries them; a list whose building failed
+// is answered as a failed handler is, and not kept.
 
 #include <QByteArray>
 
