@@ -1,5 +1,5 @@
 #pragma once
-// The service's answer to a request frame: the handler of the service object for its message,
+// The service's answer to a request frame: the service's handler for its message,
 // the reply's bytes, and the one log line per answered message. No sockets: the socket server
 // hands each complete frame over and sends what comes back.
 //
@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class TjuxA;
+class IRequestHandler;
 struct TFrameView;
 struct TSharedListCaches;
 
@@ -26,7 +26,7 @@ struct TOutgoingReply {
 class TRequestDispatcher {
  public:
   // Where: the routine a failure while answering is reported under (the socket server's read).
-  TRequestDispatcher(TjuxA& Service, const char* Where);
+  TRequestDispatcher(IRequestHandler& Service, const char* Where);
   ~TRequestDispatcher();
   TRequestDispatcher(const TRequestDispatcher&) = delete;
   TRequestDispatcher& operator=(const TRequestDispatcher&) = delete;
@@ -36,7 +36,7 @@ class TRequestDispatcher {
   std::optional<TOutgoingReply> AnswerFrame(const TFrameView& Frame);
 
  private:
-  TjuxA& FService;
+  IRequestHandler& FService;
   const char* FWhere;
   std::unique_ptr<TSharedListCaches> FCaches;
 };
