@@ -31,7 +31,6 @@
 #include "service/RequestHandler.h"
 
 class QTimer;
-class TRechnerModulContainer;
 class TSocketServerJUX;
 struct TSocketServerLimits;
 
