@@ -1,6 +1,7 @@
 #pragma once
 // The service object of juxAdmin: owns the register, the socket server and the one-minute
-// time-out timer, and offers the request handlers that the dispatcher calls.
+// time-out timer, and offers the request handlers, which it hands to its socket server's
+// dispatcher as an IRequestHandler.
 //
 // Threads (see platform/daemon/Daemon.h): ServiceCreate, the timer and ServiceDestroy run in the
 // main thread; ServiceStart, the dispatcher and ServiceStop in the service thread. The register
@@ -12,8 +13,9 @@
 // dispatcher's around each handler, or that of the operations below that take the lock
 // themselves. A failure of a handler is reported as "TjuxA.<handler>: <message>". The register's
 // operations catch their own failures (reported as "TRechnerModulContainer.<operation>: ...") and
-// give false. Either way the request is answered with an empty payload and result 2 (a ping with
-// 1 and, when only the register failed, the version, as always).
+// give false; the workstation data and the time-out check, which are the service's own, leave
+// theirs to the handler. Either way the request is answered with an empty payload and result 2 (a
+// ping with 1 and, when only the register failed, the version, as always).
 
 #include <chrono>
 #include <cstdint>
@@ -26,9 +28,9 @@
 #include "platform/daemon/Daemon.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/Locked.h"
+#include "service/RequestHandler.h"
 
 class QTimer;
-class TRechnerModulContainer;
 class TSocketServerJUX;
 struct TSocketServerLimits;
 
@@ -72,21 +74,7 @@ TjuxAOptions juxAOptionsFromEnvironment();
 // What the socket server is given of the options.
 TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options);
 
-// What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
-struct TjuxARegister {
-  std::unique_ptr<TRechnerModulContainer> RMC;
-};
-using TjuxARegisterAccess = TLocked<TjuxARegister>::TAccess;
-
-// What a handler gives: the reply's result byte and payload. As a guard's neutral result: result
-// 2 with an empty payload.
-template <class TReplyPayload>
-struct THandlerReply {
-  TSocketErrorCode iError = seNotOK;
-  TReplyPayload Reply{};
-};
-
-class TjuxA : public TDaemonService {
+class TjuxA : public TDaemonService, public IRequestHandler {
  public:
   explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
   ~TjuxA() override;
@@ -112,30 +100,29 @@ class TjuxA : public TDaemonService {
   // Refreshes the sign of life of a registered workstation only; gives the service's file
   // version. Result 1.
   THandlerReply<TPingReply> GotPing(const TjuxARegisterAccess& Register,
-                                    const TPingRequest& Request);
-  THandlerReply<TPingModulIsOkReply> GetPingModulIsOK(const TjuxARegisterAccess& Register,
-                                                      const TPingModulIsOkRequest& Request);
+                                    const TPingRequest& Request) override;
+  THandlerReply<TPingModulIsOkReply> GetPingModulIsOK(
+      const TjuxARegisterAccess& Register, const TPingModulIsOkRequest& Request) override;
   THandlerReply<TMeldeRechnerReply> MeldeRechnerAn(const TjuxARegisterAccess& Register,
-                                                   const TMeldeRechnerRequest& Request);
+                                                   const TMeldeRechnerRequest& Request) override;
   THandlerReply<TMeldeRechnerReply> MeldeRechnerAb(const TjuxARegisterAccess& Register,
-                                                   const TMeldeRechnerRequest& Request);
+                                                   const TMeldeRechnerRequest& Request) override;
   THandlerReply<TGetDataFromRechnerReply> GetDataFromRechner(
-      const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request);
-  THandlerReply<TGetDataFromModulReply> GetDataFromModul(const TjuxARegisterAccess& Register,
-                                                         const TGetDataFromModulRequest& Request);
+      const TjuxARegisterAccess& Register, const TGetDataFromRechnerRequest& Request) override;
+  THandlerReply<TGetDataFromModulReply> GetDataFromModul(
+      const TjuxARegisterAccess& Register, const TGetDataFromModulRequest& Request) override;
   THandlerReply<TMeldeModulAnReply> MeldeModulAn(const TjuxARegisterAccess& Register,
-                                                 const TMeldeModulAnRequest& Request);
+                                                 const TMeldeModulAnRequest& Request) override;
   THandlerReply<TMeldeModulAbReply> MeldeModulAb(const TjuxARegisterAccess& Register,
-                                                 const TMeldeModulAbRequest& Request);
-  THandlerReply<TGetListeRechnerReply> GetListeRechner(const TjuxARegisterAccess& Register,
-                                                       const TGetListeRechnerRequest& Request);
+                                                 const TMeldeModulAbRequest& Request) override;
+  THandlerReply<TGetListeRechnerReply> GetListeRechner(
+      const TjuxARegisterAccess& Register, const TGetListeRechnerRequest& Request) override;
   // The workstation list for a caller outside the dispatcher: takes the register lock and is its
   // own guard.
   bool GetListeRechner(std::string& sListeRechner);
-  // The register's change counters of its lists (see TRechnerModulContainer): a list made at one
-  // value is still right while the value stays.
-  uint64_t RechnerListGeneration(const TjuxARegisterAccess& Register) const;
-  uint64_t ModulListGeneration(const TjuxARegisterAccess& Register) const;
+  // The register's change counters of its lists (see TRechnerModulContainer).
+  uint64_t RechnerListGeneration(const TjuxARegisterAccess& Register) const override;
+  uint64_t ModulListGeneration(const TjuxARegisterAccess& Register) const override;
 
   // --- other operations (clear, the check and the timer take the register lock themselves) ---
   bool clear();
@@ -145,8 +132,7 @@ class TjuxA : public TDaemonService {
   // File version of the running program (all 0 when it has none).
   void GetServiceVersion(uint32_t& V1, uint32_t& V2, uint32_t& V3, uint32_t& V4);
 
-  // The only way to the register: the access holds the register lock while it lives.
-  TjuxARegisterAccess LockRegister() { return FRegister.Lock(); }
+  TjuxARegisterAccess LockRegister() override { return FRegister.Lock(); }
   QTimer* TimerTimeOut() const { return FTimerTimeOut.get(); }
   TSocketServerJUX* SocketServer() const { return FServer.get(); }
 

@@ -322,8 +322,10 @@ bool TRechnerModulContainer::MeldeModulAb(const std::string& sRechnerName, int64
 bool TRechnerModulContainer::GetListeRechner(std::string& sListeRechner) {
   sListeRechner.clear();
   return RunNamed("TRechnerModulContainer.GetListeRechner", [&] {
-    for (const auto& r : lRechner)
+    for (const auto& r : lRechner) {
+      if (FBeforeListLine) FBeforeListLine();
       AppendRechnerListLine(sListeRechner, r->FRechnerName, r->FApplHandle);
+    }
     return true;
   });
 }
@@ -365,6 +367,7 @@ bool TRechnerModulContainer::GetDataFromModul(uint8_t iModul, uint8_t iVersion,
     const auto it = FModulIndex.find(static_cast<uint16_t>(iModul << 8 | iVersion));
     if (it == FModulIndex.end()) return true;
     for (const TItemLaufendesModul* m : it->second) {
+      if (FBeforeListLine) FBeforeListLine();
       ++iAnzahlVerwendet;
       AppendRechnerListLine(sListeRechner, m->FRechnerName, m->FApplHandle);
       AppendDateTime(sListeAnmeldeZeiten, m->dtAnmeldeZeit);
@@ -379,28 +382,24 @@ bool TRechnerModulContainer::GetDataFromRechner(const std::string& sRechnerName,
   dtAnmeldeZeit = 0;
   dtTimeOut = 0;
   sListeModule.clear();
-  return RunNamed("TRechnerModulContainer.GetDataFromRechner", [&] {
-    const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
-    if (!r) return false;
-    dtAnmeldeZeit = r->dtAnmeldeZeit;
-    dtTimeOut = RemainingTimeOut(r->PingMono);
-    return GetListeModuleByRechnerName(sRechnerName, ApplHandle, sListeModule);
-  });
+  const TRechnerItem* r = FindRechner(sRechnerName, ApplHandle);
+  if (!r) return false;
+  dtAnmeldeZeit = r->dtAnmeldeZeit;
+  dtTimeOut = RemainingTimeOut(r->PingMono);
+  return GetListeModuleByRechnerName(sRechnerName, ApplHandle, sListeModule);
 }
 
 int TRechnerModulContainer::RemoveTimedOutRechner() {
+  // what can fail comes first: the pass below fails nowhere
+  const auto staleBefore = FClock.Monotonic() - FTimeOut;
   int removed = 0;
-  RunNamed("TRechnerModulContainer.RemoveTimedOutRechner", [&] {
-    const auto staleBefore = FClock.Monotonic() - FTimeOut;
-    // one pass: each workstation looks its entries up by name and handle
-    std::erase_if(lRechner, [&](const std::unique_ptr<TRechnerItem>& r) {
-      if (r->PingMono >= staleBefore || EntriesOf(r->FRechnerName, r->FApplHandle)) return false;
-      FRechnerIndex.erase(TNameHandle{r->FRechnerName, r->FApplHandle});
-      ++removed;
-      return true;
-    });
-    if (removed) ++FRechnerGeneration;
+  // one pass: each workstation looks its entries up by name and handle
+  std::erase_if(lRechner, [&](const std::unique_ptr<TRechnerItem>& r) {
+    if (r->PingMono >= staleBefore || EntriesOf(r->FRechnerName, r->FApplHandle)) return false;
+    FRechnerIndex.erase(TNameHandle{r->FRechnerName, r->FApplHandle});
+    ++removed;
     return true;
   });
+  if (removed) ++FRechnerGeneration;
   return removed;
 }

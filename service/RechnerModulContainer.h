@@ -17,11 +17,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/core/JuxDateTime.h"
@@ -157,13 +159,16 @@ class TRechnerModulContainer {
                         std::string& sListeRechner, std::string& sListeAnmeldeZeiten);
 
   // What the service's data request on one workstation answers: its log-on time, remaining
-  // time-out and running-module records; false (and zeros) when it is not registered.
+  // time-out and running-module records; false (and zeros) when it is not registered. The
+  // service's own routine: no name of its own, a failure is its caller's (the module records
+  // stay the register's operation, reported under its name).
   bool GetDataFromRechner(const std::string& sRechnerName, int64_t ApplHandle,
                           TDateTime& dtAnmeldeZeit, TDateTime& dtTimeOut,
                           std::string& sListeModule);
 
   // The one-minute check: removes every stale workstation that runs no entry any more.
-  // Returns how many were removed.
+  // Returns how many were removed. The service's own routine: no name of its own, a failure is
+  // its caller's, and nothing is removed then.
   int RemoveTimedOutRechner();
 
   // The time-out minus the age, never negative, never more than the time-out (in days).
@@ -175,6 +180,10 @@ class TRechnerModulContainer {
   // value; keep-alives change neither.
   uint64_t RechnerListGeneration() const { return FRechnerGeneration; }
   uint64_t ModulListGeneration() const { return FModulGeneration; }
+
+  // Seam for tests: called before each line of the workstation list or of a module's data is
+  // added; what it throws fails the list as a refused allocation would.
+  void SetBeforeListLine(std::function<void()> Hook) { FBeforeListLine = std::move(Hook); }
 
   // Whether the workstation is registered. No name of its own: a failure is its caller's.
   bool HasRechner(const std::string& sRechnerName, int64_t ApplHandle) const;
@@ -263,4 +272,5 @@ class TRechnerModulContainer {
   uint64_t FNextSeq = 0;
   uint64_t FRechnerGeneration = 0;
   uint64_t FModulGeneration = 0;
+  std::function<void()> FBeforeListLine;
 };

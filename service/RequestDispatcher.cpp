@@ -13,7 +13,7 @@
 #include "platform/sink/ErrorSink.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
-#include "service/DSSCK.h"
+#include "service/RequestHandler.h"
 #include "service/ServiceLog.h"
 
 namespace {
@@ -126,12 +126,12 @@ constexpr std::size_t kModulCacheEntries = 256;
 // result 2 and empty payload, and logged. The register below catches its own failures and says
 // false: whatever the handler had built by then is not sent either.
 struct TDispatch {
-  TjuxA& S;
+  IRequestHandler& S;
   TSharedListCaches& C;
   const char* Where;  // the routine a failure is reported under
 
   template <class TRequestPayload, class TReplyPayload>
-  THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (TjuxA::*Handler)(
+  THandlerReply<TReplyPayload> Call(THandlerReply<TReplyPayload> (IRequestHandler::*Handler)(
                                         const TjuxARegisterAccess&, const TRequestPayload&),
                                     const TRequestPayload& Request) const {
     // The register lock covers the handler alone: the access ends with the call, and on a failure
@@ -143,8 +143,8 @@ struct TDispatch {
 
   // A request about one module of a workstation: the handler's answer, logged with the module.
   template <class TRequestPayload, class TReplyPayload>
-  TAnswer ModulAnswer(THandlerReply<TReplyPayload> (TjuxA::*Handler)(const TjuxARegisterAccess&,
-                                                                     const TRequestPayload&),
+  TAnswer ModulAnswer(THandlerReply<TReplyPayload> (IRequestHandler::*Handler)(
+                          const TjuxARegisterAccess&, const TRequestPayload&),
                       const TRequestPayload& r, std::string_view Tag) const {
     const auto a = Call(Handler, r);
     return {a.iError,
@@ -154,17 +154,18 @@ struct TDispatch {
   }
 
   TAnswer operator()(const TPingRequest& r) const {
-    const auto a = Call(&TjuxA::GotPing, r);
+    const auto a = Call(&IRequestHandler::GotPing, r);
     // a ping is always answered as successful
     return {seOK, a.Reply, LogLine(seOK, kTagPing, RechnerRest(r.sRechnerName, r.ApplHandle)), {}};
   }
 
   TAnswer operator()(const TPingModulIsOkRequest& r) const {
-    return ModulAnswer(&TjuxA::GetPingModulIsOK, r, kTagModulOk);
+    return ModulAnswer(&IRequestHandler::GetPingModulIsOK, r, kTagModulOk);
   }
 
   TAnswer operator()(const TMeldeRechnerRequest& r) const {
-    const auto a = Call(r.bAnmelden ? &TjuxA::MeldeRechnerAn : &TjuxA::MeldeRechnerAb, r);
+    const auto a =
+        Call(r.bAnmelden ? &IRequestHandler::MeldeRechnerAn : &IRequestHandler::MeldeRechnerAb, r);
     return {a.iError,
             a.Reply,
             LogLine(a.iError, r.bAnmelden ? kTagRechnerAn : kTagRechnerAb,
@@ -173,7 +174,7 @@ struct TDispatch {
   }
 
   TAnswer operator()(const TGetDataFromRechnerRequest& r) const {
-    auto a = Call(&TjuxA::GetDataFromRechner, r);
+    auto a = Call(&IRequestHandler::GetDataFromRechner, r);
     return {a.iError, std::move(a.Reply), {}, {}};
   }
 
@@ -194,8 +195,8 @@ struct TDispatch {
       return true;
     });
     TSharedList answer;
-    if (!known) {
-      // the guard has reported the failure: result 2, empty payload, as a handler's failure
+    if (!known || (made && made->iError != seOK)) {
+      // as a handler's failure: result 2, empty payload; a list cut short is kept nowhere
       answer.Payload = SharedPayload(TGetDataFromModulReply{});
     } else if (made) {
       if (C.Modul.size() >= kModulCacheEntries) C.Modul.clear();
@@ -213,11 +214,11 @@ struct TDispatch {
   }
 
   TAnswer operator()(const TMeldeModulAnRequest& r) const {
-    return ModulAnswer(&TjuxA::MeldeModulAn, r, kTagModulAn);
+    return ModulAnswer(&IRequestHandler::MeldeModulAn, r, kTagModulAn);
   }
 
   TAnswer operator()(const TMeldeModulAbRequest& r) const {
-    return ModulAnswer(&TjuxA::MeldeModulAb, r, kTagModulAb);
+    return ModulAnswer(&IRequestHandler::MeldeModulAb, r, kTagModulAb);
   }
 
   // The workstation list, made again only when a workstation came or went since it was made.
@@ -231,8 +232,9 @@ struct TDispatch {
       if (!list.Valid || list.Generation != generation) made = S.GetListeRechner(reg, r);
       return true;
     });
-    if (!known) return {seNotOK, TGetListeRechnerReply{}, {}, {}};
-    if (made) list = {true, generation, made->iError, 0, SharedPayload(made->Reply)};
+    // as a handler's failure: result 2, empty payload; a list cut short is kept nowhere
+    if (!known || (made && made->iError != seOK)) return {seNotOK, TGetListeRechnerReply{}, {}, {}};
+    if (made) list = {true, generation, seOK, 0, SharedPayload(made->Reply)};
     return {list.iError, {}, {}, list.Payload};
   }
 };
@@ -252,7 +254,7 @@ QByteArray ReplyHeader(const TRequestID& RequestID, uint8_t iID, TSocketErrorCod
 
 }  // namespace
 
-TRequestDispatcher::TRequestDispatcher(TjuxA& Service, const char* Where)
+TRequestDispatcher::TRequestDispatcher(IRequestHandler& Service, const char* Where)
     : FService(Service), FWhere(Where), FCaches(std::make_unique<TSharedListCaches>()) {}
 
 TRequestDispatcher::~TRequestDispatcher() = default;

@@ -117,7 +117,7 @@ class TSocketServerJUX::TEndOfStreamWatch : public QObject {
   QTcpSocket& FSocket;
 };
 
-TSocketServerJUX::TSocketServerJUX(TjuxA& Service1, std::optional<uint16_t> Port,
+TSocketServerJUX::TSocketServerJUX(IRequestHandler& Service1, std::optional<uint16_t> Port,
                                    std::string ListenAddress, TSocketServerLimits Limits)
     : FObjMain(Service1),
       FPort(0),

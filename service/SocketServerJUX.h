@@ -36,7 +36,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
-class TjuxA;
+class IRequestHandler;
 class TRequestDispatcher;
 struct TOutgoingReply;
 
@@ -65,8 +65,8 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // create: keeps the service object, takes Port (none: GetSocketPort()) and logs
   // "Port:  <port>".
   // ListenAddress: the address to listen on; empty: every address.
-  TSocketServerJUX(TjuxA& Service1, std::optional<uint16_t> Port, std::string ListenAddress,
-                   TSocketServerLimits Limits);
+  TSocketServerJUX(IRequestHandler& Service1, std::optional<uint16_t> Port,
+                   std::string ListenAddress, TSocketServerLimits Limits);
   ~TSocketServerJUX() override;
   TSocketServerJUX(const TSocketServerJUX&) = delete;
   TSocketServerJUX& operator=(const TSocketServerJUX&) = delete;
@@ -135,7 +135,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Deletes the listening socket and its timers.
   void DeleteListener();
 
-  TjuxA& FObjMain;
+  IRequestHandler& FObjMain;
   uint16_t FPort;
   std::string FListenAddress;
   TSocketServerLimits FLimits;

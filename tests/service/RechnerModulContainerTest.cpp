@@ -517,7 +517,6 @@ TEST(RechnerModulContainer, StaleOnlyWhenSilentForMoreThanTheTimeOut) {
 TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
   using TFail = TFailingClock::TFail;
   std::string out;
-  TDateTime logOn = 0, timeOut = 0;
   struct Case {
     const char* operation;
     TFail fail;
@@ -529,12 +528,8 @@ TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
        [](auto& reg) { return int(reg.CanStartModul("PC1", 1, M, V, true)); }},
       {"DoStartAndRegister", TFail::Now,
        [](auto& reg) { return int(reg.CanStartModul("NEU", 9, M, V, true)); }},
-      {"GetDataFromRechner", TFail::Monotonic,
-       [&](auto& reg) { return int(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, out)); }},
       {"GetListeModuleByRechnerName", TFail::Monotonic,
        [&](auto& reg) { return int(reg.GetListeModuleByRechnerName("PC1", 1, out)); }},
-      {"RemoveTimedOutRechner", TFail::Monotonic,
-       [](auto& reg) { return reg.RemoveTimedOutRechner(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -549,6 +544,25 @@ TEST(RechnerModulContainer, AFailureIsReportedOnceUnderTheOperationItLeft) {
                                        TFailingClock::Message});
   }
   ClearCapturedReports();
+}
+
+// The workstation data and the time-out check are the service's routines: a failure reaches
+// their caller unreported (the service names it), and the check removes nothing then.
+TEST(RechnerModulContainer, TheServicesRoutinesLeaveAFailureToTheirCaller) {
+  TFailingClock clock;
+  TRechnerModulContainer reg(clock);
+  ASSERT_TRUE(reg.AddRechner("PC1", 1));
+  clock.Advance(61s);
+  ClearCapturedReports();
+  clock.Fail(TFailingClock::TFail::Monotonic);
+  TDateTime logOn = 0, timeOut = 0;
+  std::string modules;
+  EXPECT_THROW(reg.GetDataFromRechner("PC1", 1, logOn, timeOut, modules), std::runtime_error);
+  EXPECT_THROW(reg.RemoveTimedOutRechner(), std::runtime_error);
+  EXPECT_EQ(CapturedTexts(), std::vector<std::string>{});
+  clock.Fail(TFailingClock::TFail::None);
+  EXPECT_EQ(Render(reg), "R[PC1#1] M[]") << "the failed check removed nothing";
+  EXPECT_EQ(reg.RemoveTimedOutRechner(), 1);
 }
 
 namespace {

@@ -500,6 +500,57 @@ TEST_F(ServiceTest, ALogOnBeyondTheCapsIsRefused) {
   EXPECT_EQ(ListeRechner(*client), "PC1@@1");
 }
 
+// A list whose making fails halfway (an allocation refused) is answered with result 2 and an
+// empty payload, and is kept nowhere: the next request, with the register unchanged, makes it
+// again, whole.
+TEST_F(ServiceTest, AListCutShortIsNeitherSentNorKept) {
+  auto client = Connect();
+  for (const char* name : {"PC1", "PC2", "PC3"})
+    ASSERT_EQ(client->Request(TMeldeModulAnRequest{name, 1, M, V, true}).iError, seOK);
+  FLog.Mark();
+  const TDateTime now = FClock.Now();
+  const std::string all = "PC1@@1\r\nPC2@@1\r\nPC3@@1";
+  const std::string data = "]Modul data      - Modul: GRUNDRISS          Version: 2024 Used: ";
+  struct Case {
+    const char* what;
+    TRequest request;
+    TReply empty;
+    std::vector<std::string> failed;  // the log of the failed request
+    TReply whole;
+    std::vector<std::string> made;  // the log of the one after it
+  };
+  const Case cases[] = {
+      {"workstation list",
+       TGetListeRechnerRequest{},
+       TGetListeRechnerReply{},
+       {"TRechnerModulContainer.GetListeRechner: std::bad_alloc"},
+       TGetListeRechnerReply{all},
+       {}},
+      {"module data",
+       TGetDataFromModulRequest{"GRUNDRISS", V},
+       TGetDataFromModulReply{},
+       {"TRechnerModulContainer.GetDataFromModul: std::bad_alloc", "[ERR" + data + "0"},
+       TGetDataFromModulReply{0, 3, 0, all, EncodeDateTimeList({now, now, now})},
+       {"[OK " + data + "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int lines = 0;
+    FService->LockRegister()->RMC->SetBeforeListLine([&lines] {
+      if (++lines == 2) throw std::bad_alloc();
+    });
+    const TReplyFrame failed = client->Request(c.request);
+    EXPECT_EQ(failed.iError, seNotOK);
+    EXPECT_EQ(failed.Decoded(), c.empty) << "nothing of the list cut short is sent";
+    EXPECT_EQ(FLog.Take(), c.failed);
+    const TReplyFrame made = client->Request(c.request);
+    FService->LockRegister()->RMC->SetBeforeListLine({});
+    EXPECT_EQ(made.iError, seOK);
+    EXPECT_EQ(made.Decoded(), c.whole) << "made again, not taken from a cache";
+    EXPECT_EQ(FLog.Take(), c.made);
+  }
+}
+
 // The service on a clock that fails on demand, started on a free port.
 class ServiceFailureTest : public ::testing::Test {
  protected:
@@ -564,7 +615,7 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
        TGetDataFromRechnerRequest{"PC1", 1},
        seNotOK,
        TGetDataFromRechnerReply{},
-       {"TRechnerModulContainer.GetDataFromRechner" + stopped}},
+       {"TjuxA.GetDataFromRechner" + stopped}},
       // the register's operation catches its failure: the ping goes on to the version
       {"ping: still result 1, with the version",
        TFault::ClockNow,
@@ -649,17 +700,17 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
       << "the failures changed nothing";
 }
 
-// The time-out check reports its failure under the register's operation; the timer still goes on.
+// The time-out check is the service's own routine: its failure is reported under its name and
+// answers false; the timer still goes on.
 TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
   FLog.Mark();
   FClock.Fail(TFailingClock::TFail::Monotonic);
-  // The register's operation catches and reports its own failure; the check itself went through.
-  EXPECT_TRUE(FService->CheckTimerOutForRechnerPingTime());
+  EXPECT_FALSE(FService->CheckTimerOutForRechnerPingTime());
   FService->TimerTimeOutTimer();
   FClock.Fail(TFailingClock::TFail::None);
   EXPECT_TRUE(FService->TimerTimeOut()->isActive()) << "the timer runs again after a failed check";
   const std::string line =
-      std::string("TRechnerModulContainer.RemoveTimedOutRechner: ") + TFailingClock::Message;
+      std::string("TjuxA.CheckTimerOutForRechnerPingTime: ") + TFailingClock::Message;
   EXPECT_EQ(FLog.Take(), (std::vector<std::string>{line, line}));
 }
 
