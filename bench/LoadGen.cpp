@@ -1012,12 +1012,12 @@ std::optional<TReport> RunOwnService(const TOptions& opt, int threads) {
 }
 
 // [HOST:]PORT with HOST an IPv4 address or "localhost" (the default).
-std::optional<TEndpoint> ParseEndpoint(const std::string& spec) {
+std::optional<TEndpoint> ParseEndpoint(const std::string& Text) {
   TEndpoint at;
-  const auto colon = spec.rfind(':');
-  const std::string port = colon == std::string::npos ? spec : spec.substr(colon + 1);
+  const auto colon = Text.rfind(':');
+  const std::string port = colon == std::string::npos ? Text : Text.substr(colon + 1);
   if (colon != std::string::npos) {
-    const std::string host = spec.substr(0, colon);
+    const std::string host = Text.substr(0, colon);
     if (host != "localhost" && ::inet_pton(AF_INET, host.c_str(), &at.Address) != 1)
       return std::nullopt;
   }

@@ -567,9 +567,11 @@ void TVSTObjTree::ScrollFocusedIntoView() {
 bool TVSTObjTree::FocusItem(TVSTobjTreedataCls* VSTitem, bool bMustBeLLeave) {
   return RunReported("TVSTObjTree.FocusItem", [&] {
     if (!VSTitem || !VSTitem->IsVisible()) return false;
-    // A caller that wants a leaf gets no category, not even one that already has the focus.
+    // The answer is whether the item has the focus, so one that already has it is no failure.
+    if (FocusedItem() == VSTitem) return true;
+    // A caller that wants a leaf does not move the focus onto a category.
     if (bMustBeLLeave && !VSTitem->IsLeave()) return false;
-    if (FVST && FocusedItem() != VSTitem && VSTitem->GetVSTnode()) {
+    if (FVST && VSTitem->GetVSTnode()) {
       if (FVST->FocusNode(VSTitem->GetVSTnode()) && FocusedItem() == VSTitem)
         ScrollFocusedIntoView();
     }

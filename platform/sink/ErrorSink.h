@@ -62,6 +62,27 @@ namespace juxsink_detail {
 void ResetFailedScope() noexcept;
 // The innermost scope the exception in flight left, else Where; forgets it.
 const char* TakeFailedScope(const char* Where) noexcept;
+
+// The guard of RunReported and RunCrashReported; ViaReportException sends a std::exception
+// through ReportException instead of the plain sink.
+template <bool ViaReportException, typename F>
+auto Guard(const char* Where, F&& Body, bool AnyObject) -> decltype(Body()) {
+  ResetFailedScope();
+  try {
+    return std::forward<F>(Body)();
+  } catch (const std::exception& e) {
+    const char* where = TakeFailedScope(Where);
+    if constexpr (ViaReportException)
+      ReportException(std::string(where) + ": ", std::current_exception());
+    else
+      ReportError(where, e);
+  } catch (...) {
+    const char* where = TakeFailedScope(Where);
+    if (!AnyObject) throw;
+    ReportException(std::string(where) + ": ", std::current_exception());
+  }
+  if constexpr (!std::is_void_v<decltype(Body())>) return {};
+}
 }  // namespace juxsink_detail
 
 // Runs Body under the reporting convention: a std::exception is reported as "<Where>: <message>"
@@ -71,17 +92,15 @@ const char* TakeFailedScope(const char* Where) noexcept;
 // anything out).
 template <typename F>
 auto RunReported(const char* Where, F&& Body, bool AnyObject = false) -> decltype(Body()) {
-  juxsink_detail::ResetFailedScope();
-  try {
-    return std::forward<F>(Body)();
-  } catch (const std::exception& e) {
-    ReportError(juxsink_detail::TakeFailedScope(Where), e);
-  } catch (...) {
-    const char* where = juxsink_detail::TakeFailedScope(Where);
-    if (!AnyObject) throw;
-    ReportException(std::string(where) + ": ", std::current_exception());
-  }
-  if constexpr (!std::is_void_v<decltype(Body())>) return {};
+  return juxsink_detail::Guard<false>(Where, std::forward<F>(Body), AnyObject);
+}
+
+// RunReported for the few routines whose failures the crash reporter must see as well: the
+// std::exception goes through ReportException with "<Where>: ", which hands it to the crash
+// reporter before the text reaches the sink. Other raised objects pass on.
+template <typename F>
+auto RunCrashReported(const char* Where, F&& Body) -> decltype(Body()) {
+  return juxsink_detail::Guard<true>(Where, std::forward<F>(Body), false);
 }
 
 // The body of a routine that reports under its own name: its own handler, whoever calls it. A

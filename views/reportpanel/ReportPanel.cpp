@@ -78,6 +78,16 @@ TReportPrinterHook& PrinterHook() {
 
 }  // namespace
 
+template <typename F>
+auto TReportPanel::RunReported(const char* Where, F&& Body) -> decltype(Body()) {
+  return RunCrashReported(Where, std::forward<F>(Body));
+}
+
+template <typename F>
+auto TReportPanel::RunNamed(const char* Where, F&& Body) -> decltype(Body()) {
+  return RunCrashReported(Where, std::forward<F>(Body));
+}
+
 std::unique_ptr<QPrinter> MakeReportPrinter(const QString& PrinterName) {
   if (PrinterName == U(kPdfFileEntry)) return nullptr;
   if (PrinterHook()) return PrinterHook()(PrinterName);

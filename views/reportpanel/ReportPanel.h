@@ -10,7 +10,8 @@
 //
 // The report stream drives the panel by name (Q_INVOKABLE Write_Text, Write_Strings,
 // RepaintProtokoll); 8-bit texts are UTF-8. Every operation reports its failures as
-// "TReportPanel.<operation>: " + message and keeps the lines.
+// "TReportPanel.<operation>: " + message through ReportException, so that the crash reporter
+// sees them as well, and keeps the lines.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -186,6 +187,13 @@ class TReportPanel : public TPanel {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Inside the panel these stand for the global guards of the same names: a failure goes through
+  // ReportException (RunCrashReported), so that the crash reporter sees it as well.
+  template <typename F>
+  static auto RunReported(const char* Where, F&& Body) -> decltype(Body());
+  template <typename F>
+  static auto RunNamed(const char* Where, F&& Body) -> decltype(Body());
+
   struct TToolItem {
     QWidget* Widget;
     int Width;  // 0: a square button as high as the tool bar

@@ -379,7 +379,7 @@ TEST(SelectionButtonsFailureTest, AnObjectWithoutThePropertyIsReportedUnderTheRo
        "SetAuswahlButton: TReadOnlyDown: Eigenschaft \"down\" lässt sich nicht setzen"},
       // only the button of the kind is touched
       {Set, "nbn", "?u?", 2, 0, "?d?", ""},
-      // no handler in the Part: what was done before the failure stays done
+      // nothing is rolled back: the third button, released before the failure, stays released
       {SetFalse, "Ebb", "?Dd", 0, 0, "?Du", "SetAuswahlButtonFalse: " + noDown},
       {SetFalse, "bbo", "DD?", 3, 0, "UU?", "SetAuswahlButtonFalse: " + noEnabled},
       {SetFalse, "bbn", "dd?", 0, 0, "dd?", "SetAuswahlButtonFalse: " + noDown},

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct TChildSpec {
+struct TChild {
   TAlign Align;
   TBounds Bounds;  // as given to SetBounds
   TSizeConstraints Constraints = {};
@@ -28,7 +28,7 @@ struct TChildSpec {
 
 struct TAlignCase {
   const char* Name;
-  std::vector<TChildSpec> Children;              // in creation order
+  std::vector<TChild> Children;                  // in creation order
   std::vector<std::optional<TBounds>> Expected;  // nullopt: not checked (hidden)
 };
 
@@ -39,12 +39,12 @@ TEST_P(AlignRects, MatchTheClassicArrangement) {
   TAlignContainer form;
   SetBounds(&form, 0, 0, 400, 300);
   std::vector<QWidget*> children;
-  for (const TChildSpec& spec : GetParam().Children) {
+  for (const TChild& child : GetParam().Children) {
     auto* w = new QWidget(&form);
-    SetBounds(w, spec.Bounds.Left, spec.Bounds.Top, spec.Bounds.Width, spec.Bounds.Height);
-    SetConstraints(w, spec.Constraints);
-    SetAlign(w, spec.Align);
-    if (spec.Hidden) SetVisible(w, false);
+    SetBounds(w, child.Bounds.Left, child.Bounds.Top, child.Bounds.Width, child.Bounds.Height);
+    SetConstraints(w, child.Constraints);
+    SetAlign(w, child.Align);
+    if (child.Hidden) SetVisible(w, false);
     children.push_back(w);
   }
   ASSERT_FALSE(form.isVisible());

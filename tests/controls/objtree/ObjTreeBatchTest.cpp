@@ -193,20 +193,45 @@ TEST_F(ObjTreeTest, FocusItemOnTheFocusedItemScrollsNothing) {
   EXPECT_EQ(Tree->FocusedItem(), last);
 }
 
-// Asked for a leaf, FocusItem leaves a category alone, focused or not.
-TEST_F(ObjTreeTest, FocusItemThatMustBeALeafRefusesACategory) {
+// The answer is whether the item has the focus afterwards, so one that already has it gives true,
+// also a category asked for as a leaf; asked for a leaf, FocusItem moves no focus to a category.
+TEST_F(ObjTreeTest, FocusItemAnswersWhetherTheItemHasTheFocus) {
   TVSTobjTreedataCls_Kat* kat = Tree->AddKat(QStringLiteral("K"), uintptr_t(0), -1);
   TVSTobjTreedataCls_Obj* leaf = kat->AddObj(QStringLiteral("leaf"), uintptr_t(0), -1);
-  EXPECT_FALSE(Tree->FocusItem(kat, true));
-  EXPECT_EQ(Tree->FocusedItem(), nullptr);
-  EXPECT_EQ(Tree->CountSelected(), 0);
-  EXPECT_TRUE(Tree->FocusItem(leaf, true));
-  EXPECT_EQ(Tree->FocusedItem(), leaf);
-  EXPECT_FALSE(Tree->FocusItem(kat, true));
-  EXPECT_EQ(Tree->FocusedItem(), leaf);
-  ASSERT_TRUE(Tree->FocusItem(kat, false));
-  EXPECT_FALSE(Tree->FocusItem(kat, true));
-  EXPECT_EQ(Tree->FocusedItem(), kat);
+  struct Case {
+    const char* Name;
+    TVSTobjTreedataCls* Before;  // the focused item; nullptr: none
+    TVSTobjTreedataCls* Item;
+    bool MustBeLeaf;
+    bool Result;
+    TVSTobjTreedataCls* After;
+  };
+  const Case cases[] = {
+      {"leaf, nothing focused", nullptr, leaf, false, true, leaf},
+      {"leaf, its category focused, must be a leaf", kat, leaf, true, true, leaf},
+      {"leaf, focused", leaf, leaf, false, true, leaf},
+      {"leaf, focused, must be a leaf", leaf, leaf, true, true, leaf},
+      {"category, its leaf focused", leaf, kat, false, true, kat},
+      {"category, nothing focused, must be a leaf", nullptr, kat, true, false, nullptr},
+      {"category, its leaf focused, must be a leaf", leaf, kat, true, false, leaf},
+      {"category, focused", kat, kat, false, true, kat},
+      {"category, focused, must be a leaf", kat, kat, true, true, kat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Vst()->FocusNode(c.Before ? c.Before->GetVSTnode() : nullptr);
+    ASSERT_EQ(Tree->FocusedItem(), c.Before);
+    std::vector<TVSTobjTreedataCls*> selected, selectedAfter;
+    Tree->GetSelectedItems(selected);
+    EXPECT_EQ(Tree->FocusItem(c.Item, c.MustBeLeaf), c.Result);
+    EXPECT_EQ(Tree->FocusedItem(), c.After);
+    // a refusal leaves the selection as it was; the focused item is the selected one
+    Tree->GetSelectedItems(selectedAfter);
+    if (!c.Result)
+      EXPECT_EQ(selectedAfter, selected);
+    else
+      EXPECT_EQ(selectedAfter, std::vector<TVSTobjTreedataCls*>{c.After});
+  }
 }
 
 TEST_F(ObjTreeTest, FocusFirstVisibleItem) {

@@ -58,6 +58,24 @@ TEST_F(ErrorSink, OtherRaisedObjectsPassOnUnlessTheGuardIsOutermost) {
   EXPECT_FALSE(reports[0].WithException);
 }
 
+// The crash reporter's guard: the same names and neutral results, but through ReportException.
+TEST_F(ErrorSink, CrashReportedGuardGoesThroughReportException) {
+  EXPECT_EQ(RunCrashReported("TReportPanel.Get_Line", [] { return 5; }), 5);
+  EXPECT_TRUE(CapturedReports().empty());
+
+  EXPECT_EQ(RunCrashReported("TReportPanel.Get_Line", [] { return Throws("kaputt"); }), 0);
+  EXPECT_EQ(RunCrashReported("TGuard.Run", [] { return Outer(true, false); }), 0);
+  EXPECT_THROW(RunCrashReported("TInner.Work", []() -> int { throw 42; }), int);
+  const auto reports = CapturedReports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].Text, "TReportPanel.Get_Line: kaputt");
+  EXPECT_EQ(reports[1].Text, "TInner.Work: innen kaputt");
+  for (const TCapturedReport& r : reports) {
+    EXPECT_TRUE(r.ViaReportException) << r.Text;
+    EXPECT_TRUE(r.WithException) << r.Text;
+  }
+}
+
 TEST_F(ErrorSink, ScopesNameTheInnermostRoutineTheExceptionLeft) {
   struct Case {
     const char* name;

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,57 @@ TEST_F(ReportPanelTest, ProtocolFileThatCannotBeWritten) {
             (std::vector<std::string>{"Kein Dateiname angegeben",
                                       "Datei <" + missing + "> kann nicht geöffnet werden!"}));
   EXPECT_EQ(panel.Get_LineCount(), 2);
+}
+
+// The panel's failures reach the crash reporter: through ReportException, not the plain sink.
+TEST_F(ReportPanelTest, FailuresAreReportedAsExceptionsUnderTheRoutinesName) {
+  const auto hostFails = [](QObject*, auto&&) { throw std::runtime_error("Host kaputt"); };
+  struct Case {
+    const char* Name;
+    std::function<void(TReportPanel&)> Fail;
+    std::string Prefix;
+    std::string Message;  // "" where the operating system words it
+  };
+  const Case cases[] = {
+      {"line beyond the end", [](TReportPanel& p) { p.Get_Line(9); },
+       "TReportPanel.Get_Line: ", "Zeile 9 gibt es nicht"},
+      {"kind beyond the end", [](TReportPanel& p) { p.Get_ArtOfText(-1); },
+       "TReportPanel.Get_ArtOfText: ", "Zeile -1 gibt es nicht"},
+      {"protocol file on a full device", [](TReportPanel& p) { p.SaveToFile("/dev/full"); },
+       "TReportPanel.SaveTreeView: ", ""},
+      {"host event for one line",
+       [&](TReportPanel& p) {
+         p.SetOnGetObjHandle(hostFails);
+         p.ActionChoise()->trigger();
+       },
+       "TReportPanel.RActionExecute: ", "Host kaputt"},
+      {"host event for the selected lines",
+       [&](TReportPanel& p) {
+         p.SetOnGetMarkedList(hostFails);
+         p.ActionMarked()->trigger();
+       },
+       "TReportPanel.RActionExecute: ", "Host kaputt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReportPanel panel;
+    panel.Write_Text("x", rpInfo);
+    panel.TreeView()->selectionModel()->select(panel.Model()->index(1, 0),
+                                               QItemSelectionModel::Select);
+    ClearCapturedReports();
+    c.Fail(panel);
+    const std::vector<TCapturedReport> reports = CapturedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].ViaReportException);
+    EXPECT_TRUE(reports[0].WithException);
+    EXPECT_EQ(reports[0].Text.substr(0, c.Prefix.size()), c.Prefix);
+    if (c.Message.empty())
+      EXPECT_GT(reports[0].Text.size(), c.Prefix.size());
+    else
+      EXPECT_EQ(reports[0].Text, c.Prefix + c.Message);
+    EXPECT_EQ(Lines(panel), (std::vector<std::string>{" ", "x"}));
+    ClearCapturedReports();
+  }
 }
 
 TEST_F(ReportPanelTest, HostEventsShowTheirActions) {
