@@ -48,7 +48,11 @@ TElfFile::TElfFile(const std::string& FileName) noexcept {
   if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return;
   FSize = static_cast<uint64_t>(st.st_size);
   unsigned char ident[16];
-  if (!Read(0, ident, sizeof ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0) return;
+  if (!Read(0, ident, sizeof ident) || std::memcmp(ident,
+                                                   "\x7f"
+                                                   "ELF",
+                                                   4) != 0)
+    return;
   if (ident[4] != 1 && ident[4] != 2) return;  // ELFCLASS32 / ELFCLASS64
   if (ident[5] != 1 && ident[5] != 2) return;  // ELFDATA2LSB / ELFDATA2MSB
   FIs64 = ident[4] == 2;
@@ -183,8 +187,8 @@ std::optional<std::string_view> FindElfNote(std::string_view Notes, uint64_t Ali
     const uint64_t desc = AlignUp(name + nameSize, Align);
     if (desc > size || descSize > size - desc) return std::nullopt;
     // the owner's name with its NUL
-    if (type == Type && nameSize == Name.size() + 1 &&
-        Notes.substr(name, Name.size()) == Name && Notes[name + Name.size()] == '\0')
+    if (type == Type && nameSize == Name.size() + 1 && Notes.substr(name, Name.size()) == Name &&
+        Notes[name + Name.size()] == '\0')
       return Notes.substr(desc, descSize);
     at = AlignUp(desc + descSize, Align);
   }
