@@ -29,6 +29,7 @@
 #include "platform/crash/FatalSignals.h"
 #include "platform/crash/FreezeWatchdog.h"
 #include "platform/crash/ModuleCheck.h"
+#include "platform/crash/ThreadStack.h"
 #include "platform/sink/ErrorSink.h"
 #include "platform/system/Files.h"
 
@@ -41,10 +42,15 @@ struct TReporter {
   std::string MailTo;
   std::function<void()> Close;
   std::chrono::milliseconds FreezePeriod{0};
+  bool FreezeStack = false;
+  pid_t WatchedThread = 0;
   std::set<std::string> Seen;  // fingerprints of this run
   std::unique_ptr<TFreezeWatchdog> Watchdog;
   QPointer<QTimer> Heartbeat;
 };
+
+// How long the watchdog waits for the frozen thread's stack (the text of FreezeStackNoAnswer).
+constexpr std::chrono::milliseconds kFreezeStackWait{1000};
 
 std::mutex gMutex;  // guards gReporter's fields against the watchdog's thread
 std::unique_ptr<TReporter> gReporter;
@@ -227,11 +233,20 @@ void OnFreeze() {
   try {
     TCrashReport r;
     r.Message = CrashTexts::Frozen;
+    bool ask = false;
+    pid_t thread = 0;
     {
       const std::lock_guard lock(gMutex);
       if (!gReporter) return;
       r.Detail = "Keine Antwort seit " + std::to_string(gReporter->FreezePeriod.count()) + " ms";
+      ask = gReporter->FreezeStack;
+      thread = gReporter->WatchedThread;
     }
+    // where the frozen thread hangs; named here, outside its signal handler
+    const TThreadStack stack = ask ? ThreadStack(thread, kFreezeStackWait) : TThreadStack();
+    if (stack.Answered) r.Stack = ResolveStack(stack.Frames);
+    if (r.Stack.empty())
+      r.NoStack = ask ? CrashTexts::FreezeStackNoAnswer : CrashTexts::FreezeStackNotAsked;
     Report(r, true);
   } catch (...) {
     // the watchdog's thread has nobody to tell
@@ -255,6 +270,9 @@ void InstallCrashReporter(const TCrashReporterOptions& Options) {
   r->Close = Options.Close;
   r->FreezePeriod = Options.FreezePeriod;
   if (Options.FreezePeriod.count() > 0 && QCoreApplication::instance()) {
+    // the watched thread is this one; the stack's signal handler only where asked for
+    r->WatchedThread = CurrentThreadId();
+    r->FreezeStack = Options.FreezeStack && InstallThreadStackSignal();
     r->Watchdog = std::make_unique<TFreezeWatchdog>(Options.FreezePeriod, &OnFreeze);
     // goes with the application object, should nobody take the reporter away before
     r->Heartbeat = new QTimer(QCoreApplication::instance());
@@ -270,10 +288,15 @@ void InstallCrashReporter(const TCrashReporterOptions& Options) {
   SetCrashReportHook(&OnException);
 }
 
-void InstallProgramCrashReporter() {
+TCrashReporterOptions ProgramCrashReporterOptions() {
   TCrashReporterOptions options;
   options.FatalSignals = true;
-  InstallCrashReporter(options);
+  options.FreezeStack = true;
+  return options;
+}
+
+void InstallProgramCrashReporter() {
+  InstallCrashReporter(ProgramCrashReporterOptions());
 }
 
 void UninstallCrashReporter() {

@@ -1,10 +1,11 @@
 #pragma once
 // The crash reporter of the admin program and the client library: ReportException hands it every
-// exception, the freeze watchdog every time the program's thread stops answering, and (in the
-// admin program only) the fatal-signal handlers their reports. A report is saved at once to
-// bugreport.txt in the program's state folder (repeated identical reports are not: no second
-// entry, no second dialog); then the dialog offers to send it by mail, save a copy, go on or end
-// the program.
+// exception, the freeze watchdog every time the program's thread stops answering (in the admin
+// program with that thread's stack, asked for by a signal; the library leaves its host's signals
+// alone), and (in the admin program only) the fatal-signal handlers their reports. A report is
+// saved at once to bugreport.txt in the program's state folder (repeated identical reports are
+// not: no second entry, no second dialog); then the dialog offers to send it by mail, save a copy,
+// go on or end the program.
 //
 // JUX_CRASH_NONINTERACTIVE=send|save|continue|close answers the dialog without showing it (for
 // tests and unattended runs). Otherwise the dialog runs through ShowModalDialog, the file dialog of
@@ -39,6 +40,13 @@ inline constexpr const char* ScreenshotFile = "screenshot.png";
 // dialog offers no printing, so there is no print road.
 inline constexpr const char* SendAssistant = "SendAssistant";
 inline constexpr const char* SaveAssistant = "SaveAssistant";
+// In a freeze report in place of the stack: the frozen thread did not answer the signal that asks
+// for it in time (its signals blocked, or stuck where no signal reaches it), or the reporter may
+// not ask (inside the library).
+inline constexpr const char* FreezeStackNoAnswer =
+    "(nicht erfasst: der Hauptthread hat binnen 1000 ms nicht geantwortet)";
+inline constexpr const char* FreezeStackNotAsked =
+    "(nicht erfasst: eine Bibliothek sendet den Threads ihres Programms keine Signale)";
 }  // namespace CrashTexts
 
 // Where crash-report mails go unless JUX_CRASH_MAIL_TO names another address.
@@ -54,6 +62,9 @@ struct TCrashReporterOptions {
   std::chrono::milliseconds FreezePeriod{60000};
   // Fatal-signal handlers: for the admin program, never inside the library.
   bool FatalSignals = false;
+  // A freeze report with the stack of the frozen thread, taken through a signal sent to it: for
+  // the admin program, never inside the library.
+  bool FreezeStack = false;
   // Ends the program ("Anwendung schließen"); default: at once, with exit status 1.
   std::function<void()> Close;
 };
@@ -62,7 +73,10 @@ struct TCrashReporterOptions {
 // must be the one with the program's event loop) and, when asked, the fatal-signal handlers. A
 // later call replaces the options (the signal handlers, once installed, stay).
 void InstallCrashReporter(const TCrashReporterOptions& Options = {});
-// The administration program's reporter: the defaults with the fatal-signal handlers.
+// The administration program's options: the defaults with the fatal-signal handlers and the stack
+// of a frozen thread.
+TCrashReporterOptions ProgramCrashReporterOptions();
+// InstallCrashReporter(ProgramCrashReporterOptions()).
 void InstallProgramCrashReporter();
 // Takes the hook and the watchdog away again and forgets the reports of this run.
 void UninstallCrashReporter();

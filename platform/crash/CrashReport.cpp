@@ -26,19 +26,23 @@ std::string BaseName(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-TStackFrame FrameOf(const boost::stacktrace::frame& F) {
+// A frame of a stack walk. A return address is named by the call before it: the address itself
+// may already lie in the next line or, after a call that does not return, past the function's end.
+TStackFrame FrameOf(const void* Address, bool ReturnAddress) {
   TStackFrame out;
   Dl_info info{};
-  const auto address = reinterpret_cast<uintptr_t>(F.address());
-  if (dladdr(F.address(), &info) != 0 && info.dli_fbase) {
+  const auto address = reinterpret_cast<uintptr_t>(Address);
+  if (dladdr(Address, &info) != 0 && info.dli_fbase) {
     out.Module = BaseName(info.dli_fname ? info.dli_fname : "");
     out.Offset = address - reinterpret_cast<uintptr_t>(info.dli_fbase);
   } else {
     out.Offset = address;
   }
-  out.Function = F.name();
-  out.File = BaseName(F.source_file());
-  out.Line = static_cast<int>(F.source_line());
+  const boost::stacktrace::frame f(
+      ReturnAddress && address > 0 ? reinterpret_cast<const void*>(address - 1) : Address);
+  out.Function = f.name();
+  out.File = BaseName(f.source_file());
+  out.Line = static_cast<int>(f.source_line());
   return out;
 }
 
@@ -111,7 +115,7 @@ std::vector<TStackFrame> CurrentStack(int Skip) {
   std::vector<TStackFrame> out;
   out.reserve(trace.size());
   for (const boost::stacktrace::frame& f : trace)
-    out.push_back(FrameOf(f));
+    out.push_back(FrameOf(f.address(), true));
   return out;
 }
 
@@ -119,7 +123,7 @@ std::vector<TStackFrame> ResolveStack(const std::vector<const void*>& Addresses)
   std::vector<TStackFrame> out;
   for (const void* a : Addresses) {
     if (out.size() == kMaxFrames) break;
-    out.push_back(FrameOf(boost::stacktrace::frame(a)));
+    out.push_back(FrameOf(a, !out.empty()));
   }
   return out;
 }
@@ -154,7 +158,7 @@ std::string TCrashReport::Text(const std::string& Time) const {
   if (!Detail.empty()) t += "  " + Indented(Detail) + "\n";
   t += "Kennung: " + Fingerprint() + "\n";
   t += "Stack:\n";
-  if (Stack.empty()) t += "  (keiner)\n";
+  if (Stack.empty()) t += "  " + (NoStack.empty() ? std::string("(keiner)") : NoStack) + "\n";
   int i = 0;
   for (const TStackFrame& f : Stack) {
     t += "  #" + std::to_string(i++) + " " + (f.Module.empty() ? "?" : f.Module) + "+0x" +

@@ -29,7 +29,8 @@ struct TStackFrame {
 // The calling thread's stack, innermost first, without the Skip innermost frames of the caller.
 std::vector<TStackFrame> CurrentStack(int Skip = 0);
 
-// Frames for the given code addresses (as a stack walk gives them).
+// Frames for the given code addresses, as a walk of an interrupted thread's stack gives them: the
+// interrupted instruction first, then return addresses.
 std::vector<TStackFrame> ResolveStack(const std::vector<const void*>& Addresses);
 
 struct TCrashReport {
@@ -37,6 +38,8 @@ struct TCrashReport {
   std::string What;     // exception class and text, or the signal
   std::string Detail;   // further lines that do not decide whether two reports are the same
   std::vector<TStackFrame> Stack;
+  // Why there is no stack, in its place when Stack is empty; "" = "(keiner)".
+  std::string NoStack;
 
   // Equal for the same Message, What and stack (module, offset and function of each frame).
   std::string Fingerprint() const;

@@ -1,7 +1,6 @@
 #include "platform/crash/FatalSignals.h"
 
 #include <signal.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/crash/CrashReport.h"
+#include "platform/crash/ThreadStack.h"
 
 namespace {
 
@@ -40,16 +40,13 @@ void EndWithDefault(int Signal) {
   _exit(128 + Signal);  // a signal that the default action does not end with
 }
 
-// The stack from the faulting instruction on: the frames of the handler and of the kernel's
-// return trampoline are left out.
+// The stack from the faulting instruction on.
 std::vector<const void*> FaultingStack(const void* FaultPc) {
   const boost::stacktrace::stacktrace trace(0, 80);
   std::vector<const void*> all;
   for (const boost::stacktrace::frame& f : trace)
     all.push_back(f.address());
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i] == FaultPc) return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
-  return all;
+  return FramesFrom(all.data(), all.size(), FaultPc);
 }
 
 void OnFatalSignal(int Signal, siginfo_t* Info, void* Context) {
@@ -64,15 +61,7 @@ void OnFatalSignal(int Signal, siginfo_t* Info, void* Context) {
 
   boost::stacktrace::safe_dump_to(0, 64, gDumpFile->c_str());
 
-  const void* pc = nullptr;
-#if defined(__x86_64__)
-  if (Context)
-    pc = reinterpret_cast<const void*>(
-        static_cast<ucontext_t*>(Context)->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-  if (Context)
-    pc = reinterpret_cast<const void*>(static_cast<ucontext_t*>(Context)->uc_mcontext.pc);
-#endif
+  const void* pc = InterruptedPc(Context);
   TCrashReport report;
   report.Message = *gMessage;
   report.What =

@@ -13,10 +13,18 @@
 #include "base/core/SysInfo.h"
 #include "platform/system/FileVersion.h"
 #include "platform/system/ProgramPath.h"
+#include "tests/platform/system/HandMadeElf.h"
 #include "tests/platform/system/TestUtil.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/TestFiles.h"
 
+using systest::BuildElf;
+using systest::kElfVariants;
+using systest::kNameVersion;
+using systest::kStrTabSection;
+using systest::kVersionSection;
+using systest::TElf;
+using systest::TElfVariant;
 using systest::TTempDir;
 using testkit::ReadFile;
 using testkit::WriteFile;
@@ -40,112 +48,7 @@ TVersion VersionOf(const std::string& file) {
 
 const TVersion kNone{0, 0, 0, 0};
 
-// --- a hand-made ELF file: header, .text, .shstrtab, .jux_fileversion, section table ---
-
-struct TElf {
-  bool Is64 = true;
-  bool Big = false;
-  std::string Bytes;
-  size_t StrTab = 0, StrTabSize = 0, Record = 0, ShOff = 0;
-
-  size_t ShdrSize() const { return Is64 ? 64 : 40; }
-  int Word() const { return Is64 ? 8 : 4; }
-  uint64_t MaxWord() const { return Is64 ? ~uint64_t{0} : 0xffffffffu; }
-
-  void Put(size_t at, uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) {
-      int shift = 8 * (Big ? width - 1 - i : i);
-      Bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> shift) & 0xff);
-    }
-  }
-  // Header fields.
-  void SetShOff(uint64_t v) { Put(Is64 ? 40 : 32, v, Word()); }
-  void SetShEntSize(uint64_t v) { Put(Is64 ? 58 : 46, v, 2); }
-  void SetShNum(uint64_t v) { Put(Is64 ? 60 : 48, v, 2); }
-  void SetShStrNdx(uint64_t v) { Put(Is64 ? 62 : 50, v, 2); }
-  // Fields of section header i.
-  size_t Sh(size_t i) const { return ShOff + i * ShdrSize(); }
-  void SetName(size_t i, uint64_t v) { Put(Sh(i), v, 4); }
-  void SetType(size_t i, uint64_t v) { Put(Sh(i) + 4, v, 4); }
-  void SetOffset(size_t i, uint64_t v) { Put(Sh(i) + (Is64 ? 24 : 16), v, Word()); }
-  void SetSize(size_t i, uint64_t v) { Put(Sh(i) + (Is64 ? 32 : 20), v, Word()); }
-  void SetLink(size_t i, uint64_t v) { Put(Sh(i) + (Is64 ? 40 : 24), v, 4); }
-};
-
-constexpr size_t kVersionSection = 2, kStrTabSection = 3;
-constexpr char kStrTab[] = "\0.text\0.jux_fileversion\0.shstrtab";  // + its final NUL
-constexpr size_t kNameText = 1, kNameVersion = 7, kNameStrTab = 24;
-
-TElf BuildElf(bool is64, bool big, const uint16_t (&v)[4]) {
-  TElf e;
-  e.Is64 = is64;
-  e.Big = big;
-  auto align = [&](size_t to) {
-    while (e.Bytes.size() % to)
-      e.Bytes += '\0';
-  };
-  e.Bytes.assign(is64 ? 64 : 52, '\0');
-  e.Bytes[0] = 0x7f;
-  e.Bytes[1] = 'E';
-  e.Bytes[2] = 'L';
-  e.Bytes[3] = 'F';
-  e.Bytes[4] = is64 ? 2 : 1;
-  e.Bytes[5] = big ? 2 : 1;
-  e.Bytes[6] = 1;
-  e.Put(16, 2, 2);                           // executable
-  e.Put(18, is64 ? 62 : 3, 2);               // x86-64 / i386
-  e.Put(20, 1, 4);                           // version
-  e.Put(is64 ? 52 : 40, e.Bytes.size(), 2);  // header size
-
-  size_t text = e.Bytes.size();
-  e.Bytes += std::string(4, '\x90');
-  e.StrTab = e.Bytes.size();
-  e.StrTabSize = sizeof kStrTab;
-  e.Bytes.append(kStrTab, sizeof kStrTab);
-  align(4);
-  e.Record = e.Bytes.size();
-  e.Bytes += "JUXFVER1";
-  e.Bytes += std::string(8, '\0');
-  for (size_t k = 0; k < 4; ++k)
-    e.Put(e.Record + 8 + 2 * k, v[k], 2);
-  align(8);
-  e.ShOff = e.Bytes.size();
-  e.Bytes += std::string(4 * e.ShdrSize(), '\0');
-
-  e.SetShOff(e.ShOff);
-  e.SetShEntSize(e.ShdrSize());
-  e.SetShNum(4);
-  e.SetShStrNdx(kStrTabSection);
-  e.SetName(1, kNameText);
-  e.SetType(1, 1);
-  e.SetOffset(1, text);
-  e.SetSize(1, 4);
-  e.SetName(kVersionSection, kNameVersion);
-  e.SetType(kVersionSection, 1);
-  e.SetOffset(kVersionSection, e.Record);
-  e.SetSize(kVersionSection, 16);
-  e.SetName(kStrTabSection, kNameStrTab);
-  e.SetType(kStrTabSection, 3);
-  e.SetOffset(kStrTabSection, e.StrTab);
-  e.SetSize(kStrTabSection, e.StrTabSize);
-  return e;
-}
-
-struct TVariant {
-  const char* Name;
-  bool Is64, Big;
-  uint16_t V[4];
-};
-// Versions differ per variant and use both bytes of each number, so a byte-order or field mix-up
-// shows.
-const TVariant kVariants[] = {
-    {"ELF64 little-endian", true, false, {0x0102, 0x0304, 0xa0b0, 0xffff}},
-    {"ELF64 big-endian", true, true, {0x1112, 0x1314, 0x0001, 0x8000}},
-    {"ELF32 little-endian", false, false, {0x2122, 0x0000, 0x2324, 0x00ff}},
-    {"ELF32 big-endian", false, true, {0x3132, 0x3334, 0x3536, 0x3738}},
-};
-
-TVersion Expected(const TVariant& v) {
+TVersion Expected(const TElfVariant& v) {
   return {v.V[0], v.V[1], v.V[2], v.V[3]};
 }
 
@@ -175,7 +78,7 @@ TEST(FileVersion, HandMadeFilesOfEachClassAndByteOrder) {
        }},
       {"section larger than the record", [](TElf& e) { e.SetSize(kVersionSection, 32); }},
   };
-  for (const auto& variant : kVariants) {
+  for (const auto& variant : kElfVariants) {
     for (const auto& c : readable) {
       SCOPED_TRACE(std::string(variant.Name) + ", " + c.Name);
       TElf e = BuildElf(variant.Is64, variant.Big, variant.V);
@@ -224,7 +127,7 @@ TEST(FileVersion, DamagedHandMadeFilesGiveZero) {
       {"magic damaged", [](TElf& e) { e.Bytes[e.Record + 7] = '2'; }},
   };
   ClearCapturedReports();
-  for (const auto& variant : kVariants) {
+  for (const auto& variant : kElfVariants) {
     for (const auto& c : damaged) {
       SCOPED_TRACE(std::string(variant.Name) + ", " + c.Name);
       TElf e = BuildElf(variant.Is64, variant.Big, variant.V);
@@ -237,7 +140,7 @@ TEST(FileVersion, DamagedHandMadeFilesGiveZero) {
 
 TEST(FileVersion, EveryTruncationOfAHandMadeFileGivesZero) {
   TTempDir dir;
-  for (const auto& variant : kVariants) {
+  for (const auto& variant : kElfVariants) {
     TElf e = BuildElf(variant.Is64, variant.Big, variant.V);
     for (size_t len = 0; len < e.Bytes.size(); ++len) {
       SCOPED_TRACE(std::string(variant.Name) + ", " + std::to_string(len) + " bytes");
@@ -251,7 +154,7 @@ TEST(FileVersion, RandomDamageGivesTheVersionOrZero) {
   // file and can only find the one record there or none.
   TTempDir dir;
   std::mt19937 random(20240611);
-  for (const auto& variant : kVariants) {
+  for (const auto& variant : kElfVariants) {
     const TElf intact = BuildElf(variant.Is64, variant.Big, variant.V);
     for (int round = 0; round < 400; ++round) {
       TElf e = intact;

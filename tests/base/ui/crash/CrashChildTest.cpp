@@ -1,6 +1,7 @@
 // Real crashes: a child program on the framework faults, its handler leaves a report naming the
 // faulting function in bugreport.txt and the program ends with the signal; the same crash again
-// leaves no second report, and the file stays within its limit.
+// leaves no second report, and the file stays within its limit. A child that hangs leaves a
+// freeze report naming the function it hangs in.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,18 @@ TEST(CrashChild, FaultingFrameComesFirstWithFileAndLine) {
   const std::string line = report.substr(first, report.find('\n', first) - first);
   EXPECT_THAT(line, HasSubstr("CrashNowInChild"));
   EXPECT_THAT(line, HasSubstr("(CrashChild.cpp:"));
+}
+
+TEST(CrashChild, FreezeReportNamesWhereTheProgramHangs) {
+  const fs::path state = testkit::TestDir();
+  const TRun run = RunChild("freeze", state);
+  EXPECT_FALSE(run.Crashed);
+  const std::string report = testkit::ReadFile(state / "base_ui_crash_child" / CrashReportFileName);
+  EXPECT_EQ(CountOf(report, CrashReportHeader), 1);
+  EXPECT_THAT(report, HasSubstr("Meldung: Die Anwedung reagiert nicht mehr.\n"));
+  const auto stack = report.find("Stack:\n");
+  ASSERT_NE(stack, std::string::npos) << report;
+  EXPECT_THAT(report.substr(stack), HasSubstr("FreezeInChild(")) << report;
 }
 
 TEST(CrashChild, FullFileKeepsItsLimitAndTheNewReportWhole) {

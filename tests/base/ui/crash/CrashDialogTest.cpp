@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include "platform/crash/ModuleCheck.h"
 #include "platform/sink/ErrorSink.h"
 #include "tests/support/DlgCapture.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FakeSystemApi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Texts.h"
@@ -475,6 +477,49 @@ TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
   EXPECT_FALSE(fs::exists(Dir / CrashReportFileName));
 }
 
+// Where the program's thread hangs, kept a function of its own so that the report can name it: it
+// handles no events until the freeze report is in File (20 s at most).
+__attribute__((noinline, noipa)) void HangUntilTheFreezeIsReported(const fs::path& File) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (testkit::ReadFile(File).find(CrashTexts::Frozen) == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    QThread::msleep(5);
+}
+
+TEST_F(CrashReporterTest, FreezeReportShowsWhereTheProgramsThreadHangs) {
+  struct TCase {
+    const char* Folder;
+    bool FreezeStack;   // the admin program's setting; the library's is off
+    bool BlockSignals;  // the thread takes no signal while it hangs
+    const char* InStack;
+  };
+  const TCase cases[] = {
+      {"program", true, false, "HangUntilTheFreezeIsReported"},
+      {"blocked", true, true, CrashTexts::FreezeStackNoAnswer},
+      {"library", false, false, CrashTexts::FreezeStackNotAsked},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    TCrashReporterOptions o;
+    o.Folder = (Dir / c.Folder).string();
+    o.FreezePeriod = 150ms;
+    o.FreezeStack = c.FreezeStack;
+    InstallCrashReporter(o);
+    sigset_t all, old;
+    sigfillset(&all);
+    if (c.BlockSignals) pthread_sigmask(SIG_BLOCK, &all, &old);
+    const fs::path file = Dir / c.Folder / CrashReportFileName;
+    HangUntilTheFreezeIsReported(file);
+    if (c.BlockSignals) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    const std::size_t shown = Messages.size();
+    EXPECT_TRUE(testkit::WaitFor([&] { return Messages.size() > shown; }));
+    const std::string report = testkit::ReadFile(file);
+    ASSERT_THAT(report, HasSubstr("Stack:\n"));
+    EXPECT_THAT(report.substr(report.find("Stack:\n")), HasSubstr(c.InStack)) << report;
+    EXPECT_THAT(report, Not(HasSubstr("(keiner)")));
+  }
+}
+
 TEST_F(CrashReporterTest, ScreenshotShowsTheProgramsWindowsAt8Bits) {
   QWidget a, b;
   a.setGeometry(10, 20, 200, 100);
@@ -514,12 +559,13 @@ TEST_F(CrashReporterTest, ProgramsSinkHandsExceptionsToTheReporter) {
 
 // The dialog and the box at this run's scale, for a look; their parts fit and do not overlap.
 TEST_F(CrashReporterTest, DialogRendersWholeAtThisScale) {
-  const QString report = QString::fromStdString(TCrashReport{
-      "In der Anwendung ist ein Fehler aufgetreten.",
-      "std::runtime_error: Beispiel",
-      "",
-      {{"juxAdminGUI", 0x1a3f, "TMainForm::Tick()", "DlgMain.cpp",
-        210}}}.Text("2024-05-01 12:00:00"));
+  const QString report = QString::fromStdString(
+      TCrashReport{"In der Anwendung ist ein Fehler aufgetreten.",
+                   "std::runtime_error: Beispiel",
+                   "",
+                   {{"juxAdminGUI", 0x1a3f, "TMainForm::Tick()", "DlgMain.cpp", 210}},
+                   ""}
+          .Text("2024-05-01 12:00:00"));
   TCrashDialog d(QString::fromUtf8(CrashTexts::Exception), report);
   d.show();
   QApplication::processEvents();
