@@ -113,10 +113,16 @@ class TSocketClientJUX : public TSocketBaseJUX {
   struct TListGuard;
 
   void ConnectMainSignals();
-  void OnMainConnected();
-  void OnMainDisconnected();
-  void OnMainError(int QtSocketError);
-  void OnReadyRead(TReplyChannel& Channel);
+  // Events of the connection.
+  void ClientSocket1Connect();
+  void ClientSocket1DisConnect();
+  void ClientSocket1Error(int QtSocketError);
+  // OnRead of the connection and of each probe connection: the replies find their request.
+  void ClientSocket1Read(TReplyChannel& Channel);
+  // Events of a probe connection of SelectByDienst; each ends the probe's wait.
+  void ClientSocketPingAlleConnect_FR(TReplyChannel& Probe, TIdleObj& Wait);
+  void ClientSocketPingAlleDisconnect_FR(TReplyChannel& Probe, TIdleObj& Wait);
+  void ClientSocketPingAlleError_FR(TIdleObj& Wait);
   void OnProtocolError(TReplyChannel& Channel, const std::string& Fault);
   void StopConnection(bool bDeferCallbacks);
   void AbortQuietly(TReplyChannel& Channel);
