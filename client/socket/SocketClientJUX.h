@@ -88,8 +88,8 @@ class TSocketClientJUX : public TSocketBaseJUX {
 
   // The host probe. sRechnerListeVorgabe: zero-terminated host names, one a line; receives the
   // hosts where a service accepted a connection, each followed by CR LF, zero-terminated, never
-  // longer than the text passed in (whole lines are left out to stay within it); unchanged when
-  // none answered. A nested call while one runs returns at once.
+  // longer than the text passed in (whole lines are left out to stay within it); the empty text
+  // when none answered. A nested call while one runs returns at once.
   void SelectByDienst(char* sRechnerListeVorgabe, const TStBarInit& CB_StBarInit,
                       const TStBarProgress& CB_StBarProgress, const TStBarDone& CB_StBarDone);
 
