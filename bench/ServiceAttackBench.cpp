@@ -388,8 +388,8 @@ int HalfFrames(const TOptions& Opt) {
     ::close(fd);
   std::this_thread::sleep_for(1s);
   const long rssAfter = SettledRssKb(*s, 15s);
-  const int deadlineLines = s->LogLinesWith("not complete within");
-  const int budgetLines = s->LogLinesWith("bytes of requests not answered");
+  const int deadlineLines = s->LogLinesWith("nicht innerhalb von");
+  const int budgetLines = s->LogLinesWith("Bytes an Anfragen nicht beantwortet");
   std::fprintf(stderr,
                "%zu connections of 64 KiB less %ld bytes sent in %.1f s; RSS %ld -> %ld kB "
                "(loaded) -> %ld kB (watched %ld s) -> %ld kB after all closed\n"
@@ -634,7 +634,7 @@ int FdFull(const TOptions& Opt) {
       answeredAfter += r.Frames > 0 ? 1 : 0;
     }
   }
-  const int lines = s->LogLinesWith("new connections wait");
+  const int lines = s->LogLinesWith("neue Verbindungen warten");
   std::fprintf(stderr,
                "descriptor limit %ld: %zu connections served, %zu waiting; service CPU %.2f s in "
                "%ld s; after %zu closed, %zu waiting ones answered within 5 s; %d log lines\n",

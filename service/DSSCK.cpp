@@ -34,7 +34,7 @@ TSocketErrorCode ResultOf(bool Ok) {
 // The register behind the caller's access; there is none before ServiceCreate and after
 // ServiceDestroy.
 TRechnerModulContainer& RMC(const TjuxARegisterAccess& Register) {
-  if (!Register->RMC) throw std::logic_error("no register (ServiceCreate has not run)");
+  if (!Register->RMC) throw std::logic_error("kein Register (ServiceCreate ist nicht gelaufen)");
   return *Register->RMC;
 }
 

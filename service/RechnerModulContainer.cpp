@@ -87,8 +87,8 @@ bool TRechnerModulContainer::HasRoom(std::size_t Count, std::size_t Cap, bool& F
   }
   if (!FullReported) {
     FullReported = true;
-    ShowMessagePChar((std::string(Where) + ": register full with " + std::to_string(Count) + " " +
-                      What + ", further log-ons are refused")
+    ShowMessagePChar((std::string(Where) + ": Register voll (" + What + ": " +
+                      std::to_string(Count) + "), weitere Anmeldungen werden abgewiesen")
                          .c_str());
   }
   return false;
@@ -172,7 +172,7 @@ bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t
       Touch(r->dtPingZeit, r->PingMono);
       return true;
     }
-    if (!HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations"))
+    if (!HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "Rechner"))
       return false;
     auto r = std::make_unique<TRechnerItem>();
     r->FRechnerName = sRechnerName;
@@ -275,9 +275,9 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
     if (!AcceptsName(sRechnerName)) return false;
     const bool newRechner = !FindRechner(sRechnerName, ApplHandle);
     if (!HasRoom(lLaufendeModule.size(), FCaps.LaufendeModule, FModuleFullReported, Where,
-                 "running modules") ||
+                 "laufende Module") ||
         (newRechner &&
-         !HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "workstations")))
+         !HasRoom(lRechner.size(), FCaps.Rechner, FRechnerFullReported, Where, "Rechner")))
       return false;
     auto m = std::make_unique<TItemLaufendesModul>();
     m->FRechnerName = sRechnerName;

@@ -155,7 +155,7 @@ bool TSocketServerJUX::Start() {
       // accepting; it is tried again in a moment.
       QObject::connect(FSocket, &QTcpServer::acceptError, FSocket,
                        [this](QAbstractSocket::SocketError) {
-                         PauseAccepting("the system refused a connection (" +
+                         PauseAccepting("das System hat eine Verbindung abgewiesen (" +
                                         FSocket->errorString().toStdString() + ")");
                          FAcceptRetry->start();
                        });
@@ -261,7 +261,8 @@ void TSocketServerJUX::PauseAccepting(const std::string& Why) {
   FAcceptPaused = true;
   if (FFullLogged) return;  // once per spell of fullness
   FFullLogged = true;
-  ShowMessagePChar((std::string(kConnectWhere) + ": " + Why + ", new connections wait").c_str());
+  ShowMessagePChar(
+      (std::string(kConnectWhere) + ": " + Why + ", neue Verbindungen warten").c_str());
 }
 
 void TSocketServerJUX::ResumeAccepting() {
@@ -279,14 +280,15 @@ void TSocketServerJUX::NoteRoom() {
   if (!FFullLogged || FAcceptPaused || static_cast<int64_t>(FClients.size()) * 2 > FMaxConnections)
     return;
   FFullLogged = false;
-  ShowMessagePChar((std::string(kConnectWhere) + ": connections are accepted again").c_str());
+  ShowMessagePChar(
+      (std::string(kConnectWhere) + ": Verbindungen werden wieder angenommen").c_str());
 }
 
 void TSocketServerJUX::ServerSocket1ClientConnect() {
   while (FSocket && !FAcceptPaused && FSocket->hasPendingConnections()) {
     if (static_cast<int>(FClients.size()) >= FMaxConnections) {
-      PauseAccepting(std::to_string(FClients.size()) +
-                     " connections open, as many as the descriptors allow");
+      PauseAccepting("Verbindungen offen: " + std::to_string(FClients.size()) +
+                     ", so viele wie die Deskriptoren erlauben");
       return;
     }
     QTcpSocket* socket = FSocket->nextPendingConnection();
@@ -294,8 +296,8 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     std::string peer = PeerKey(*socket);
     int& open = FConnectionsPerAddress[peer];
     if (open >= FLimits.MaxConnectionsPerAddress) {
-      ShowMessagePChar((std::string(kConnectWhere) + ": " + std::to_string(open) +
-                        " connections from " + peer + " open already, connection closed")
+      ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + peer +
+                        " schon offen: " + std::to_string(open) + ", Verbindung geschlossen")
                            .c_str());
       socket->abort();
       socket->deleteLater();
@@ -382,7 +384,7 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
   if (const int64_t waiting = FBudget.RepliesWaiting(Connection.Id);
       waiting > FLimits.ReplyCapPerConnection) {
     ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(waiting) +
-                      " bytes of replies not read by the client, connection closed")
+                      " Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen")
                          .c_str());
     DropConnection(&Socket, true);
     return false;
@@ -404,15 +406,17 @@ void TSocketServerJUX::KeepWithinBudget() {
     const int64_t replies = FBudget.RepliesWaiting(id);
     const int64_t requests = FBudget.Held(id) - replies;
     std::string what;
-    if (replies > 0) what = std::to_string(replies) + " bytes of replies not read by the client";
+    if (replies > 0)
+      what = std::to_string(replies) + " Bytes an Antworten vom Client nicht gelesen";
     if (requests > 0)
-      what += (what.empty() ? "" : " and ") + std::to_string(requests) +
-              " bytes of requests not answered";
-    what += requests > 0
-                ? ", connection closed (replies and requests held on all connections above "
-                : ", connection closed (replies waiting on all connections above ";
+      what += (what.empty() ? "" : " und ") + std::to_string(requests) +
+              " Bytes an Anfragen nicht beantwortet";
+    what += requests > 0 ? ", Verbindung geschlossen (Antworten und Anfragen aller Verbindungen "
+                           "zusammen über "
+                         : ", Verbindung geschlossen (wartende Antworten aller Verbindungen "
+                           "zusammen über ";
     ShowMessagePChar(
-        (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " bytes)")
+        (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " Bytes)")
             .c_str());
     DropConnection(it->second, true);
   }
@@ -428,9 +432,9 @@ void TSocketServerJUX::CloseLateRequests() {
     for (QTcpSocket* socket : late) {
       const TConnectionBudget::TId id = FClients.at(socket)->Id;
       const int64_t received = FBudget.Held(id) - FBudget.RepliesWaiting(id);
-      ShowMessagePChar((std::string(kReadWhere) + ": request not complete within " +
-                        std::to_string(FLimits.FrameTimeout.count()) + " ms (" +
-                        std::to_string(received) + " bytes received), connection closed")
+      ShowMessagePChar((std::string(kReadWhere) + ": Anfrage nicht innerhalb von " +
+                        std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
+                        std::to_string(received) + " Bytes empfangen), Verbindung geschlossen")
                            .c_str());
       DropConnection(socket, true);
     }

@@ -106,8 +106,8 @@ JUX_CLIENT_API uint8_t GetAdminVers(uint32_t* V1, uint32_t* V2, uint32_t* V3, ui
 JUX_CLIENT_API char* GetStandardHost(char* Buffer);
 JUX_CLIENT_API char* GetAktHost(char* Buffer);
 /* In: host names, one a line (CR LF). Out: those where the service answered, each followed by
- * CR LF and a terminating zero, never longer than the text passed in; unchanged when none
- * answered. */
+ * CR LF and a terminating zero, never longer than the text passed in; the empty text (a zero
+ * byte first) when none answered. */
 JUX_CLIENT_API void SelectByDienst(char* sRechnerListeVorgabe, TStBarInitCFn Init, void* InitSelf,
                                    TStBarProgressCFn Progress, void* ProgressSelf,
                                    TStBarDoneCFn Done, void* DoneSelf);

@@ -113,11 +113,11 @@ TSocketClientJUX::~TSocketClientJUX() {
 void TSocketClientJUX::ConnectMainSignals() {
   QTcpSocket* s = FMain->Socket.get();
   QObject* ctx = FContext.get();
-  QObject::connect(s, &QTcpSocket::connected, ctx, [this] { OnMainConnected(); });
-  QObject::connect(s, &QTcpSocket::disconnected, ctx, [this] { OnMainDisconnected(); });
+  QObject::connect(s, &QTcpSocket::connected, ctx, [this] { ClientSocket1Connect(); });
+  QObject::connect(s, &QTcpSocket::disconnected, ctx, [this] { ClientSocket1DisConnect(); });
   QObject::connect(s, &QAbstractSocket::errorOccurred, ctx,
-                   [this](QAbstractSocket::SocketError e) { OnMainError(e); });
-  QObject::connect(s, &QTcpSocket::readyRead, ctx, [this] { OnReadyRead(*FMain); });
+                   [this](QAbstractSocket::SocketError e) { ClientSocket1Error(e); });
+  QObject::connect(s, &QTcpSocket::readyRead, ctx, [this] { ClientSocket1Read(*FMain); });
 }
 
 bool TSocketClientJUX::Active() const {
@@ -186,7 +186,7 @@ void TSocketClientJUX::Defer(std::function<void()> Fn) {
 
 // --- socket events ---
 
-void TSocketClientJUX::OnMainConnected() {
+void TSocketClientJUX::ClientSocket1Connect() {
   FMain->bConnected = true;
   FMain->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   if (FHilfsObj) FHilfsObj->Connected();
@@ -196,7 +196,7 @@ void TSocketClientJUX::OnMainConnected() {
   });
 }
 
-void TSocketClientJUX::OnMainDisconnected() {
+void TSocketClientJUX::ClientSocket1DisConnect() {
   const bool wasUp = FMain->bConnected;
   FMain->bConnected = false;
   AbandonOutstanding(*FMain);
@@ -208,7 +208,7 @@ void TSocketClientJUX::OnMainDisconnected() {
   });
 }
 
-void TSocketClientJUX::OnMainError(int QtSocketError) {
+void TSocketClientJUX::ClientSocket1Error(int QtSocketError) {
   // Qt reports a reset like an orderly close; the disconnected handler takes both.
   if (QtSocketError == QAbstractSocket::RemoteHostClosedError) return;
   const int32_t code =
@@ -227,7 +227,7 @@ void TSocketClientJUX::OnMainError(int QtSocketError) {
 
 // Reads every complete frame; never waits and never calls the host (readyRead is not emitted
 // again while this runs).
-void TSocketClientJUX::OnReadyRead(TReplyChannel& Channel) {
+void TSocketClientJUX::ClientSocket1Read(TReplyChannel& Channel) {
   if (!Channel.Socket) return;
   const QByteArray bytes = Channel.Socket->readAll();
   if (!Channel.bConnected || Channel.Assembler.Failed()) return;
@@ -498,21 +498,13 @@ bool TSocketClientJUX::ProbeHost(const std::string& Line, TIdleObj& Wait) {
   probe.Socket->setProxy(QNetworkProxy::NoProxy);
   QObject ctx;
   QTcpSocket* s = probe.Socket.get();
-  QObject::connect(s, &QTcpSocket::connected, &ctx, [&] {
-    probe.bConnected = true;
-    Wait.StopIdle();
-  });
-  QObject::connect(s, &QTcpSocket::disconnected, &ctx, [&] {
-    probe.bConnected = false;
-    FbPingAllError_FR = true;
-    AbandonOutstanding(probe);
-    Wait.StopIdle();
-  });
-  QObject::connect(s, &QAbstractSocket::errorOccurred, &ctx, [&](QAbstractSocket::SocketError) {
-    FbPingAllError_FR = true;
-    Wait.StopIdle();
-  });
-  QObject::connect(s, &QTcpSocket::readyRead, &ctx, [&] { OnReadyRead(probe); });
+  QObject::connect(s, &QTcpSocket::connected, &ctx,
+                   [&] { ClientSocketPingAlleConnect_FR(probe, Wait); });
+  QObject::connect(s, &QTcpSocket::disconnected, &ctx,
+                   [&] { ClientSocketPingAlleDisconnect_FR(probe, Wait); });
+  QObject::connect(s, &QAbstractSocket::errorOccurred, &ctx,
+                   [&](QAbstractSocket::SocketError) { ClientSocketPingAlleError_FR(Wait); });
+  QObject::connect(s, &QTcpSocket::readyRead, &ctx, [&] { ClientSocket1Read(probe); });
 
   FbPingAllError_FR = false;
   Wait.Arm();
@@ -526,6 +518,23 @@ bool TSocketClientJUX::ProbeHost(const std::string& Line, TIdleObj& Wait) {
   s->abort();
   AbandonOutstanding(probe);
   return answered;
+}
+
+void TSocketClientJUX::ClientSocketPingAlleConnect_FR(TReplyChannel& Probe, TIdleObj& Wait) {
+  Probe.bConnected = true;
+  Wait.StopIdle();
+}
+
+void TSocketClientJUX::ClientSocketPingAlleDisconnect_FR(TReplyChannel& Probe, TIdleObj& Wait) {
+  Probe.bConnected = false;
+  FbPingAllError_FR = true;
+  AbandonOutstanding(Probe);
+  Wait.StopIdle();
+}
+
+void TSocketClientJUX::ClientSocketPingAlleError_FR(TIdleObj& Wait) {
+  FbPingAllError_FR = true;
+  Wait.StopIdle();
 }
 
 void TSocketClientJUX::ProbePing(TReplyChannel& Probe) {

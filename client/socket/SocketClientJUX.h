@@ -88,8 +88,8 @@ class TSocketClientJUX : public TSocketBaseJUX {
 
   // The host probe. sRechnerListeVorgabe: zero-terminated host names, one a line; receives the
   // hosts where a service accepted a connection, each followed by CR LF, zero-terminated, never
-  // longer than the text passed in (whole lines are left out to stay within it); unchanged when
-  // none answered. A nested call while one runs returns at once.
+  // longer than the text passed in (whole lines are left out to stay within it); the empty text
+  // when none answered. A nested call while one runs returns at once.
   void SelectByDienst(char* sRechnerListeVorgabe, const TStBarInit& CB_StBarInit,
                       const TStBarProgress& CB_StBarProgress, const TStBarDone& CB_StBarDone);
 
@@ -113,10 +113,16 @@ class TSocketClientJUX : public TSocketBaseJUX {
   struct TListGuard;
 
   void ConnectMainSignals();
-  void OnMainConnected();
-  void OnMainDisconnected();
-  void OnMainError(int QtSocketError);
-  void OnReadyRead(TReplyChannel& Channel);
+  // Events of the connection.
+  void ClientSocket1Connect();
+  void ClientSocket1DisConnect();
+  void ClientSocket1Error(int QtSocketError);
+  // OnRead of the connection and of each probe connection: the replies find their request.
+  void ClientSocket1Read(TReplyChannel& Channel);
+  // Events of a probe connection of SelectByDienst; each ends the probe's wait.
+  void ClientSocketPingAlleConnect_FR(TReplyChannel& Probe, TIdleObj& Wait);
+  void ClientSocketPingAlleDisconnect_FR(TReplyChannel& Probe, TIdleObj& Wait);
+  void ClientSocketPingAlleError_FR(TIdleObj& Wait);
   void OnProtocolError(TReplyChannel& Channel, const std::string& Fault);
   void StopConnection(bool bDeferCallbacks);
   void AbortQuietly(TReplyChannel& Channel);

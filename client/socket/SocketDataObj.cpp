@@ -31,7 +31,7 @@ TSocketDataObj::~TSocketDataObj() = default;
 void TSocketDataObj::AddParameter(const TRequest& Request) {
   if (MessageIDOf(Request) != FiCMD)
     throw std::invalid_argument("AddParameter: " + MessageIDName(MessageIDOf(Request)) +
-                                " passed to a " + MessageIDName(FiCMD) + " request");
+                                " passt nicht zu einer " + MessageIDName(FiCMD) + "-Anfrage");
   FData = BuildRequestFrame(RequestIDFromToken(FToken), Request);
   FiSizeOfData = static_cast<int32_t>(FData.size() - RequestHeaderSize);
 }
@@ -64,9 +64,10 @@ bool TSocketDataObj::SendReceiveBuf(TReplyChannel* Channel, const char* Where,
 void TSocketDataObj::TakeReply(const TFrameView& Frame, std::string& Problem) {
   if (FbDone) return;
   if (Frame.iID != FiCMD) {
-    Problem = "reply " + MessageIDName(Frame.iID) + " to a " + MessageIDName(FiCMD) + " request";
+    Problem =
+        "Antwort " + MessageIDName(Frame.iID) + " auf eine " + MessageIDName(FiCMD) + "-Anfrage";
   } else if (Frame.iError == seNone) {
-    Problem = "reply " + MessageIDName(Frame.iID) + " without a result";
+    Problem = "Antwort " + MessageIDName(Frame.iID) + " ohne Ergebnis";
   } else {
     TDecodeResult<TReply> decoded = DecodeReplyPayload(Frame.iID, Frame.Payload);
     if (decoded) {

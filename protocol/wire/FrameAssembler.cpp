@@ -46,11 +46,11 @@ std::optional<TFrameView> TFrameAssembler::Next() {
   const uint8_t* p = FBuffer.data() + FHead;
   const bool reply = FKind == TFrameKind::Reply;
   const int32_t length = juxwire::GetI32(p + (reply ? 10 : 9));
-  const char* kind = reply ? "reply frame: " : "request frame: ";
+  const char* kind = reply ? "Antwortrahmen: " : "Anfragerahmen: ";
   if (length < 0) {
-    FError = kind + std::string("negative length ") + std::to_string(length);
+    FError = kind + std::string("negative Länge ") + std::to_string(length);
   } else if (length > SizeCap()) {
-    FError = kind + std::string("length ") + std::to_string(length) + " above the cap of " +
+    FError = kind + std::string("Länge ") + std::to_string(length) + " über der Grenze von " +
              std::to_string(SizeCap());
   }
   if (Failed()) {

@@ -47,7 +47,7 @@ class TFrameAssembler {
   std::optional<TFrameView> Next();
 
   bool Failed() const { return !FError.empty(); }
-  // Why the stream failed, e.g. "request frame: length 70000 above the cap of 65536".
+  // Why the stream failed, e.g. "Anfragerahmen: Länge 70000 über der Grenze von 65536".
   const std::string& Error() const { return FError; }
 
   // Bytes received and not yet handed out as part of a frame.

@@ -17,7 +17,7 @@ std::span<const uint8_t> AsBytes(std::string_view S) {
 }
 
 std::string NotAMultiple(const char* What, std::size_t Size, std::size_t Unit) {
-  return std::string(What) + ": " + std::to_string(Size) + " bytes are not a multiple of " +
+  return std::string(What) + ": " + std::to_string(Size) + " Bytes sind kein Vielfaches von " +
          std::to_string(Unit);
 }
 
@@ -54,11 +54,11 @@ std::string EncodeRunningModulRecords(const std::vector<TRunningModulRecord>& Re
 TDecodeResult<std::vector<TRunningModulRecord>> DecodeRunningModulRecords(std::string_view Bytes) {
   TDecodeResult<std::vector<TRunningModulRecord>> result;
   if (Bytes.size() % RunningModulRecordSize != 0) {
-    result.Error = NotAMultiple("running-module records", Bytes.size(), RunningModulRecordSize);
+    result.Error = NotAMultiple("Sätze laufender Module", Bytes.size(), RunningModulRecordSize);
     return result;
   }
   std::vector<TRunningModulRecord> records(Bytes.size() / RunningModulRecordSize);
-  TWireReader r(AsBytes(Bytes), "running-module records");
+  TWireReader r(AsBytes(Bytes), "Sätze laufender Module");
   for (auto& rec : records) {
     r.U8(rec.FModul, "FModul");
     r.F64(rec.dtAnmeldeZeit, "dtAnmeldeZeit");
@@ -129,11 +129,11 @@ std::string EncodeDateTimeList(const std::vector<TDateTime>& Values) {
 TDecodeResult<std::vector<TDateTime>> DecodeDateTimeList(std::string_view Bytes) {
   TDecodeResult<std::vector<TDateTime>> result;
   if (Bytes.size() % 8 != 0) {
-    result.Error = NotAMultiple("log-on time list", Bytes.size(), 8);
+    result.Error = NotAMultiple("Anmeldezeitenliste", Bytes.size(), 8);
     return result;
   }
   std::vector<TDateTime> values(Bytes.size() / 8);
-  TWireReader r(AsBytes(Bytes), "log-on time list");
+  TWireReader r(AsBytes(Bytes), "Anmeldezeitenliste");
   for (auto& v : values)
     r.F64(v, "dtAnmeldeZeit");
   result.Value = std::move(values);

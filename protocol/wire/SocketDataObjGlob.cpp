@@ -153,8 +153,8 @@ TBytes EncodePayload(const V& Message, int32_t Cap, const char* What) {
   std::visit([&out](const auto& m) { FieldsOf<std::decay_t<decltype(m)>>().Write(out, m); },
              Message);
   if (out.size() > static_cast<std::size_t>(Cap))
-    throw std::length_error(std::string(What) + " of " + std::to_string(out.size()) +
-                            " bytes exceeds the cap of " + std::to_string(Cap));
+    throw std::length_error(std::string(What) + " von " + std::to_string(out.size()) +
+                            " Bytes über der Grenze von " + std::to_string(Cap));
   return out;
 }
 
@@ -168,7 +168,7 @@ TDecodeResult<V> Failed(std::string Error) {
 // Parses the payload of S into the variant V (TRequest or TReply).
 template <class V, class S>
 TDecodeResult<V> ParseAs(std::span<const uint8_t> Payload) {
-  constexpr std::string_view direction = std::is_same_v<V, TRequest> ? " request" : " reply";
+  constexpr std::string_view direction = std::is_same_v<V, TRequest> ? "-Anfrage" : "-Antwort";
   TWireReader r(Payload, std::string(MessageOf<S>::Name).append(direction));
   S m;
   FieldsOf<S>().Read(r, m);
@@ -219,7 +219,7 @@ bool IsReservedMessageID(uint8_t iID) {
 
 std::string MessageIDName(uint8_t iID) {
   const std::string_view name = kByID[iID].Name;
-  return name.empty() ? "id " + std::to_string(iID) : std::string(name);
+  return name.empty() ? "Id " + std::to_string(iID) : std::string(name);
 }
 
 std::string_view SocketErrorCodeText(uint8_t iError) {
@@ -230,10 +230,10 @@ std::ptrdiff_t XorBufferWithKey(std::span<uint8_t> Buffer, std::ptrdiff_t Start,
                                 std::ptrdiff_t Count, std::string_view Key) {
   const auto size = static_cast<std::ptrdiff_t>(Buffer.size());
   if (Start < 0 || Count < 0 || Start > size || Count > size - Start)
-    throw std::out_of_range("XorBufferWithKey: range " + std::to_string(Start) + "+" +
-                            std::to_string(Count) + " outside a buffer of " + std::to_string(size) +
-                            " bytes");
-  if (Count > 0 && Key.empty()) throw std::invalid_argument("XorBufferWithKey: empty key");
+    throw std::out_of_range("XorBufferWithKey: Bereich " + std::to_string(Start) + "+" +
+                            std::to_string(Count) + " außerhalb eines Puffers von " +
+                            std::to_string(size) + " Bytes");
+  if (Count > 0 && Key.empty()) throw std::invalid_argument("XorBufferWithKey: leerer Schlüssel");
   std::size_t k = 0;
   for (std::ptrdiff_t j = 0; j < Count; ++j) {
     Buffer[static_cast<std::size_t>(Start + j)] ^= static_cast<uint8_t>(Key[k]);
@@ -301,7 +301,7 @@ TSockMessID MessageIDOf(const TReply& Reply) {
 // --- requests ---
 
 TBytes EncodeRequestPayload(const TRequest& Request) {
-  return EncodePayload(Request, RequestSizeCap, "request payload");
+  return EncodePayload(Request, RequestSizeCap, "Anfragedaten");
 }
 
 TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
@@ -320,13 +320,13 @@ TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
 
 TDecodeResult<TRequest> ParseRequestPayload(uint8_t iID, std::span<const uint8_t> Payload) {
   if (const auto parse = kByID[iID].ParseRequest) return parse(Payload);
-  return Failed<TRequest>(MessageIDName(iID) + ": no request payload for this message id");
+  return Failed<TRequest>(MessageIDName(iID) + ": keine Anfragedaten zu dieser Nachrichten-Id");
 }
 
 // --- replies ---
 
 TBytes EncodeReplyPayload(const TReply& Reply) {
-  return EncodePayload(Reply, ReplySizeCap, "reply payload");
+  return EncodePayload(Reply, ReplySizeCap, "Antwortdaten");
 }
 
 TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, const TReply& Reply) {
@@ -346,7 +346,7 @@ TBytes BuildReplyFrame(const TRequestID& RequestID, TSocketErrorCode iError, con
 
 TDecodeResult<TReply> ParseReplyPayload(uint8_t iID, std::span<const uint8_t> PlainPayload) {
   if (const auto parse = kByID[iID].ParseReply) return parse(PlainPayload);
-  return Failed<TReply>(MessageIDName(iID) + ": no reply payload for this message id");
+  return Failed<TReply>(MessageIDName(iID) + ": keine Antwortdaten zu dieser Nachrichten-Id");
 }
 
 TDecodeResult<TReply> DecodeReplyPayload(uint8_t iID, std::span<const uint8_t> ScrambledPayload) {

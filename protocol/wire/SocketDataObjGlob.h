@@ -43,7 +43,7 @@ inline constexpr uint8_t smHighestID = 14;
 bool IsKeptMessageID(uint8_t iID);
 // True for 3, 4, 10, 12, 13, 14.
 bool IsReservedMessageID(uint8_t iID);
-// "smPing" etc. for the kept ids and smNONE; "id <n>" for any other byte.
+// "smPing" etc. for the kept ids and smNONE; "Id <n>" for any other byte.
 std::string MessageIDName(uint8_t iID);
 
 // Result byte of a reply (offset 9). The service sends only seOK and seNotOK.

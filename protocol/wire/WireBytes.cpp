@@ -7,7 +7,7 @@ namespace juxwire {
 
 void PutStr(std::vector<uint8_t>& Out, std::string_view Text) {
   if (Text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-    throw std::length_error("text of " + std::to_string(Text.size()) + " bytes is too long");
+    throw std::length_error("Text von " + std::to_string(Text.size()) + " Bytes ist zu lang");
   PutI32(Out, static_cast<int32_t>(Text.size()));
   PutBytes(Out, Text);
 }
@@ -15,9 +15,9 @@ void PutStr(std::vector<uint8_t>& Out, std::string_view Text) {
 const uint8_t* TWireReader::Take(std::size_t Size, const char* Field) {
   if (!FError.empty()) return nullptr;
   if (Size > Left()) {
-    FError = FWhat + ": " + Field + " of " + std::to_string(Size) + " bytes at offset " +
-             std::to_string(FPos) + " runs past the end of the payload (" +
-             std::to_string(FData.size()) + " bytes)";
+    FError = FWhat + ": " + Field + " von " + std::to_string(Size) + " Bytes bei Offset " +
+             std::to_string(FPos) + " reicht über das Ende der Nutzdaten (" +
+             std::to_string(FData.size()) + " Bytes)";
     return nullptr;
   }
   const uint8_t* p = FData.data() + FPos;
@@ -67,8 +67,8 @@ bool TWireReader::Str(std::string& V, const char* Field) {
   int32_t len = 0;
   if (!I32(len, Field)) return false;
   if (len < 0) {
-    FError = FWhat + ": " + Field + " has the negative length " + std::to_string(len) +
-             " at offset " + std::to_string(at);
+    FError = FWhat + ": " + Field + " hat die negative Länge " + std::to_string(len) +
+             " bei Offset " + std::to_string(at);
     return false;
   }
   const uint8_t* p = Take(static_cast<std::size_t>(len), Field);

@@ -67,7 +67,7 @@ inline int32_t GetI32(const uint8_t* P) {
 // keeps the error text and every later read fails too, so a parser may check once at the end.
 class TWireReader {
  public:
-  // What names the payload in error texts, e.g. "smPing request".
+  // What names the payload in error texts, e.g. "smPing-Anfrage".
   TWireReader(std::span<const uint8_t> Data, std::string What)
       : FData(Data), FWhat(std::move(What)) {}
 

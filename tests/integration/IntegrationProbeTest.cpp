@@ -1,6 +1,6 @@
 // The LAN search over three hosts of which the second refuses (nothing listens on that address):
 // the buffer keeps the first and the third, each followed by CR LF, and the progress callbacks
-// report the search.
+// report the search. Where no host answers, the buffer holds the empty text.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,14 @@ TEST(IntegrationProbe, HostsWithoutTheServiceAreLeftOut) {
                                 "step 2 127.0.0.1 1",  // the refused line was taken out
                                 "done",
                             }));
+
+  // none answered: the empty text, not the list passed in
+  const std::string refused = "\\\\127.0.0.2\r\n";
+  std::vector<char> none(refused.begin(), refused.end());
+  none.push_back('\0');
+  lib.SelectByDienst(none.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(none.data(), "");
+
   lib.StopTimerPing();
   lib.DisConnectFromHost();
   EXPECT_EQ(service->Stop(), 0);

@@ -262,11 +262,11 @@ TEST(RechnerModulContainer, WorkstationNamesAreOneOnlyWhenTheyAreCaseVariants) {
 // says in the log that the register is full.
 TEST(RechnerModulContainer, ALogOnBeyondTheCapsIsRefused) {
   const std::string rechnerFull =
-      "TRechnerModulContainer.AddRechner: register full with 2 "
-      "workstations, further log-ons are refused";
+      "TRechnerModulContainer.AddRechner: Register voll (Rechner: 2), weitere Anmeldungen "
+      "werden abgewiesen";
   const std::string modulFull =
-      "TRechnerModulContainer.DoStartAndRegister: register full with 3 "
-      "running modules, further log-ons are refused";
+      "TRechnerModulContainer.DoStartAndRegister: Register voll (laufende Module: 3), weitere "
+      "Anmeldungen werden abgewiesen";
   struct Case {
     Step step;
     std::vector<std::string> reports;

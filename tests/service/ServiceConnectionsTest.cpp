@@ -272,8 +272,8 @@ class ServiceCapTest : public ServiceTest {
 
 TEST_F(ServiceCapTest, OneConnectionMoreFromAnAddressIsClosedAtOnce) {
   const std::string refused =
-      "TSocketServerJUX.ServerSocket1ClientConnect: 3 connections from 127.0.0.1 open already, "
-      "connection closed";
+      "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen von 127.0.0.1 schon offen: 3, "
+      "Verbindung geschlossen";
   std::vector<std::unique_ptr<TPlainClient>> clients;
   for (int i = 0; i < 3; ++i) {
     clients.push_back(std::make_unique<TPlainClient>(FPort));
@@ -386,9 +386,9 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
 
   const std::string prefix = "TSocketServerJUX.ServerSocket1ClientRead: ";
   const std::string suffix =
-      " bytes of replies not read by the client, connection closed (replies waiting on all "
-      "connections above " +
-      std::to_string(32 * kListBytes) + " bytes)";
+      " Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen (wartende Antworten "
+      "aller Verbindungen zusammen über " +
+      std::to_string(32 * kListBytes) + " Bytes)";
   std::vector<int64_t> closed;  // what each closed connection held, in the order of the lines
   for (const std::string& l : lines) {
     if (l.rfind("[OK ]", 0) == 0) continue;  // pings and log-ons
@@ -518,8 +518,9 @@ class ServiceDeadlineTest : public ServiceTest {
 };
 
 std::string LateLine(std::size_t Bytes) {
-  return "TSocketServerJUX.ServerSocket1ClientRead: request not complete within 300 ms (" +
-         std::to_string(Bytes) + " bytes received), connection closed";
+  return "TSocketServerJUX.ServerSocket1ClientRead: Anfrage nicht innerhalb von 300 ms "
+         "vollständig (" +
+         std::to_string(Bytes) + " Bytes empfangen), Verbindung geschlossen";
 }
 
 }  // namespace
@@ -583,9 +584,9 @@ TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
   })) << "what the service read of them";
   EXPECT_LE(FService->SocketServer()->PendingReplyBytes(), kBudget);
   const std::string closed = "TSocketServerJUX.ServerSocket1ClientRead: " + std::to_string(sent) +
-                             " bytes of requests not answered, connection closed (replies and "
-                             "requests held on all connections above " +
-                             std::to_string(kBudget) + " bytes)";
+                             " Bytes an Anfragen nicht beantwortet, Verbindung geschlossen "
+                             "(Antworten und Anfragen aller Verbindungen zusammen über " +
+                             std::to_string(kBudget) + " Bytes)";
   const std::vector<std::string> lines = FLog.Take();
   EXPECT_EQ(lines.size(), 20 - static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent)));
   for (const std::string& l : lines)
@@ -634,8 +635,8 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
   fourth.SendRequests({TPingRequest{"VIERTER", 4}});
   fifth.SendRequests({TPingRequest{"FUENFTER", 5}});
   const std::string full =
-      "TSocketServerJUX.ServerSocket1ClientConnect: 3 connections open, as many as the "
-      "descriptors allow, new connections wait";
+      "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen offen: 3, so viele wie die "
+      "Deskriptoren erlauben, neue Verbindungen warten";
   ASSERT_TRUE(testkit::WaitFor([&] {
     takeLines();
     return FService->SocketServer()->AcceptPaused() && !lines.empty();
@@ -663,6 +664,7 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
   EXPECT_EQ(
       lines,
       (std::vector<std::string>{
-          full, "TSocketServerJUX.ServerSocket1ClientConnect: connections are accepted again"}));
+          full,
+          "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen werden wieder angenommen"}));
   EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "the sixth is left";
 }

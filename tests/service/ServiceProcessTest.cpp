@@ -290,7 +290,7 @@ TEST_F(ServiceProcess, WhileEveryDescriptorIsInUseNewConnectionsWait) {
     return n;
   };
   static const std::regex full(
-      R"(TSocketServerJUX\.ServerSocket1ClientConnect: (\d+) connections open, as many as the descriptors allow, new connections wait)");
+      R"(TSocketServerJUX\.ServerSocket1ClientConnect: Verbindungen offen: (\d+), so viele wie die Deskriptoren erlauben, neue Verbindungen warten)");
   std::smatch m;
   std::string line;
   ASSERT_TRUE(FService.WaitForLogEntry([&](const std::string& Text) {

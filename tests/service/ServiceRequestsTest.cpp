@@ -318,9 +318,10 @@ TEST(ServiceDefaults, HandlersWithoutARegisterReportAndAnswerFalse) {
   EXPECT_FALSE(service.GetListeRechner(list));
   EXPECT_FALSE(service.CheckTimerOutForRechnerPingTime());
   EXPECT_EQ(log.Take(), (std::vector<std::string>{
-                            "TjuxA.GetListeRechner: no register (ServiceCreate has not run)",
-                            "TjuxA.CheckTimerOutForRechnerPingTime: no register (ServiceCreate "
-                            "has not run)"}));
+                            "TjuxA.GetListeRechner: kein Register (ServiceCreate ist nicht "
+                            "gelaufen)",
+                            "TjuxA.CheckTimerOutForRechnerPingTime: kein Register (ServiceCreate "
+                            "ist nicht gelaufen)"}));
 }
 
 TEST_F(ServiceTest, ControlCharactersOfClientTextsCannotForgeLogLines) {
@@ -480,14 +481,14 @@ TEST_F(ServiceTest, ALogOnBeyondTheCapsIsRefused) {
       {"a second workstation",
        TMeldeRechnerRequest{"PC2", 2, true},
        seNotOK,
-       {"TRechnerModulContainer.AddRechner: register full with 1 workstations, further log-ons "
-        "are refused",
+       {"TRechnerModulContainer.AddRechner: Register voll (Rechner: 1), weitere Anmeldungen "
+        "werden abgewiesen",
         "[ERR]Workst register - WS: PC2          Handle: 2"}},
       {"a second module",
        TMeldeModulAnRequest{"PC1", 1, cmlDach, cmv2025, true},
        seNotOK,
-       {"TRechnerModulContainer.DoStartAndRegister: register full with 1 running modules, "
-        "further log-ons are refused",
+       {"TRechnerModulContainer.DoStartAndRegister: Register voll (laufende Module: 1), "
+        "weitere Anmeldungen werden abgewiesen",
         "[ERR]Modul register  - WS: PC1          Handle: 1 Modul: DACH               "
         "Version: 2025"}},
   };
@@ -579,7 +580,7 @@ TEST_F(ServiceFailureTest, AFailureIsReportedUnderItsRoutineAndAnsweredWithAnEmp
   const std::string ws = " WS: PC1          Handle: 1";
   const std::string modul = ws + " Modul: GRUNDRISS          Version: 2024";
   const std::string stopped = std::string(": ") + TFailingClock::Message;
-  const std::string none = ": no register (ServiceCreate has not run)";
+  const std::string none = ": kein Register (ServiceCreate ist nicht gelaufen)";
   struct Case {
     const char* what;
     TFault fault;

@@ -505,8 +505,9 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
       << "the service closes the connection";
   auto lines = FLog.Take();
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("bytes of replies not read by the client, connection closed"),
-            std::string::npos)
+  EXPECT_NE(
+      lines.back().find("Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen"),
+      std::string::npos)
       << lines.back();
   EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
 }

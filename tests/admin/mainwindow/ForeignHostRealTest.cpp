@@ -169,7 +169,7 @@ TEST(ForeignHostReal, OneLineNoBoxAndTheReconnectingCanBeStopped) {
   EXPECT_EQ(sAktHost, "\\\\127.0.0.2");
   const std::string expected =
       "Client Error:  Protokollfehler, \\\\127.0.0.2 antwortet nicht wie ein juxAdmin-Dienst: "
-      "reply frame: length 1109405744 above the cap of 16777216   (";
+      "Antwortrahmen: Länge 1109405744 über der Grenze von 16777216   (";
   EXPECT_TRUE(testkit::WaitFor([&] { return !ErrorLines(*form->ReportPanel1).empty(); }, 10s));
   EXPECT_THAT(boxes.Texts, ::testing::IsEmpty());
   EXPECT_EQ(CrashReports(), 0);

@@ -58,16 +58,16 @@ const std::vector<TBadReply>& BadReplies() {
              "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 11\r\n"
              "Connection: close\r\n\r\nBad Request");
        },
-       true, "reply frame: length 1109405744 above the cap of 16777216"},
-      {"random bytes", [](const TIncoming&) { return Noise(); }, false, "reply frame: "},
+       true, "Antwortrahmen: Länge 1109405744 über der Grenze von 16777216"},
+      {"random bytes", [](const TIncoming&) { return Noise(); }, false, "Antwortrahmen: "},
       {"length above the cap",
        [](const TIncoming& In) { return Header(In, In.iID, ReplySizeCap + 1); }, false,
-       "reply frame: length 16777217 above the cap of 16777216"},
+       "Antwortrahmen: Länge 16777217 über der Grenze von 16777216"},
       {"negative length", [](const TIncoming& In) { return Header(In, In.iID, INT32_MIN); }, false,
-       "reply frame: negative length -2147483648"},
+       "Antwortrahmen: negative Länge -2147483648"},
       {"reply to another message",
        [](const TIncoming& In) { return TFakeService::Frame(In, seOK, TMeldeRechnerReply{}); },
-       false, "reply smMeldeRechner to a smPing request"},
+       false, "Antwort smMeldeRechner auf eine smPing-Anfrage"},
   };
   return replies;
 }
@@ -244,7 +244,7 @@ TEST_F(ForeignPeerTest, APeerThatSpeaksFirst) {
 
   Hilf->ConnectToHost("\\\\127.0.0.2");
   ASSERT_TRUE(WaitFor([&] { return ErrorLines(Rec).size() == 1; }));
-  EXPECT_THAT(ErrorLines(Rec), ElementsAre(StartsWith(Line("\\\\127.0.0.2", "reply frame: "))));
+  EXPECT_THAT(ErrorLines(Rec), ElementsAre(StartsWith(Line("\\\\127.0.0.2", "Antwortrahmen: "))));
   EXPECT_TRUE(WaitFor([&] { return !Client->Active() && Foreign->OpenConnections() == 0; }));
   EXPECT_TRUE(CapturedReports().empty());
 }

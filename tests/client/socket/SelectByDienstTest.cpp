@@ -107,14 +107,36 @@ TEST_F(SelectByDienstTest, WithoutOwnConnectionTheProbeOnlyConnects) {
   EXPECT_TRUE(Third->Requests.empty());
 }
 
+// No host answered: the caller gets the empty text, never its candidates back as if they had
+// answered; whether or not the client has a connection of its own.
 TEST_F(SelectByDienstTest, NoHostAnsweredLeavesAnEmptyList) {
-  const std::string input = "\\\\127.0.0.2\r\n\\\\127.0.0.4\r\n";
-  auto buffer = Buffer(input, 128);
-  TProgress progress;
-  Client->SelectByDienst(buffer.data(), progress.Init(), progress.Progress(), progress.Done());
-  EXPECT_STREQ(buffer.data(), "");
-  ASSERT_FALSE(progress.Events.empty());
-  EXPECT_EQ(progress.Events.back(), "done");
+  struct Case {
+    const char* Name;
+    std::string Input;
+    std::size_t Lines;
+  };
+  const std::vector<Case> cases = {
+      {"one host", "\\\\127.0.0.2\r\n", 1},
+      {"two hosts", "\\\\127.0.0.2\r\n\\\\127.0.0.4\r\n", 2},
+      {"no CR LF after the last", "\\\\127.0.0.2\r\n\\\\127.0.0.4", 2},
+      {"a line without a host name", "\\\\\r\n\\\\127.0.0.2\r\n", 2},
+  };
+  for (const bool connected : {false, true}) {
+    if (connected) ConnectClient();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (connected ? ", connected" : ", not connected"));
+      auto buffer = Buffer(c.Input, 128);
+      TProgress progress;
+      Client->SelectByDienst(buffer.data(), progress.Init(), progress.Progress(), progress.Done());
+      EXPECT_STREQ(buffer.data(), "");
+      ASSERT_EQ(progress.Events.size(), c.Lines + 2) << "init, a step per line, done";
+      EXPECT_EQ(progress.Events.back(), "done");
+    }
+  }
+  EXPECT_TRUE(First->Requests.empty()) << "no probe ping without an answering host";
+  EXPECT_EQ(Third->Connections, 0);
+  EXPECT_TRUE(Client->Active());
+  EXPECT_TRUE(CapturedReports().empty());
 }
 
 // The output never needs more room than the input had (its length plus the terminator): whole

@@ -341,8 +341,9 @@ TEST_F(SocketClientTest, BadReplyLengthClosesTheConnection) {
     const char* Reported;
   };
   const std::vector<Case> cases = {
-      {"negative", -1, "reply frame: negative length -1"},
-      {"above the cap", ReplySizeCap + 1, "above the cap"},
+      {"negative", -1, "Antwortrahmen: negative Länge -1"},
+      {"above the cap", ReplySizeCap + 1,
+       "Antwortrahmen: Länge 16777217 über der Grenze von 16777216"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -27,7 +27,7 @@ TEST(MessageIDs, KeptAndReservedIdsPartitionZeroToFourteen) {
 TEST(MessageIDs, NamesForLogs) {
   EXPECT_EQ(MessageIDName(smGetDataFromModul), "smGetDataFromModul");
   EXPECT_EQ(MessageIDName(smNONE), "smNONE");
-  EXPECT_EQ(MessageIDName(12), "id 12");
+  EXPECT_EQ(MessageIDName(12), "Id 12");
 }
 
 TEST(MessageIDs, EveryIdByteHasTheNameOfItsEnumerator) {
@@ -45,7 +45,7 @@ TEST(MessageIDs, EveryIdByteHasTheNameOfItsEnumerator) {
   for (int id = 0; id <= 255; ++id) {
     const auto it = named.find(id);
     EXPECT_EQ(MessageIDName(static_cast<uint8_t>(id)),
-              it != named.end() ? it->second : "id " + std::to_string(id));
+              it != named.end() ? it->second : "Id " + std::to_string(id));
   }
 }
 

@@ -221,16 +221,16 @@ TEST_P(BadLength, FailsTheStreamAfterTheFramesBeforeIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadLength,
-    ::testing::Values(BadLengthCase{TFrameKind::Request, -1, "request frame: negative length -1"},
+    ::testing::Values(BadLengthCase{TFrameKind::Request, -1, "Anfragerahmen: negative Länge -1"},
                       BadLengthCase{TFrameKind::Request, INT32_MIN,
-                                    "request frame: negative length -2147483648"},
+                                    "Anfragerahmen: negative Länge -2147483648"},
                       BadLengthCase{TFrameKind::Request, 65537,
-                                    "request frame: length 65537 above the cap of 65536"},
+                                    "Anfragerahmen: Länge 65537 über der Grenze von 65536"},
                       BadLengthCase{TFrameKind::Request, INT32_MAX,
-                                    "request frame: length 2147483647 above the cap of 65536"},
-                      BadLengthCase{TFrameKind::Reply, -20, "reply frame: negative length -20"},
+                                    "Anfragerahmen: Länge 2147483647 über der Grenze von 65536"},
+                      BadLengthCase{TFrameKind::Reply, -20, "Antwortrahmen: negative Länge -20"},
                       BadLengthCase{TFrameKind::Reply, 16 * 1024 * 1024 + 1,
-                                    "reply frame: length 16777217 above the cap of 16777216"}),
+                                    "Antwortrahmen: Länge 16777217 über der Grenze von 16777216"}),
     [](const auto& p) {
       return std::string(KindName(p.param.Kind)) + "_" +
              (p.param.Length < 0 ? "negative" : "above") + std::to_string(p.index);

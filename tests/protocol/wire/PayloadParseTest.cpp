@@ -144,12 +144,12 @@ TEST(ShortPayloads, AreRefusedAtEveryCut) {
     const TBytes full = EncodeRequestPayload(request);
     const bool unreadFlag = id == smPingModulIsOk || id == smMeldeModulAb;
     expectRefusedBelow(full.size() - (unreadFlag ? 1 : 0), id, full,
-                       " request: ", ParseRequestPayload);
+                       "-Anfrage: ", ParseRequestPayload);
   }
   for (const auto& [error, reply] : kReplies) {
     const TBytes full = EncodeReplyPayload(reply);
     if (MessageIDOf(reply) != smPing)
-      expectRefusedBelow(full.size(), MessageIDOf(reply), full, " reply: ", ParseReplyPayload);
+      expectRefusedBelow(full.size(), MessageIDOf(reply), full, "-Antwort: ", ParseReplyPayload);
   }
 }
 
@@ -168,15 +168,15 @@ const TBytes kHandle = Zeros(8);
 const std::vector<MalformedCase>& MalformedCases() {
   static const std::vector<MalformedCase> cases = {
       // requests
-      {"PingEmpty", false, smPing, {}, "sRechnerName of 4 bytes at offset 0"},
-      {"PingLengthCut", false, smPing, {0x01, 0x00}, "sRechnerName of 4 bytes"},
+      {"PingEmpty", false, smPing, {}, "sRechnerName von 4 Bytes bei Offset 0"},
+      {"PingLengthCut", false, smPing, {0x01, 0x00}, "sRechnerName von 4 Bytes"},
       {"PingNegativeLength", false, smPing, Cat({I32(-1), BytesOf("ab"), kHandle}),
-       "sRechnerName has the negative length -1"},
+       "sRechnerName hat die negative Länge -1"},
       {"PingLengthPastEnd", false, smPing, Cat({I32(3), BytesOf("ab")}),
-       "sRechnerName of 3 bytes at offset 4 runs past the end of the payload (6 bytes)"},
+       "sRechnerName von 3 Bytes bei Offset 4 reicht über das Ende der Nutzdaten (6 Bytes)"},
       {"PingHugeLength", false, smPing, Cat({I32(INT32_MAX), BytesOf("abcdefgh")}),
-       "sRechnerName of 2147483647 bytes"},
-      {"PingHandleShort", false, smPing, Cat({Str("ab"), Zeros(7)}), "ApplHandle of 8 bytes"},
+       "sRechnerName von 2147483647 Bytes"},
+      {"PingHandleShort", false, smPing, Cat({Str("ab"), Zeros(7)}), "ApplHandle von 8 Bytes"},
       {"MeldeRechnerNoFlag", false, smMeldeRechner, Cat({Str("ab"), kHandle}), "bAnmelden"},
       {"GetDataFromRechnerNoHandle", false, smGetDataFromRechner, Str("ab"), "ApplHandle"},
       {"GetDataFromModulNoVersion", false, smGetDataFromModul, Str("JXA"), "iVersion"},
@@ -184,28 +184,28 @@ const std::vector<MalformedCase>& MalformedCases() {
       {"MeldeModulAnNoFlag", false, smMeldeModulAn, Cat({Str("ab"), kHandle, {1, 1}}),
        "bDoStartAndRegister"},
       {"MeldeModulAbNoVersion", false, smMeldeModulAb, Cat({Str("ab"), kHandle, {1}}), "iVersion"},
-      {"RequestIdZero", false, smNONE, {}, "no request payload"},
-      {"RequestReservedId", false, 3, Cat({Str("ab"), kHandle}), "no request payload"},
-      {"RequestIdAboveRange", false, 15, {}, "no request payload"},
+      {"RequestIdZero", false, smNONE, {}, "keine Anfragedaten"},
+      {"RequestReservedId", false, 3, Cat({Str("ab"), kHandle}), "keine Anfragedaten"},
+      {"RequestIdAboveRange", false, 15, {}, "keine Anfragedaten"},
       // replies
       {"GetDataFromRechnerShort", true, smGetDataFromRechner, Zeros(19), "sListeModule"},
       {"GetDataFromRechnerNegativeL1", true, smGetDataFromRechner, Cat({Zeros(16), I32(-18)}),
-       "sListeModule has the negative length -18"},
+       "sListeModule hat die negative Länge -18"},
       {"GetDataFromRechnerL1PastEnd", true, smGetDataFromRechner,
-       Cat({Zeros(16), I32(18), Zeros(17)}), "sListeModule of 18 bytes at offset 20"},
+       Cat({Zeros(16), I32(18), Zeros(17)}), "sListeModule von 18 Bytes bei Offset 20"},
       {"GetDataFromModulShort", true, smGetDataFromModul, Zeros(15), "dtReserved"},
       {"GetDataFromModulNoL2", true, smGetDataFromModul, Cat({Zeros(16), Str("a@@1")}),
-       "sListeAnmeldeZeiten of 4 bytes"},
+       "sListeAnmeldeZeiten von 4 Bytes"},
       {"GetDataFromModulNegativeL2", true, smGetDataFromModul,
-       Cat({Zeros(16), Str(""), I32(INT32_MIN)}), "sListeAnmeldeZeiten has the negative length"},
+       Cat({Zeros(16), Str(""), I32(INT32_MIN)}), "sListeAnmeldeZeiten hat die negative Länge"},
       {"GetDataFromModulL1PastEnd", true, smGetDataFromModul, Cat({Zeros(16), I32(100), Zeros(8)}),
-       "sListeRechner of 100 bytes"},
-      {"GetListeRechnerEmpty", true, smGetListeRechner, {}, "sListeRechner of 4 bytes"},
-      {"GetListeRechnerNegative", true, smGetListeRechner, I32(-4), "negative length -4"},
+       "sListeRechner von 100 Bytes"},
+      {"GetListeRechnerEmpty", true, smGetListeRechner, {}, "sListeRechner von 4 Bytes"},
+      {"GetListeRechnerNegative", true, smGetListeRechner, I32(-4), "negative Länge -4"},
       {"GetListeRechnerPastEnd", true, smGetListeRechner, Cat({I32(5), BytesOf("a@@1")}),
-       "runs past the end"},
-      {"ReplyIdZero", true, smNONE, {}, "no reply payload"},
-      {"ReplyReservedId", true, 14, Zeros(4), "no reply payload"},
+       "reicht über das Ende"},
+      {"ReplyIdZero", true, smNONE, {}, "keine Antwortdaten"},
+      {"ReplyReservedId", true, 14, Zeros(4), "keine Antwortdaten"},
   };
   return cases;
 }
@@ -293,13 +293,13 @@ TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffMayBeMissing) {
   struct Case {
     const char* Name;
     TBytes Payload;
-    const char* Error;  // after "<name> request: "; none when the payload parses
+    const char* Error;  // after "<name>-Anfrage: "; none when the payload parses
   };
   const std::vector<Case> cases = {
       {"WithTheFlag", Cat({Str("ws"), kHandle, {5, 6, 0}}), nullptr},
       {"WithoutTheFlag", Cat({Str("ws"), kHandle, {5, 6}}), nullptr},
       {"CutBeforeTheVersion", Cat({Str("ws"), kHandle, {5}}),
-       "iVersion of 1 bytes at offset 15 runs past the end of the payload (15 bytes)"},
+       "iVersion von 1 Bytes bei Offset 15 reicht über das Ende der Nutzdaten (15 Bytes)"},
   };
   for (const auto& request : expected) {
     const uint8_t id = MessageIDOf(request);
@@ -309,7 +309,7 @@ TEST(RequestFlags, UnreadFlagOfModuleKeepAliveAndLogOffMayBeMissing) {
       const auto parsed = ParseRequestPayload(id, payload);
       if (c.Error) {
         EXPECT_FALSE(parsed);
-        EXPECT_EQ(parsed.Error, MessageIDName(id) + " request: " + c.Error);
+        EXPECT_EQ(parsed.Error, MessageIDName(id) + "-Anfrage: " + c.Error);
       } else {
         EXPECT_TRUE(parsed) << parsed.Error;
         if (parsed) {

@@ -41,8 +41,8 @@ TEST(RunningModulRecord, LengthNotAMultipleOf18IsMalformed) {
     SCOPED_TRACE(n);
     const auto decoded = DecodeRunningModulRecords(std::string(n, '\0'));
     EXPECT_FALSE(decoded);
-    EXPECT_EQ(decoded.Error,
-              "running-module records: " + std::to_string(n) + " bytes are not a multiple of 18");
+    EXPECT_EQ(decoded.Error, "Sätze laufender Module: " + std::to_string(n) +
+                                 " Bytes sind kein Vielfaches von 18");
   }
 }
 
@@ -144,7 +144,7 @@ TEST(DateTimeList, LengthNotAMultipleOf8IsMalformed) {
     const auto decoded = DecodeDateTimeList(std::string(n, '\0'));
     EXPECT_FALSE(decoded);
     EXPECT_EQ(decoded.Error,
-              "log-on time list: " + std::to_string(n) + " bytes are not a multiple of 8");
+              "Anmeldezeitenliste: " + std::to_string(n) + " Bytes sind kein Vielfaches von 8");
   }
   const auto empty = DecodeDateTimeList("");
   ASSERT_TRUE(empty);
