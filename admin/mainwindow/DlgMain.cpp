@@ -310,6 +310,17 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
   TZolm_Allgemein::FormShow();
   Handle("FormShow", [&] { LabelPort->setText(QString::number(GetSocketPort())); });
+  // A window shown without the focus (focus-stealing prevention, no window manager) may not be
+  // activated for a long time: the first activation's connect does not wait for it. Queued, so
+  // the window is on the screen before the connect waits.
+  if (!FActivatedOnce) QTimer::singleShot(0, this, [this] { FirstActivation(); });
+}
+
+void TMainForm::FirstActivation() {
+  if (FActivatedOnce) return;
+  FActivatedOnce = true;
+  FLeftForOwnWindow = false;
+  FormActivate();
 }
 
 void TMainForm::FormActivate() {
@@ -369,8 +380,11 @@ void TMainForm::FocusWindowChanged(QWindow* Now) {
   // Activation as the classic forms know it: the first time the window gets the focus, and on each
   // return from another window of the program, not from other programs or message boxes.
   if (Now && Now == windowHandle()) {
-    if (FActivatedOnce && !FLeftForOwnWindow) return;
-    FActivatedOnce = true;
+    if (!FActivatedOnce) {
+      FirstActivation();
+      return;
+    }
+    if (!FLeftForOwnWindow) return;
     FLeftForOwnWindow = false;
     FormActivate();
     return;

@@ -64,7 +64,8 @@ class TMainForm : public TZolm_Allgemein {
   void FormShow() override;
   void FormClose() override;
   void FormDestroy() override;
-  // First show, and each return to this window from another window of the program.
+  // The first show or activation, whichever comes first, and each return to this window from
+  // another window of the program.
   void FormActivate();
 
   void ToolButton2Click();
@@ -201,6 +202,8 @@ class TMainForm : public TZolm_Allgemein {
 
  private:
   void FocusWindowChanged(QWindow* Now);
+  // The first activation, once: on the first show or the first focus, whichever comes first.
+  void FirstActivation();
   // The window's three timers stop (closing, going).
   void StopTimers();
   void BuildToolBar();

@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/ui/BoxPlacement.h"
 #include "base/ui/CrashReporter.h"
 #include "base/ui/DpiSkalierung.h"
 
@@ -91,7 +94,17 @@ TCrashDialog::TCrashDialog(const QString& Message, const QString& Report, QWidge
 
 void TCrashDialog::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
+  if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
   SendButton->setFocus();  // the first button, whatever the window system chose
+}
+
+void TCrashDialog::resizeEvent(QResizeEvent* Event) {
+  QDialog::resizeEvent(Event);
+  // The details make it grow: around its centre, and not past the screen's edge.
+  if (!isVisible() || !Event->oldSize().isValid()) return;
+  const QSize grown = Event->size() - Event->oldSize();
+  move(pos() - QPoint(grown.width() / 2, grown.height() / 2));
+  KeepBoxInsideScreen(this);
 }
 
 TCrashWaitBox::TCrashWaitBox(QWidget* Parent, const char* Title) : QDialog(Parent) {
@@ -109,4 +122,9 @@ TCrashWaitBox::TCrashWaitBox(QWidget* Parent, const char* Title) : QDialog(Paren
   // the window system shows it only once its events are handled
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                   QEventLoop::ExcludeSocketNotifiers);
+}
+
+void TCrashWaitBox::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
 }

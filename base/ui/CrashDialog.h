@@ -31,6 +31,7 @@ class TCrashDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 };
 
 // "Bitte warten." as text (and, unless Title says otherwise, as title), shown at once and painted
@@ -39,4 +40,7 @@ class TCrashWaitBox : public QDialog {
   Q_OBJECT
  public:
   explicit TCrashWaitBox(QWidget* Parent = nullptr, const char* Title = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
 };

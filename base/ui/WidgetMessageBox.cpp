@@ -2,16 +2,35 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QString>
 
 #include <cstdio>
 
 #include "base/core/MessageBox.h"
+#include "base/ui/BoxPlacement.h"
+
+namespace {
+
+// Opens centred over the window that raised it and inside the screen. Placed in its show step,
+// after QMessageBox has settled its size there.
+class TPlacedMessageBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* Event) override {
+    QMessageBox::showEvent(Event);
+    if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
+  }
+};
+
+}  // namespace
 
 void WidgetMessageBox(const QString& Text) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Text,
-                    QMessageBox::Ok);
+    TPlacedMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Text,
+                          QMessageBox::Ok);
     box.exec();
     return;
   }
@@ -45,7 +64,8 @@ TModalResult WidgetMessageDlg(const TMessageDlgRequest& Request) {
   const QString caption = Request.Caption && !Request.Caption->isEmpty()
                               ? *Request.Caption
                               : QApplication::applicationDisplayName();
-  QMessageBox box(icon, caption, Request.Text ? *Request.Text : QString(), QMessageBox::NoButton);
+  TPlacedMessageBox box(icon, caption, Request.Text ? *Request.Text : QString(),
+                        QMessageBox::NoButton);
   struct TButton {
     TMsgDlgBtn Flag;
     QMessageBox::StandardButton Button;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -51,6 +52,20 @@ std::string FolderHiddenFromServices(const fs::path& Program) {
     if (!rel.empty() && *rel.begin() != "..") return folder;
   }
   return {};
+}
+
+TFileSizeLimit::TFileSizeLimit(rlim_t Bytes) {
+  getrlimit(RLIMIT_FSIZE, &FOld);
+  // the signal would end the process; the write fails with EFBIG instead
+  FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = FOld;
+  limit.rlim_cur = Bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &FOld);
+  std::signal(SIGXFSZ, FOldHandler);
 }
 
 }  // namespace testkit

@@ -1,6 +1,8 @@
 #pragma once
-// Files of the tests: whole files read and written as bytes, and a folder of the running test
-// below the test program's sandbox.
+// Files of the tests: whole files read and written as bytes, a folder of the running test below
+// the test program's sandbox, and a file size limit that makes writes fail.
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -23,5 +25,19 @@ std::filesystem::path TestDir(const std::string& Name = {});
 // --install refuses a program there: a checkout under a home folder tests that refusal instead of
 // the installation.
 std::string FolderHiddenFromServices(const std::filesystem::path& Program);
+
+// While it lives, no file grows beyond Bytes: writes beyond fail (EFBIG) for any user, root too
+// (file modes do not stop root), as on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes);
+  ~TFileSizeLimit();
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
+};
 
 }  // namespace testkit

@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -809,13 +811,16 @@ void TReportPanel::SaveWithDialog() {
 
 // --- printing ---
 
-int TReportPanel::PaintProtocol(QPrinter& Printer, TPrintTypeSet Choice) const {
+int TReportPanel::PaintProtocol(QPagedPaintDevice& Printer, TPrintTypeSet Choice) const {
   QPainter p;
-  if (!p.begin(&Printer))
-    throw std::runtime_error("Drucker <" + Printer.printerName().toStdString() +
-                             "> kann nicht drucken");
+  if (!p.begin(&Printer)) {
+    const auto* printer = dynamic_cast<const QPrinter*>(&Printer);
+    throw std::runtime_error(printer ? "Drucker <" + printer->printerName().toStdString() +
+                                           "> kann nicht drucken"
+                                     : std::string("PDF-Datei kann nicht gedruckt werden"));
+  }
   const QRect page = p.viewport();
-  const int res = Printer.resolution();
+  const int res = Printer.logicalDpiY();
   const QFont titleFont(QStringLiteral("DejaVu Sans"), 12, QFont::Bold);
   const QFont plainFont(QStringLiteral("DejaVu Sans"), 9);
   const QFont lineFont(Text16(FFontName), 9);
@@ -908,20 +913,22 @@ QString TReportPanel::AskPdfFileName(bool NoPrinter) {
 
 bool TReportPanel::PrintToPdf(TPrintTypeSet Choice, const QString& FileName) {
   return RunReported("TReportPanel.PrintToPdf", [&] {
-    {
-      // the PDF writer would fail silently on a file it cannot create
-      QFile probe(FileName);
-      if (FileName.isEmpty() || !probe.open(QIODevice::WriteOnly)) {
-        ShowMessageBox(CannotOpen(FileName));
-        return false;
-      }
+    // Printed into a file beside it that takes its place only once the whole document is written:
+    // a print that fails leaves the file that was there.
+    QSaveFile file(FileName);
+    if (FileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+      ShowMessageBox(CannotOpen(FileName));
+      return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(FileName);
-    printer.setDocName(Text16(ProtocolTitle()));
-    printer.setCreator(QStringLiteral("juxAdmin"));
-    return PaintProtocol(printer, Choice) > 0;
+    QPdfWriter pdf(&file);
+    pdf.setTitle(Text16(ProtocolTitle()));
+    pdf.setCreator(QStringLiteral("juxAdmin"));
+    const int pages = PaintProtocol(pdf, Choice);
+    if (!file.commit())
+      throw std::runtime_error(
+          "Datei <" + FileName.toStdString() +
+          "> kann nicht geschrieben werden: " + file.errorString().toStdString());
+    return pages > 0;
   });
 }
 

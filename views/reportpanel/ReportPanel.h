@@ -33,6 +33,7 @@ class QFontComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QTimer;
@@ -110,14 +111,15 @@ class TReportPanel : public TPanel {
   // printer of the printer setup pop-up (or the default); into a PDF file when that was chosen or
   // there is no printer (asking for its name); false when nothing was printed.
   bool Print(TPrintTypeSet Choice);
-  // Prints into the PDF file FileName; false (after the box) when it cannot be written.
+  // Prints into the PDF file FileName, which is replaced only once the whole document is written;
+  // false (after the box) when it cannot be written.
   bool PrintToPdf(TPrintTypeSet Choice, const QString& FileName);
   // The print button: all classes.
   void PrintAll();
   // The print setup button: the pop-up below the button, then the print step with its choice.
   void PrintWithSetup();
-  // Paints the protocol onto Printer's pages; the number of pages.
-  int PaintProtocol(QPrinter& Printer, TPrintTypeSet Choice) const;
+  // Paints the protocol onto the pages of Printer (a printer or a PDF writer); the number of pages.
+  int PaintProtocol(QPagedPaintDevice& Printer, TPrintTypeSet Choice) const;
 
   // --- properties ---
   std::string FontName() const { return FFontName; }

@@ -324,6 +324,37 @@ TEST_F(TMainFormTest, ActivationConnectsToTheDefaultHost) {
   EXPECT_EQ(Str(Form->LabelPort->text()), std::to_string(8585));
 }
 
+// A window that the window system never activates (focus-stealing prevention, no window manager)
+// connects all the same, once, and the focus coming later does not connect again.
+TEST_F(TMainFormTest, AWindowShownWithoutTheFocusConnectsOnce) {
+  Fake.StandardHost = "\\\\SRV";
+  Make();
+  bool focused = false;
+  const QMetaObject::Connection watch = QObject::connect(
+      qGuiApp, &QGuiApplication::focusWindowChanged,
+      [&](QWindow* Now) { focused = focused || (Now && Now == Form->windowHandle()); });
+  // shown to the widgets, never to the window system: nothing gives it the focus
+  Form->setAttribute(Qt::WA_DontShowOnScreen);
+  Form->show();
+  auto connects = [&] {
+    return std::count(Fake.Calls.begin(), Fake.Calls.end(), "ConnectToHost(\\\\SRV)");
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return connects() > 0; }, 5000));
+  QObject::disconnect(watch);
+  EXPECT_FALSE(focused);
+  EXPECT_EQ(connects(), 1);
+  EXPECT_EQ(sAktHost, "\\\\SRV");
+  EXPECT_EQ(Form->TimerPingAllg->interval(), 1000) << "the first tick comes soon";
+
+  // the focus that comes at last is no second first activation
+  Form->setAttribute(Qt::WA_DontShowOnScreen, false);
+  Form->hide();
+  Form->show();
+  ASSERT_TRUE(WaitForFocus(Form));
+  QApplication::processEvents();
+  EXPECT_EQ(connects(), 1);
+}
+
 TEST_F(TMainFormTest, ActivationCountsOnReturnFromTheProgramsOwnWindowsOnly) {
   Make();
   Form->show();

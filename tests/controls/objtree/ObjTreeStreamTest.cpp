@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -455,28 +454,6 @@ TEST_F(ObjTreeStreamFileTest, FilesThatCannotBeOpened) {
   EXPECT_EQ(testkit::ReadFile(Dir / "plain"), "p");
 }
 
-// The file size limit makes writes fail for any user, root too (file modes do not stop root).
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-};
-
 TEST_F(ObjTreeStreamFileTest, AFailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(Tree->SaveToFile(File("tree.bin")));
   const std::string old = testkit::ReadFile(Dir / "tree.bin");
@@ -490,7 +467,7 @@ TEST_F(ObjTreeStreamFileTest, AFailedSaveKeepsTheOldFile) {
     ClearCapturedReports();
     bool saved = true;
     {
-      const TFileSizeLimit limit(1024);
+      const testkit::TFileSizeLimit limit(1024);
       saved = big.SaveToFile(File("tree.bin"));
     }
     EXPECT_FALSE(saved);

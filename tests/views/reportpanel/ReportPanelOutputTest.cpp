@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "tests/base/ui/UiTestApp.h"
 #include "tests/support/BoxCapture.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/TestFiles.h"
 #include "views/printsetup/DlgPrinterSetup.h"
 #include "views/reportpanel/ReportPanel.h"
 
@@ -233,6 +236,57 @@ TEST_F(ReportPanelOutput, WithoutPrinterItPrintsIntoAPdfFile) {
                                                                        << text.toStdString();
     EXPECT_TRUE(text.contains(c.Title.empty() ? QStringLiteral("Protokoll")
                                               : QString::fromStdString(c.Title)));
+  }
+}
+
+// A PDF file is replaced only by a whole print: a print that fails on the way (the disk full)
+// leaves the file that was there, and nothing beside it.
+TEST_F(ReportPanelOutput, APrintIntoAPdfFileReplacesTheOldFileOnlyWhenItSucceeds) {
+  struct TCase {
+    const char* What;
+    rlim_t FileSizeLimit;  // 0: none
+    bool Printed;
+  };
+  const TCase cases[] = {
+      {"the disk fills up", 4096, false},
+      {"printed", 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::filesystem::path dir = testkit::TestDir("pdfersatz");
+    const std::filesystem::path target = dir / "protokoll.pdf";
+    const std::string old = "%PDF-1.4 der Ausdruck von gestern\n%%EOF\n";
+    testkit::WriteFile(target, old);
+    TReportPanel panel;
+    Fill(panel, 40, 5, 5);
+    ClearCapturedReports();
+    bool printed = false;
+    {
+      std::optional<testkit::TFileSizeLimit> limit;
+      if (c.FileSizeLimit) limit.emplace(c.FileSizeLimit);
+      printed = panel.PrintToPdf(TPrintTypeSet::All(), QString::fromStdString(target.string()));
+    }
+    EXPECT_EQ(printed, c.Printed);
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"protokoll.pdf"}) << "no temporary file stays";
+    const std::string now = testkit::ReadFile(target);
+    if (c.Printed) {
+      EXPECT_TRUE(CapturedTexts().empty());
+      EXPECT_TRUE(now.starts_with("%PDF-")) << now.substr(0, 16);
+      EXPECT_NE(now, old);
+      EXPECT_EQ(PdfPages(QString::fromStdString(target.string())), 1);
+    } else {
+      EXPECT_TRUE(now == old) << "the old file became " << now.size() << " other bytes";
+      ASSERT_EQ(CapturedTexts().size(), 1u);
+      EXPECT_EQ(CapturedTexts()[0].rfind("TReportPanel.PrintToPdf: Datei <" + target.string() +
+                                             "> kann nicht geschrieben werden",
+                                         0),
+                0u)
+          << CapturedTexts()[0];
+      ClearCapturedReports();
+    }
   }
 }
 
