@@ -100,7 +100,11 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   void SayStopped(int Code) noexcept;
   const std::string& Stamp(TDateTime Now);
   bool LoadIfChanged();
-  bool Replace(int64_t Start, int64_t BatchAt, const std::string& Batch, TFileStamp& After);
+  // How far a batch went in: all of it; none, as the trim failed; or some of it, as the writing
+  // failed (the file ends on a whole entry).
+  enum class TWritten { All, Untrimmed, Failed };
+  bool Append(const TBatch& Batch, size_t From = 0, TFileStamp* After = nullptr);
+  TWritten Replace(int64_t Start, int64_t BatchAt, const TBatch& Batch, TFileStamp& After);
 
   const TJuxClock& FClock;
   const TServiceLogFlush FMode;
@@ -269,7 +273,7 @@ bool TServiceLog::TWriter::LoadIfChanged() {
 void TServiceLog::TWriter::Write(const TBatch& Batch) {
   if (!LoadIfChanged()) {
     // lines unknown: as when the trim fails, the entries are appended all the same
-    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    if (!Append(Batch)) WriteFailed();
     return;
   }
   // Entry by entry on what is known: above the limit drop lines, then append.
@@ -297,14 +301,16 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
     return;
   }
   TFileStamp after;
-  if (start == FStart) {
-    if (!AppendToFile(Name, Batch.Bytes, 0644, &after)) {
-      WriteFailed();
-      return;
-    }
-  } else if (!Replace(start, batchAt, Batch.Bytes, after)) {
+  const TWritten written = start == FStart
+                               ? (Append(Batch, 0, &after) ? TWritten::All : TWritten::Failed)
+                               : Replace(start, batchAt, Batch, after);
+  if (written == TWritten::Failed) {
+    WriteFailed();
+    return;
+  }
+  if (written == TWritten::Untrimmed) {
     FKnown = false;
-    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    if (!Append(Batch)) WriteFailed();
     return;
   }
   FStart = start;
@@ -313,25 +319,44 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
   FKnown = after.Size == end - start;
 }
 
+// The batch from its byte From on, as an append that ends on a whole entry whatever happens.
+bool TServiceLog::TWriter::Append(const TBatch& Batch, size_t From, TFileStamp* After) {
+  const std::string_view bytes = std::string_view(Batch.Bytes).substr(From);
+  if (From == 0) return AppendWholePieces(Name, bytes, Batch.Ends, 0644, After);
+  std::vector<size_t> ends;
+  for (const size_t e : Batch.Ends)
+    if (e > From) ends.push_back(e - From);
+  return AppendWholePieces(Name, bytes, ends, 0644, After);
+}
+
 // The file from Start on, the kept bytes followed by the batch's, as one replacement.
-bool TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt, const std::string& Batch,
-                                   TFileStamp& After) {
+TServiceLog::TWriter::TWritten TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt,
+                                                             const TBatch& Batch,
+                                                             TFileStamp& After) {
   std::string content;
+  // where the batch's bytes begin in the replacement, and from which of them
+  size_t batchFrom = 0, keptSize = 0;
   if (Start < BatchAt) {
     if (!TryReadFileBytes(Name, content, Start - FStart) ||
         static_cast<int64_t>(content.size()) != BatchAt - Start)
-      return false;
-    content += Batch;
+      return TWritten::Untrimmed;
+    keptSize = content.size();
+    content += Batch.Bytes;
   } else {
-    content.assign(Batch, static_cast<size_t>(Start - BatchAt));
+    batchFrom = static_cast<size_t>(Start - BatchAt);
+    content.assign(Batch.Bytes, batchFrom);
   }
   try {
     ReplaceFileAtomically(Name, content, &After);
-    return true;
+    return TWritten::All;
   } catch (...) {
-    // no room for a copy beside it (read-only folder, full disk): the log needs no more than itself
-    return RewriteFileInPlace(Name, content, &After);
   }
+  // No room for a copy beside it (read-only folder, full disk): the log needs no more than itself.
+  // The kept bytes take no more room than the file had; the batch's follow as an append that
+  // leaves whole entries, should the room run out.
+  if (!RewriteFileInPlace(Name, std::string_view(content).substr(0, keptSize)))
+    return TWritten::Untrimmed;
+  return Append(Batch, batchFrom, &After) ? TWritten::All : TWritten::Failed;
 }
 
 TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock, TServiceLogFlush Mode)
