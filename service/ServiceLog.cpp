@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 #include <atomic>
@@ -35,6 +36,63 @@ void AddLineEnds(std::string_view Bytes, int64_t At, std::deque<int64_t>& Ends) 
        i = Bytes.find_first_of("\r\n", i)) {
     i += (Bytes[i] == '\r' && i + 1 < Bytes.size() && Bytes[i + 1] == '\n') ? 2 : 1;
     Ends.push_back(At + static_cast<int64_t>(i));
+  }
+}
+
+// Whether Tail is the beginning of Head but not all of it, with any digits where Head has digits
+// (a run of at most as many, as days and hours may show one).
+bool BeginsButIsNot(std::string_view Tail, std::string_view Head) {
+  const auto digit = [](char C) { return C >= '0' && C <= '9'; };
+  size_t t = 0, h = 0;
+  while (t < Tail.size()) {
+    if (h == Head.size()) return false;
+    if (!digit(Head[h])) {
+      if (Tail[t++] != Head[h++]) return false;
+      continue;
+    }
+    const size_t tRun = t, hRun = h;
+    while (t < Tail.size() && digit(Tail[t]))
+      ++t;
+    while (h < Head.size() && digit(Head[h]))
+      ++h;
+    if (t == tRun || t - tRun > h - hRun) return false;
+    if (t == Tail.size()) return true;  // the head's " - " is still to come
+  }
+  return h < Head.size();
+}
+
+// At start: cuts a last entry whose head was torn, which a write on a full disk leaves when the
+// cut back after it never came (the program ended first, the cut failed too, or an earlier
+// version wrote the file). Only such a tear can be told from the file alone: the bytes behind the
+// last CR LF are the beginning of a date-time text and " - " in the formats of the moment, but not
+// all of it, and not nothing (a text may end with a line break). An entry torn inside its text
+// looks like a whole one with a shorter text and stays. What is cut never holds a whole head, so
+// it is never a whole entry: at most the last line of a text that looks like the beginning of a
+// time stamp.
+void CutTornHead(const std::string& Name) noexcept {
+  try {
+    const std::optional<int64_t> size = FileSize(Name);
+    if (!size || *size == 0) return;
+    std::vector<std::string> heads;
+    size_t longest = 0;
+    // one in the morning and one in the evening, for formats that name the half of the day
+    for (const QTime time : {QTime(11, 11, 11), QTime(22, 22, 22)}) {
+      heads.push_back(DateTimeToStr(QDateTimeToDateTime(QDateTime(QDate(2026, 12, 12), time))) +
+                      " - ");
+      longest = std::max(longest, heads.back().size());
+    }
+    const int64_t from = std::max<int64_t>(0, *size - static_cast<int64_t>(longest + 2));
+    std::string end;
+    if (!TryReadFileBytes(Name, end, from)) return;
+    const size_t lastBreak = end.rfind("\r\n");
+    if (lastBreak == std::string::npos || lastBreak + 2 == end.size()) return;
+    const std::string_view tail = std::string_view(end).substr(lastBreak + 2);
+    for (const std::string& head : heads)
+      if (BeginsButIsNot(tail, head)) {
+        TruncateFile(Name, from + static_cast<int64_t>(lastBreak));
+        return;
+      }
+  } catch (...) {
   }
 }
 
@@ -363,6 +421,7 @@ TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock, TServiceL
     : F(std::make_shared<TWriter>(std::move(FileName), Clock, Mode)) {
   // a trim's replacement that a crash left beside the log is of no use to anyone
   RemoveAbandonedReplacements(F->Name);
+  CutTornHead(F->Name);
 }
 
 TServiceLog::~TServiceLog() {

@@ -322,6 +322,17 @@ bool AppendWholePieces(const std::string& Path, std::string_view Bytes,
   return ok;
 }
 
+bool TruncateFile(const std::string& Path, int64_t Size) noexcept {
+  if (WritingRefused(Path)) return false;
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::ftruncate(fd, static_cast<off_t>(Size)) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
 std::optional<uint32_t> FileMode(const std::string& Path) noexcept {
   struct stat st {};
   if (::stat(Path.c_str(), &st) != 0) return std::nullopt;

@@ -54,6 +54,8 @@ bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode
 bool AppendWholePieces(const std::string& Path, std::string_view Bytes,
                        std::span<const size_t> Ends, uint32_t Mode = 0644,
                        TFileStamp* After = nullptr) noexcept;
+// Cuts an existing file to Size bytes. False on any failure (a missing file is not created).
+bool TruncateFile(const std::string& Path, int64_t Size) noexcept;
 
 // Permission bits (07777) of an existing file or folder.
 std::optional<uint32_t> FileMode(const std::string& Path) noexcept;

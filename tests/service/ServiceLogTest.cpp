@@ -497,6 +497,52 @@ TEST_F(ServiceLogTest, AFullDiskDuringATrimInPlaceLeavesOnlyWholeEntries) {
 }
 
 namespace {
+TFormatSettings UsFormatSettings() {
+  return FormatSettingsForLocale("en_US");
+}
+}  // namespace
+
+// What a write torn by a full disk or a crash leaves as the file's last line, and what a whole
+// log may end with: at start only an entry whose time stamp and " - " were not written out is cut,
+// never a whole entry.
+TEST_F(ServiceLogTest, AnEntryTornBeforeItsTextIsCutWhenTheLogStarts) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool cut;  // to "\r\nalt"
+    TFormatSettingsProvider formats = &GermanFormatSettings;
+  };
+  const Case cases[] = {
+      {"one digit", "\r\nalt\r\n1", true},
+      {"inside the date", "\r\nalt\r\n12.12.20", true},
+      {"inside the time", "\r\nalt\r\n12.12.2026 20:0", true},
+      {"without its separator", "\r\nalt\r\n12.12.2026 20:05:53", true},
+      {"inside its separator", "\r\nalt\r\n12.12.2026 20:05:53 -", true},
+      {"a day and hour of one digit", "\r\nalt\r\n1/5/2026 8:05:53 A", true, &UsFormatSettings},
+      {"the only entry", "\r\n03.01.20", true},
+      {"a whole entry with no text", "\r\nalt\r\n12.12.2026 20:05:53 - ", false},
+      {"cut inside its text: looks whole", "\r\nalt\r\n12.12.2026 20:05:53 - [OK ]Pin", false},
+      {"a text's last line", "\r\n12.12.2026 20:05:53 - Fehler:\r\nZeile 2", false},
+      {"a text ending in a line break", "\r\n12.12.2026 20:05:53 - Fehler:\r\n", false},
+      {"a text ending in a CR", "\r\n12.12.2026 20:05:53 - Fehler:\r", false},
+      {"digits longer than a stamp's", "\r\nalt\r\n123.12.20", false},
+      {"a stamp of other formats", "\r\nalt\r\n12/12/2026 20", false},
+      {"a stamp followed by something else", "\r\nalt\r\n12.12.2026 20:05:53x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFormatSettingsProvider(c.formats);
+    WriteFile(File(), c.before);
+    const std::string kept = c.cut ? c.before.substr(0, c.before.rfind("\r\n")) : c.before;
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    EXPECT_TRUE(SameBytes(ReadFile(File()), kept)) << "at start";
+    log.Write("neu");
+    log.Flush();
+    EXPECT_EQ(ReadFile(File()), kept + "\r\n" + DateTimeToStr(clock_.Now()) + " - neu");
+  }
+}
+
+namespace {
 TFormatSettings DottedTimeSettings() {
   TFormatSettings fs = GermanFormatSettings();
   fs.LongTimeFormat = "HH.mm.ss";
