@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 #include <atomic>
@@ -35,6 +36,63 @@ void AddLineEnds(std::string_view Bytes, int64_t At, std::deque<int64_t>& Ends) 
        i = Bytes.find_first_of("\r\n", i)) {
     i += (Bytes[i] == '\r' && i + 1 < Bytes.size() && Bytes[i + 1] == '\n') ? 2 : 1;
     Ends.push_back(At + static_cast<int64_t>(i));
+  }
+}
+
+// Whether Tail is the beginning of Head but not all of it, with any digits where Head has digits
+// (a run of at most as many, as days and hours may show one).
+bool BeginsButIsNot(std::string_view Tail, std::string_view Head) {
+  const auto digit = [](char C) { return C >= '0' && C <= '9'; };
+  size_t t = 0, h = 0;
+  while (t < Tail.size()) {
+    if (h == Head.size()) return false;
+    if (!digit(Head[h])) {
+      if (Tail[t++] != Head[h++]) return false;
+      continue;
+    }
+    const size_t tRun = t, hRun = h;
+    while (t < Tail.size() && digit(Tail[t]))
+      ++t;
+    while (h < Head.size() && digit(Head[h]))
+      ++h;
+    if (t == tRun || t - tRun > h - hRun) return false;
+    if (t == Tail.size()) return true;  // the head's " - " is still to come
+  }
+  return h < Head.size();
+}
+
+// At start: cuts a last entry whose head was torn, which a write on a full disk leaves when the
+// cut back after it never came (the program ended first, the cut failed too, or an earlier
+// version wrote the file). Only such a tear can be told from the file alone: the bytes behind the
+// last CR LF are the beginning of a date-time text and " - " in the formats of the moment, but not
+// all of it, and not nothing (a text may end with a line break). An entry torn inside its text
+// looks like a whole one with a shorter text and stays. What is cut never holds a whole head, so
+// it is never a whole entry: at most the last line of a text that looks like the beginning of a
+// time stamp.
+void CutTornHead(const std::string& Name) noexcept {
+  try {
+    const std::optional<int64_t> size = FileSize(Name);
+    if (!size || *size == 0) return;
+    std::vector<std::string> heads;
+    size_t longest = 0;
+    // one in the morning and one in the evening, for formats that name the half of the day
+    for (const QTime time : {QTime(11, 11, 11), QTime(22, 22, 22)}) {
+      heads.push_back(DateTimeToStr(QDateTimeToDateTime(QDateTime(QDate(2026, 12, 12), time))) +
+                      " - ");
+      longest = std::max(longest, heads.back().size());
+    }
+    const int64_t from = std::max<int64_t>(0, *size - static_cast<int64_t>(longest + 2));
+    std::string end;
+    if (!TryReadFileBytes(Name, end, from)) return;
+    const size_t lastBreak = end.rfind("\r\n");
+    if (lastBreak == std::string::npos || lastBreak + 2 == end.size()) return;
+    const std::string_view tail = std::string_view(end).substr(lastBreak + 2);
+    for (const std::string& head : heads)
+      if (BeginsButIsNot(tail, head)) {
+        TruncateFile(Name, from + static_cast<int64_t>(lastBreak));
+        return;
+      }
+  } catch (...) {
   }
 }
 
@@ -100,7 +158,11 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   void SayStopped(int Code) noexcept;
   const std::string& Stamp(TDateTime Now);
   bool LoadIfChanged();
-  bool Replace(int64_t Start, int64_t BatchAt, const std::string& Batch, TFileStamp& After);
+  // How far a batch went in: all of it; none, as the trim failed; or some of it, as the writing
+  // failed (the file ends on a whole entry).
+  enum class TWritten { All, Untrimmed, Failed };
+  bool Append(const TBatch& Batch, size_t From = 0, TFileStamp* After = nullptr);
+  TWritten Replace(int64_t Start, int64_t BatchAt, const TBatch& Batch, TFileStamp& After);
 
   const TJuxClock& FClock;
   const TServiceLogFlush FMode;
@@ -269,7 +331,7 @@ bool TServiceLog::TWriter::LoadIfChanged() {
 void TServiceLog::TWriter::Write(const TBatch& Batch) {
   if (!LoadIfChanged()) {
     // lines unknown: as when the trim fails, the entries are appended all the same
-    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    if (!Append(Batch)) WriteFailed();
     return;
   }
   // Entry by entry on what is known: above the limit drop lines, then append.
@@ -297,14 +359,16 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
     return;
   }
   TFileStamp after;
-  if (start == FStart) {
-    if (!AppendToFile(Name, Batch.Bytes, 0644, &after)) {
-      WriteFailed();
-      return;
-    }
-  } else if (!Replace(start, batchAt, Batch.Bytes, after)) {
+  const TWritten written = start == FStart
+                               ? (Append(Batch, 0, &after) ? TWritten::All : TWritten::Failed)
+                               : Replace(start, batchAt, Batch, after);
+  if (written == TWritten::Failed) {
+    WriteFailed();
+    return;
+  }
+  if (written == TWritten::Untrimmed) {
     FKnown = false;
-    if (!AppendToFile(Name, Batch.Bytes)) WriteFailed();
+    if (!Append(Batch)) WriteFailed();
     return;
   }
   FStart = start;
@@ -313,31 +377,51 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
   FKnown = after.Size == end - start;
 }
 
+// The batch from its byte From on, as an append that ends on a whole entry whatever happens.
+bool TServiceLog::TWriter::Append(const TBatch& Batch, size_t From, TFileStamp* After) {
+  const std::string_view bytes = std::string_view(Batch.Bytes).substr(From);
+  if (From == 0) return AppendWholePieces(Name, bytes, Batch.Ends, 0644, After);
+  std::vector<size_t> ends;
+  for (const size_t e : Batch.Ends)
+    if (e > From) ends.push_back(e - From);
+  return AppendWholePieces(Name, bytes, ends, 0644, After);
+}
+
 // The file from Start on, the kept bytes followed by the batch's, as one replacement.
-bool TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt, const std::string& Batch,
-                                   TFileStamp& After) {
+TServiceLog::TWriter::TWritten TServiceLog::TWriter::Replace(int64_t Start, int64_t BatchAt,
+                                                             const TBatch& Batch,
+                                                             TFileStamp& After) {
   std::string content;
+  // where the batch's bytes begin in the replacement, and from which of them
+  size_t batchFrom = 0, keptSize = 0;
   if (Start < BatchAt) {
     if (!TryReadFileBytes(Name, content, Start - FStart) ||
         static_cast<int64_t>(content.size()) != BatchAt - Start)
-      return false;
-    content += Batch;
+      return TWritten::Untrimmed;
+    keptSize = content.size();
+    content += Batch.Bytes;
   } else {
-    content.assign(Batch, static_cast<size_t>(Start - BatchAt));
+    batchFrom = static_cast<size_t>(Start - BatchAt);
+    content.assign(Batch.Bytes, batchFrom);
   }
   try {
     ReplaceFileAtomically(Name, content, &After);
-    return true;
+    return TWritten::All;
   } catch (...) {
-    // no room for a copy beside it (read-only folder, full disk): the log needs no more than itself
-    return RewriteFileInPlace(Name, content, &After);
   }
+  // No room for a copy beside it (read-only folder, full disk): the log needs no more than itself.
+  // The kept bytes take no more room than the file had; the batch's follow as an append that
+  // leaves whole entries, should the room run out.
+  if (!RewriteFileInPlace(Name, std::string_view(content).substr(0, keptSize)))
+    return TWritten::Untrimmed;
+  return Append(Batch, batchFrom, &After) ? TWritten::All : TWritten::Failed;
 }
 
 TServiceLog::TServiceLog(std::string FileName, const TJuxClock& Clock, TServiceLogFlush Mode)
     : F(std::make_shared<TWriter>(std::move(FileName), Clock, Mode)) {
   // a trim's replacement that a crash left beside the log is of no use to anyone
   RemoveAbandonedReplacements(F->Name);
+  CutTornHead(F->Name);
 }
 
 TServiceLog::~TServiceLog() {

@@ -5,8 +5,11 @@
 // Format: every entry is CR LF, the date-time text of the report, " - " and the text; the file
 // therefore starts with an empty line and its last line has no line break. Above 1,000,000 bytes
 // the first 11 lines are dropped before the next entry. One failed write stops all logging for
-// the life of the process, and one line on standard error says so. A trim writes a replacement
-// beside the log; one that a crash left there is removed when a log object for the file is made.
+// the life of the process, and one line on standard error says so; a write that stopped short (a
+// full disk) is cut back first, so the file ends on a whole entry. A trim writes a replacement
+// beside the log; one that a crash left there is removed when a log object for the file is made,
+// and so is a last entry torn before its text (what a full disk leaves when the cut back never
+// came; one torn inside its text cannot be told from a whole one).
 //
 // Reporting only hands the entry over; the file work is done in batches, away from the caller's
 // locks: on the application object's thread, or at once where there is no application object.

@@ -25,17 +25,21 @@ namespace {
   throw std::system_error(Code, std::generic_category(), Path);
 }
 
-bool WriteAll(int Fd, std::string_view Bytes) {
+// Done: how many bytes were written, also when a later write failed.
+bool WriteAll(int Fd, std::string_view Bytes, size_t* Done = nullptr) {
   size_t done = 0;
+  bool ok = true;
   while (done < Bytes.size()) {
     const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      ok = false;
+      break;
     }
     done += static_cast<size_t>(n);
   }
-  return true;
+  if (Done) *Done = done;
+  return ok;
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -275,14 +279,56 @@ bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
   return ok;
 }
 
+namespace {
+
+int OpenForAppend(const std::string& Path, uint32_t Mode) {
+  if (WritingRefused(Path)) return -1;
+  const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
+  return ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+}
+
+}  // namespace
+
 bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode,
                   TFileStamp* After) noexcept {
-  if (WritingRefused(Path)) return false;
-  const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
-  const int fd =
-      ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+  const int fd = OpenForAppend(Path, Mode);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, Bytes) && StampOf(fd, After);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool AppendWholePieces(const std::string& Path, std::string_view Bytes,
+                       std::span<const size_t> Ends, uint32_t Mode, TFileStamp* After) noexcept {
+  const int fd = OpenForAppend(Path, Mode);
+  if (fd < 0) return false;
+  size_t done = 0;
+  if (!WriteAll(fd, Bytes, &done)) {
+    const int code = errno;
+    // behind the last piece that went in whole; the file's old end when none did
+    const auto whole = std::upper_bound(Ends.begin(), Ends.end(), done);
+    const size_t keep = whole == Ends.begin() ? 0 : *(whole - 1);
+    struct stat st {};
+    if (keep < done && ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(done)) {
+      [[maybe_unused]] const int cut =
+          ::ftruncate(fd, st.st_size - static_cast<off_t>(done - keep));
+    }
+    ::close(fd);
+    errno = code;
+    return false;
+  }
+  bool ok = StampOf(fd, After);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool TruncateFile(const std::string& Path, int64_t Size) noexcept {
+  if (WritingRefused(Path)) return false;
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::ftruncate(fd, static_cast<off_t>(Size)) == 0;
   ok = (::close(fd) == 0) && ok;
   return ok;
 }

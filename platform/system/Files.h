@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,14 @@ bool RewriteFileInPlace(const std::string& Path, std::string_view Bytes,
 // After: the file's stamp once written.
 bool AppendToFile(const std::string& Path, std::string_view Bytes, uint32_t Mode = 0644,
                   TFileStamp* After = nullptr) noexcept;
+// The same for Bytes made of pieces that end at the offsets Ends (ascending, the last one at
+// Bytes' end): a write that stops short (full disk, file-size limit) cuts the file back to the end
+// of the last piece written whole, so it never ends inside one. False then, with the write's errno.
+bool AppendWholePieces(const std::string& Path, std::string_view Bytes,
+                       std::span<const size_t> Ends, uint32_t Mode = 0644,
+                       TFileStamp* After = nullptr) noexcept;
+// Cuts an existing file to Size bytes. False on any failure (a missing file is not created).
+bool TruncateFile(const std::string& Path, int64_t Size) noexcept;
 
 // Permission bits (07777) of an existing file or folder.
 std::optional<uint32_t> FileMode(const std::string& Path) noexcept;

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QTime>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -372,6 +375,170 @@ TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {
     log.Flush();
     EXPECT_TRUE(log.Stopped());
     EXPECT_TRUE(SameBytes(ReadFile(File()), c.before));
+  }
+}
+
+namespace {
+
+// Runs Body in a child process whose files cannot grow past Limit bytes, which is what a full
+// disk looks like to a writer (a short write, then a failing one); the test process itself stays
+// unlimited. Body may raise the limit again (up to the hard limit). Its result is the exit code.
+int WithFileSizeLimit(rlim_t Limit, const std::function<int()>& Body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // the stop's own line
+    ::dup2(devNull, STDERR_FILENO);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = Limit;
+    int code = 90;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      try {
+        code = Body();
+      } catch (...) {
+        code = 91;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void LiftFileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+}  // namespace
+
+// A full disk stops the log on whole entries: the file is cut back behind the last entry that
+// went in whole, in batches as entry by entry, and nothing more is written (not even once there
+// is room again) until the program starts again; the new run continues behind that entry.
+TEST_F(ServiceLogTest, AFullDiskLeavesOnlyWholeEntriesAndTheNextRunContinuesBehindThem) {
+  const std::string before = "\r\nalt";
+  const std::string stamp = "\r\n12.12.2026 20:05:53 - ";
+  const std::vector<std::string> texts = {"[OK ]Ping eins", "[OK ]Ping zwei", "[OK ]Ping drei"};
+  const size_t entry = stamp.size() + texts[0].size();
+  struct Case {
+    const char* name;
+    size_t room;   // bytes the file may have
+    size_t whole;  // entries that go in
+  };
+  const Case cases[] = {
+      {"no room for any", before.size(), 0},
+      {"the second cut inside its CR LF", before.size() + entry + 1, 1},
+      {"the second cut inside its time stamp", before.size() + entry + 12, 1},
+      {"the second cut inside its text", before.size() + 2 * entry - 3, 1},
+      {"room for exactly two", before.size() + 2 * entry, 2},
+  };
+  for (const Case& c : cases)
+    for (const bool oneBatch : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (oneBatch ? ", one batch" : ", a batch per entry"));
+      WriteFile(File(), before);
+      const int code = WithFileSizeLimit(c.room, [&] {
+        TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+        for (const std::string& text : texts) {
+          log.Write(text.c_str());
+          if (!oneBatch) log.Flush();
+        }
+        log.Flush();
+        const bool stopped = log.Stopped();
+        LiftFileSizeLimit();
+        log.Write("danach");
+        log.Flush();
+        return stopped ? 0 : 1;
+      });
+      EXPECT_EQ(code, 0) << "the log stopped at the full disk";
+      std::string expected = before;
+      for (size_t i = 0; i < c.whole; ++i)
+        expected += stamp + texts[i];
+      EXPECT_EQ(ReadFile(File()), expected);
+
+      TServiceLog next(File().string(), clock_, TServiceLogFlush::Explicit);
+      next.Write("neu");
+      next.Flush();
+      EXPECT_EQ(ReadFile(File()), expected + stamp + "neu");
+    }
+}
+
+// Above the limit without room for a copy the trim rewrites the file in place; the entries that
+// follow stop on a whole one as well when the room runs out.
+TEST_F(ServiceLogTest, AFullDiskDuringATrimInPlaceLeavesOnlyWholeEntries) {
+  const std::string before = MakeLogOfSize(12000, 1000050, nullptr);
+  WriteFile(File(), before);
+  // Five entries of which the first trims; the room ends inside the third, so neither the
+  // replacement beside the log fits nor the log rewritten in place with all five.
+  const std::string text(76, 'p');
+  std::vector<std::string> afterEach;
+  TEntryByEntryLog model{before};
+  for (int i = 0; i < 5; ++i) {
+    model.Write(DateTimeToStr(clock_.Now()), text);
+    afterEach.push_back(model.Bytes);
+  }
+  ASSERT_LT(afterEach.back().size(), static_cast<size_t>(ServiceLogSizeLimit)) << "one trim only";
+  const size_t room = afterEach[2].size() - 10;
+
+  const int code = WithFileSizeLimit(room, [&] {
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    for (int i = 0; i < 5; ++i)
+      log.Write(text.c_str());
+    log.Flush();
+    return log.Stopped() ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile(File()), afterEach[1]));
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
+}
+
+namespace {
+TFormatSettings UsFormatSettings() {
+  return FormatSettingsForLocale("en_US");
+}
+}  // namespace
+
+// What a write torn by a full disk or a crash leaves as the file's last line, and what a whole
+// log may end with: at start only an entry whose time stamp and " - " were not written out is cut,
+// never a whole entry.
+TEST_F(ServiceLogTest, AnEntryTornBeforeItsTextIsCutWhenTheLogStarts) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool cut;  // to "\r\nalt"
+    TFormatSettingsProvider formats = &GermanFormatSettings;
+  };
+  const Case cases[] = {
+      {"one digit", "\r\nalt\r\n1", true},
+      {"inside the date", "\r\nalt\r\n12.12.20", true},
+      {"inside the time", "\r\nalt\r\n12.12.2026 20:0", true},
+      {"without its separator", "\r\nalt\r\n12.12.2026 20:05:53", true},
+      {"inside its separator", "\r\nalt\r\n12.12.2026 20:05:53 -", true},
+      {"a day and hour of one digit", "\r\nalt\r\n1/5/2026 8:05:53 A", true, &UsFormatSettings},
+      {"the only entry", "\r\n03.01.20", true},
+      {"a whole entry with no text", "\r\nalt\r\n12.12.2026 20:05:53 - ", false},
+      {"cut inside its text: looks whole", "\r\nalt\r\n12.12.2026 20:05:53 - [OK ]Pin", false},
+      {"a text's last line", "\r\n12.12.2026 20:05:53 - Fehler:\r\nZeile 2", false},
+      {"a text ending in a line break", "\r\n12.12.2026 20:05:53 - Fehler:\r\n", false},
+      {"a text ending in a CR", "\r\n12.12.2026 20:05:53 - Fehler:\r", false},
+      {"digits longer than a stamp's", "\r\nalt\r\n123.12.20", false},
+      {"a stamp of other formats", "\r\nalt\r\n12/12/2026 20", false},
+      {"a stamp followed by something else", "\r\nalt\r\n12.12.2026 20:05:53x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFormatSettingsProvider(c.formats);
+    WriteFile(File(), c.before);
+    const std::string kept = c.cut ? c.before.substr(0, c.before.rfind("\r\n")) : c.before;
+    TServiceLog log(File().string(), clock_, TServiceLogFlush::Explicit);
+    EXPECT_TRUE(SameBytes(ReadFile(File()), kept)) << "at start";
+    log.Write("neu");
+    log.Flush();
+    EXPECT_EQ(ReadFile(File()), kept + "\r\n" + DateTimeToStr(clock_.Now()) + " - neu");
   }
 }
 
