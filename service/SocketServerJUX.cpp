@@ -61,9 +61,9 @@ constexpr qint64 kReadBufferSize = 2 * (RequestSizeCap + static_cast<qint64>(Req
 // A request buffer that grew beyond this is let go once it is empty.
 constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
 // Qt keeps a payload of this size or more as it is (shared) in a socket's write buffer; a
-// smaller one it copies into a chunk of its own, of 32 KiB, a new one behind a shared payload. So
-// a smaller one is counted as the connection's own, and goes to the socket only when the socket's
-// buffer is empty (its one chunk is used again).
+// smaller one it copies into a block of its own, of 32 KiB (a new one behind a shared payload),
+// which it keeps. So a smaller one is counted as the connection's own, and goes out only when
+// the socket's buffer is empty: to the system directly, what it does not take to that buffer.
 constexpr qsizetype kSharedChunkMin = 4096;
 // Small replies wait in blocks of up to this many bytes.
 constexpr qsizetype kOwnBlock = 64 * 1024;
@@ -416,7 +416,17 @@ void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
     const QByteArray& next = Connection.Out.front().Bytes;
     if (inSocket > 0 && (next.size() < kSharedChunkMin || inSocket >= SocketServerWriteWindow))
       break;
-    Socket.write(next);
+    // A small piece with nothing before it goes to the system at once: what Qt copies it would
+    // keep a 32 KiB block for, for as long as the connection lives. Only what the system does not
+    // take now is Qt's to send.
+    const int64_t sent =
+        inSocket == 0 && next.size() < kSharedChunkMin
+            ? SendWithoutWaiting(Socket.socketDescriptor(), next.constData(), next.size())
+            : 0;
+    if (sent == 0)
+      Socket.write(next);
+    else if (sent < next.size())
+      Socket.write(next.constData() + sent, next.size() - sent);
     Connection.OutBytes -= next.size();
     Connection.Out.pop_front();
   }
@@ -708,8 +718,10 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
       continue;
     }
     if (assembler.Failed() || Socket.bytesAvailable() <= 0) break;
-    // no whole request here: the socket's next bytes
-    const QByteArray bytes = Socket.read(kReadChunk);
+    // No whole request here: the socket's next bytes. Asked for exactly what the socket holds,
+    // Qt hands over its buffer's block itself instead of a copy, and keeps no block of 16 KiB
+    // for each connection between its requests.
+    const QByteArray bytes = Socket.read(std::min(Socket.bytesAvailable(), kReadChunk));
     if (bytes.isEmpty()) break;
     assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     Connection.FedSinceReset += static_cast<std::size_t>(bytes.size());

@@ -17,7 +17,9 @@
 // keep-alive); a client that half-closes still gets the replies to everything it sent before;
 // memory that closed connections held goes back to the system. Replies wait in a queue of the
 // connection's own (a shared list as a reference, small replies in blocks) and go to the socket a
-// piece at a time, so that the socket's buffer adds little to them. A connection whose replies
+// piece at a time, so that the socket's buffer adds little to them; a small one with nothing
+// before it goes to the system directly, and requests are taken from the socket's buffer whole,
+// so that between requests a connection keeps no buffer blocks of Qt's. A connection whose replies
 // pile up takes no more requests until they have drained (back-pressure), unless they do not
 // move at all: then the client does not read, and the caps close it. After a broken frame the
 // replies already made go out, the sending ends, and what the client still sends is discarded

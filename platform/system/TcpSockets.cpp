@@ -38,3 +38,10 @@ int64_t UnacknowledgedBytes(intptr_t Descriptor) {
   int bytes = 0;
   return ::ioctl(static_cast<int>(Descriptor), SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
+
+int64_t SendWithoutWaiting(intptr_t Descriptor, const char* Data, int64_t Size) {
+  if (Size <= 0) return 0;
+  const ssize_t n = ::send(static_cast<int>(Descriptor), Data, static_cast<std::size_t>(Size),
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? n : 0;
+}

@@ -27,3 +27,8 @@ bool EndSending(intptr_t Descriptor);
 // Bytes sent on the socket Descriptor that the peer has not acknowledged yet, together with those
 // not sent yet; -1 when the system does not say.
 int64_t UnacknowledgedBytes(intptr_t Descriptor);
+
+// Hands the system as much of Size bytes at Data as the connected socket Descriptor takes now,
+// without waiting; the bytes taken (0 when none, also on an error, which the socket's owner
+// meets on its next use of the socket).
+int64_t SendWithoutWaiting(intptr_t Descriptor, const char* Data, int64_t Size);

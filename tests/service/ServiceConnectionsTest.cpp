@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -791,4 +792,29 @@ TEST_F(ServiceTest, RepliesBeforeABrokenFrameArriveWholeThoughTheClientGoesOnSen
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("TSocketServerJUX.ServerSocket1ClientRead: ", 0), 0u) << lines[0];
   EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
+}
+
+// A connection that has been answered and waits for its next request holds a few KB, not the
+// blocks Qt's socket keeps for reading (16 KiB) and writing (32 KiB) once it has used them: with
+// tens of thousands of workstations connected, those would be gigabytes.
+TEST_F(ServiceTest, AConnectionBetweenRequestsHoldsAFewKilobytes) {
+  if (::mallinfo2().arena == 0) GTEST_SKIP() << "no heap figures (sanitizer build)";
+  constexpr std::size_t kConnections = 200;
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  while (clients.size() < kConnections) {  // no more at once than the listening queue takes
+    for (int i = 0; i < 20; ++i)
+      clients.push_back(std::make_unique<TPlainClient>(FPort));
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] { return FService->SocketServer()->ConnectionCount() == clients.size(); }));
+  }
+  const std::size_t before = ::mallinfo2().uordblks;
+  for (auto& c : clients)
+    c->SendRequests({TGetListeRechnerRequest{}});
+  for (auto& c : clients)
+    ASSERT_TRUE(c->WaitReplies(1));
+  testkit::RunEventsFor(50ms);  // what the requests left behind is gone
+  const std::size_t after = ::mallinfo2().uordblks;
+  const double perConnection =
+      (static_cast<double>(after) - static_cast<double>(before)) / kConnections;
+  EXPECT_LT(perConnection, 8 * 1024.0) << "bytes of heap per connection";
 }
