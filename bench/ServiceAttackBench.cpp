@@ -16,6 +16,8 @@
 //   non-readers  W workstations registered, C connections each send R requests (kind: lists,
 //                lists of a register changed before each, or pings) and never read: the
 //                service's peak memory against what its budget lets the replies hold.
+//   idle         N connections from A loopback addresses, each answered one ping and then
+//                silent: the service's memory for each connection that waits between requests.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
@@ -793,6 +795,45 @@ int NonReaders(const TOptions& Opt) {
   return 0;
 }
 
+int Idle(const TOptions& Opt) {
+  const long connections = Opt.N("connections", 10000);
+  const long addresses = Opt.N("addresses", 20);
+  auto s = Start(Opt);
+  if (!s) return 2;
+  ProbePing(s->Port);
+  const long rss0 = SettledRssKb(*s, 5s);
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"IDLE", 1});
+  std::vector<int> fds;
+  for (long i = 0; i < connections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % addresses);
+    const int fd = Connect(s->Port, from.c_str());
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      break;
+    }
+    TReader r(fd);
+    if (!SendAll(fd, ping) || !r.WaitFrames(1, 10s)) {
+      std::fprintf(stderr, "connection %ld not answered\n", i);
+      ::close(fd);
+      break;
+    }
+    fds.push_back(fd);
+  }
+  const long rss = SettledRssKb(*s, 15s);
+  const double perConnection =
+      fds.empty() ? 0 : static_cast<double>(rss - rss0) / static_cast<double>(fds.size());
+  std::fprintf(stderr,
+               "%zu connections, each answered one ping and then silent: RSS %ld -> %ld kB, "
+               "%.1f kB a connection\n",
+               fds.size(), rss0, rss, perConnection);
+  std::printf("scenario=idle connections=%zu rss_before_kb=%ld rss_kb=%ld kb_per_connection=%.1f\n",
+              fds.size(), rss0, rss, perConnection);
+  for (int fd : fds)
+    ::close(fd);
+  Stop(*s);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -812,7 +853,7 @@ int main(int argc, char** argv) {
   if (opt.Service.empty() || opt.Scenario.empty()) {
     std::fprintf(stderr,
                  "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full|pipeline|non-readers [--NAME NUMBER ...] "
+                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle [--NAME NUMBER ...] "
                  "[--env VAR=VALUE ...]\n");
     return 2;
   }
@@ -828,6 +869,7 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "fd-full") return FdFull(opt);
   if (opt.Scenario == "pipeline") return Pipeline(opt);
   if (opt.Scenario == "non-readers") return NonReaders(opt);
+  if (opt.Scenario == "idle") return Idle(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }
