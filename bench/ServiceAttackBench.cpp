@@ -447,6 +447,16 @@ bool Register(const TService& S, long Count) {
   return false;
 }
 
+// The service started with Count workstations registered; none when that failed.
+std::optional<TService> StartRegistered(const TOptions& Opt, long Count) {
+  auto s = Start(Opt);
+  if (s && !Register(*s, Count)) {
+    Stop(*s);
+    return std::nullopt;
+  }
+  return s;
+}
+
 std::size_t ListBytes(const TService& S) {
   const int fd = Connect(S.Port);
   TReader r(fd);
@@ -675,12 +685,8 @@ int Pipeline(const TOptions& Opt) {
   const long workstations = Opt.N("workstations", 12000);
   const long connections = Opt.N("connections", 1);
   const long requests = Opt.N("requests", 400);
-  auto s = Start(Opt);
+  auto s = StartRegistered(Opt, workstations);
   if (!s) return 2;
-  if (!Register(*s, workstations)) {
-    Stop(*s);
-    return 2;
-  }
   const std::size_t listBytes = ListBytes(*s);
   const long rss0 = s->RssKb();
   TBytes all;
@@ -729,12 +735,8 @@ int NonReaders(const TOptions& Opt) {
   // 0: the same list; 1: a log-on before each list, so that every list is another; 2: pings
   const long kind = Opt.N("kind", 1);
   const long observe = Opt.N("observe", 30);
-  auto s = Start(Opt);
+  auto s = StartRegistered(Opt, workstations);
   if (!s) return 2;
-  if (!Register(*s, workstations)) {
-    Stop(*s);
-    return 2;
-  }
   const std::size_t listBytes = ListBytes(*s);
   const long rss0 = SettledRssKb(*s, 5s);
   std::vector<int> fds;
