@@ -10,6 +10,14 @@
 //   fd-full      the service started with a small descriptor limit, connections until it takes
 //                no more and some waiting beyond: its CPU in the following seconds, and whether
 //                the waiting ones are taken once connections close.
+//   pipeline     W workstations registered, C connections each send R workstation-list requests
+//                in one write and read as fast as they can: how many replies come, how soon, and
+//                the service's peak memory.
+//   non-readers  W workstations registered, C connections each send R requests (kind: lists,
+//                lists of a register changed before each, or pings) and never read: the
+//                service's peak memory against what its budget lets the replies hold.
+//   idle         N connections from A loopback addresses, each answered one ping and then
+//                silent: the service's memory for each connection that waits between requests.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
@@ -409,21 +417,64 @@ int HalfFrames(const TOptions& Opt) {
   return 0;
 }
 
+// Reads on all connections until each has Want replies or has ended, at most until Until.
+void ReadAll(std::vector<TReader>& Readers, std::size_t Want, Clock::time_point Until) {
+  std::vector<pollfd> polls;
+  for (TReader& r : Readers)
+    polls.push_back({r.Fd, POLLIN, 0});
+  std::size_t finished = 0;
+  while (finished < Readers.size() && Clock::now() < Until) {
+    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+    finished = 0;
+    for (std::size_t i = 0; i < Readers.size(); ++i) {
+      if (polls[i].revents) Readers[i].Pump(0);
+      if (Readers[i].Frames >= Want || Readers[i].Ended) ++finished;
+    }
+  }
+}
+
+// Registers Count workstations of 15-character lines ("WS-nnnnn@@<handle>"): a list of about
+// 17 bytes a workstation.
+bool Register(const TService& S, long Count) {
+  std::vector<TRequest> fill;
+  for (long i = 0; i < Count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WS-%05ld", i);
+    fill.push_back(TMeldeRechnerRequest{name, 0x10000 + i, true});
+  }
+  if (Fill(S.Port, fill)) return true;
+  std::fprintf(stderr, "filling the register failed\n");
+  return false;
+}
+
+// The service started with Count workstations registered; none when that failed.
+std::optional<TService> StartRegistered(const TOptions& Opt, long Count) {
+  auto s = Start(Opt);
+  if (s && !Register(*s, Count)) {
+    Stop(*s);
+    return std::nullopt;
+  }
+  return s;
+}
+
+std::size_t ListBytes(const TService& S) {
+  const int fd = Connect(S.Port);
+  TReader r(fd);
+  r.Keep = true;
+  SendAll(fd, BuildRequestFrame(RequestIDFromToken(1), TGetListeRechnerRequest{}));
+  r.WaitFrames(1, 60s);
+  ::close(fd);
+  return r.Kept.empty() ? 0 : r.Kept[0].second.size();
+}
+
 int Lists(const TOptions& Opt) {
   const long workstations = Opt.N("workstations", 30000);
   const long connections = Opt.N("connections", 50);
   const long lists = Opt.N("lists", 20);
   auto s = Start(Opt);
   if (!s) return 2;
-  std::vector<TRequest> fill;
-  for (long i = 0; i < workstations; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "WS-%05ld", i);
-    fill.push_back(TMeldeRechnerRequest{name, 0x10000 + i, true});
-  }
   const auto f0 = Clock::now();
-  if (!Fill(s->Port, fill)) {
-    std::fprintf(stderr, "filling the register failed\n");
+  if (!Register(*s, workstations)) {
     Stop(*s);
     return 2;
   }
@@ -457,19 +508,7 @@ int Lists(const TOptions& Opt) {
   const auto t0 = Clock::now();
   for (TReader& r : readers)
     SendAll(r.Fd, requests);
-  std::vector<pollfd> polls;
-  for (TReader& r : readers)
-    polls.push_back({r.Fd, POLLIN, 0});
-  const auto want = static_cast<std::size_t>(lists);
-  long finished = 0;
-  while (finished < connections && Clock::now() - t0 < 300s) {
-    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
-    finished = 0;
-    for (std::size_t i = 0; i < readers.size(); ++i) {
-      if (polls[i].revents) readers[i].Pump(0);
-      if (readers[i].Frames >= want || readers[i].Ended) ++finished;
-    }
-  }
+  ReadAll(readers, static_cast<std::size_t>(lists), t0 + 300s);
   const double allS = Ms(Clock::now() - t0) / 1000;
   done = true;
   prober.join();
@@ -479,21 +518,12 @@ int Lists(const TOptions& Opt) {
     ended += r.Ended ? 1 : 0;
     ::close(r.Fd);
   }
-  std::string list;
-  {
-    const int fd = Connect(s->Port);
-    TReader r(fd);
-    r.Keep = true;
-    SendAll(fd, BuildRequestFrame(RequestIDFromToken(1), TGetListeRechnerRequest{}));
-    r.WaitFrames(1, 60s);
-    ::close(fd);
-    if (!r.Kept.empty()) list.assign(r.Kept[0].second.begin(), r.Kept[0].second.end());
-  }
+  const std::size_t listBytes = ListBytes(*s);
   std::fprintf(stderr,
                "%ld workstations registered in %.1f s (list reply %zu bytes, RSS %ld kB); "
                "%ld connections x %ld lists answered in %.2f s (%zu of %ld, %zu closed by the "
                "service); %zu probe pings: first %.1f ms, p50 %.1f ms, max %.1f ms, %ld lost\n",
-               workstations, fillS, list.size(), rssFilled, connections, lists, allS, answered,
+               workstations, fillS, listBytes, rssFilled, connections, lists, allS, answered,
                connections * lists, ended, probes.size(), firstProbe.value_or(-1),
                Percentile(probes, 0.5),
                probes.empty() ? -1 : *std::max_element(probes.begin(), probes.end()), lostProbes);
@@ -501,7 +531,7 @@ int Lists(const TOptions& Opt) {
       "scenario=lists workstations=%ld connections=%ld lists=%ld list_bytes=%zu fill_s=%.2f "
       "lists_s=%.2f answered=%zu closed=%zu probes=%zu probe_first_ms=%.1f probe_p50_ms=%.1f "
       "probe_max_ms=%.1f probes_lost=%ld rss_filled_kb=%ld hwm_kb=%ld\n",
-      workstations, connections, lists, list.size(), fillS, allS, answered, ended, probes.size(),
+      workstations, connections, lists, listBytes, fillS, allS, answered, ended, probes.size(),
       firstProbe.value_or(-1), Percentile(probes, 0.5),
       probes.empty() ? -1 : *std::max_element(probes.begin(), probes.end()), lostProbes, rssFilled,
       s->HwmKb());
@@ -651,6 +681,161 @@ int FdFull(const TOptions& Opt) {
   return 0;
 }
 
+int Pipeline(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 12000);
+  const long connections = Opt.N("connections", 1);
+  const long requests = Opt.N("requests", 400);
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  const long rss0 = s->RssKb();
+  TBytes all;
+  for (long k = 0; k < requests; ++k) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
+                                       TGetListeRechnerRequest{});
+    all.insert(all.end(), f.begin(), f.end());
+  }
+  std::vector<TReader> readers;
+  for (long c = 0; c < connections; ++c)
+    readers.emplace_back(Connect(s->Port));
+  const auto t0 = Clock::now();
+  // each pipeline in one write (the socket's buffer takes it whole)
+  for (TReader& r : readers)
+    SendAll(r.Fd, all);
+  ReadAll(readers, static_cast<std::size_t>(requests), t0 + 300s);
+  const double allS = Ms(Clock::now() - t0) / 1000;
+  std::size_t answered = 0, closed = 0, fewest = SIZE_MAX;
+  for (TReader& r : readers) {
+    answered += r.Frames;
+    fewest = std::min(fewest, r.Frames);
+    closed += r.Ended ? 1 : 0;
+    ::close(r.Fd);
+  }
+  const int capLines = s->LogLinesWith("not read by the client");
+  std::fprintf(stderr,
+               "%ld workstations (list reply %zu bytes); %ld connections x %ld lists in one write "
+               "each: %zu of %ld answered (fewest on one connection %zu) in %.2f s, %zu closed "
+               "by the service (%d log lines); RSS %ld kB before, peak %ld kB\n",
+               workstations, listBytes, connections, requests, answered, connections * requests,
+               fewest, allS, closed, capLines, rss0, s->HwmKb());
+  std::printf(
+      "scenario=pipeline workstations=%ld list_bytes=%zu connections=%ld requests=%ld "
+      "answered=%zu fewest=%zu seconds=%.2f closed=%zu cap_lines=%d rss_before_kb=%ld "
+      "hwm_kb=%ld\n",
+      workstations, listBytes, connections, requests, answered, fewest, allS, closed, capLines,
+      rss0, s->HwmKb());
+  Stop(*s);
+  return answered == static_cast<std::size_t>(connections * requests) ? 0 : 1;
+}
+
+int NonReaders(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 12000);
+  const long connections = Opt.N("connections", 4);
+  const long requests = Opt.N("requests", 400);
+  // 0: the same list; 1: a log-on before each list, so that every list is another; 2: pings
+  const long kind = Opt.N("kind", 1);
+  const long observe = Opt.N("observe", 30);
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  const long rss0 = SettledRssKb(*s, 5s);
+  std::vector<int> fds;
+  for (long c = 0; c < connections; ++c) {
+    const int fd = Connect(s->Port, nullptr, false);
+    const int small = 4096;  // the client's system takes almost nothing off the service
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    fds.push_back(fd);
+  }
+  const auto t0 = Clock::now();
+  // the requests sent in turns over the connections, so that they all fill at once
+  uint32_t token = 1;
+  const long perBatch = 50;
+  for (long at = 0; at < requests; at += perBatch)
+    for (long c = 0; c < connections; ++c) {
+      TBytes batch;
+      for (long k = at; k < std::min(requests, at + perBatch); ++k) {
+        TRequest r = TGetListeRechnerRequest{};
+        if (kind == 2) r = TPingRequest{"NONREADER", c + 1};
+        if (kind == 1) {
+          char name[64];
+          std::snprintf(name, sizeof name, "NR-%02ld-%05ld", c, k);
+          const TBytes on = BuildRequestFrame(RequestIDFromToken(token++),
+                                              TMeldeRechnerRequest{name, 0x20000 + k, true});
+          batch.insert(batch.end(), on.begin(), on.end());
+        }
+        const TBytes f = BuildRequestFrame(RequestIDFromToken(token++), r);
+        batch.insert(batch.end(), f.begin(), f.end());
+      }
+      // a connection closed by the service takes no more
+      if (!SendAll(fds[static_cast<std::size_t>(c)], batch)) continue;
+    }
+  const double sendS = Ms(Clock::now() - t0) / 1000;
+  // a client that does not read is held back for a while before the caps reach it: watched until
+  // every connection is closed, or for the time given
+  while (Clock::now() - t0 < std::chrono::seconds(observe) &&
+         s->LogLinesWith("not read by the client") < connections)
+    std::this_thread::sleep_for(250ms);
+  const int budgetLines = s->LogLinesWith("connections above");
+  const int capLines = s->LogLinesWith("not read by the client") - budgetLines;
+  const long hwm = s->HwmKb();
+  for (int fd : fds)
+    ::close(fd);
+  const long rssAfter = SettledRssKb(*s, 15s);
+  std::fprintf(stderr,
+               "%ld workstations (list reply %zu bytes); %ld connections x %ld requests (kind "
+               "%ld) not read, sent in %.1f s; closed by the service: %d at the cap, %d for the "
+               "budget; RSS %ld kB before, peak %ld kB, %ld kB after all closed\n",
+               workstations, listBytes, connections, requests, kind, sendS, capLines, budgetLines,
+               rss0, hwm, rssAfter);
+  std::printf(
+      "scenario=non-readers workstations=%ld list_bytes=%zu connections=%ld requests=%ld "
+      "kind=%ld cap_lines=%d budget_lines=%d rss_before_kb=%ld hwm_kb=%ld "
+      "rss_after_close_kb=%ld\n",
+      workstations, listBytes, connections, requests, kind, capLines, budgetLines, rss0, hwm,
+      rssAfter);
+  Stop(*s);
+  return 0;
+}
+
+int Idle(const TOptions& Opt) {
+  const long connections = Opt.N("connections", 10000);
+  const long addresses = Opt.N("addresses", 20);
+  auto s = Start(Opt);
+  if (!s) return 2;
+  ProbePing(s->Port);
+  const long rss0 = SettledRssKb(*s, 5s);
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"IDLE", 1});
+  std::vector<int> fds;
+  for (long i = 0; i < connections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % addresses);
+    const int fd = Connect(s->Port, from.c_str());
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      break;
+    }
+    TReader r(fd);
+    if (!SendAll(fd, ping) || !r.WaitFrames(1, 10s)) {
+      std::fprintf(stderr, "connection %ld not answered\n", i);
+      ::close(fd);
+      break;
+    }
+    fds.push_back(fd);
+  }
+  const long rss = SettledRssKb(*s, 15s);
+  const double perConnection =
+      fds.empty() ? 0 : static_cast<double>(rss - rss0) / static_cast<double>(fds.size());
+  std::fprintf(stderr,
+               "%zu connections, each answered one ping and then silent: RSS %ld -> %ld kB, "
+               "%.1f kB a connection\n",
+               fds.size(), rss0, rss, perConnection);
+  std::printf("scenario=idle connections=%zu rss_before_kb=%ld rss_kb=%ld kb_per_connection=%.1f\n",
+              fds.size(), rss0, rss, perConnection);
+  for (int fd : fds)
+    ::close(fd);
+  Stop(*s);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -670,7 +855,8 @@ int main(int argc, char** argv) {
   if (opt.Service.empty() || opt.Scenario.empty()) {
     std::fprintf(stderr,
                  "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full [--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
+                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle [--NAME NUMBER ...] "
+                 "[--env VAR=VALUE ...]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -683,6 +869,9 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "lists") return Lists(opt);
   if (opt.Scenario == "check") return Check(opt);
   if (opt.Scenario == "fd-full") return FdFull(opt);
+  if (opt.Scenario == "pipeline") return Pipeline(opt);
+  if (opt.Scenario == "non-readers") return NonReaders(opt);
+  if (opt.Scenario == "idle") return Idle(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }

@@ -40,8 +40,14 @@ void TConnectionBudget::Queue(TId Id, int64_t Bytes, TShared Shared) {
   } else {
     FOwnBytes += Bytes;
   }
-  c.Parts.push_back({Bytes, Shared});
   c.Waiting += Bytes;
+  // own bytes behind own bytes are one part: a pipeline of small replies keeps few parts, not a
+  // part (of the size of a small reply) for each
+  if (!Shared && !c.Parts.empty() && !c.Parts.back().Shared) {
+    c.Parts.back().Left += Bytes;
+    return;
+  }
+  c.Parts.push_back({Bytes, Shared});
 }
 
 void TConnectionBudget::Waiting(TId Id, int64_t Waiting) {
@@ -91,4 +97,9 @@ std::vector<TConnectionBudget::TId> TConnectionBudget::ByHeld() const {
   for (const auto& [held, id] : holders)
     ids.push_back(id);
   return ids;
+}
+
+std::size_t TConnectionBudget::Parts(TId Id) const {
+  const auto it = FConnections.find(Id);
+  return it == FConnections.end() ? 0 : it->second.Parts.size();
 }

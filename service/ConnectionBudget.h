@@ -45,6 +45,8 @@ class TConnectionBudget {
 
   // The connections by what they hold, most first (those holding nothing left out).
   std::vector<TId> ByHeld() const;
+  // Parts the budget keeps for the connection's waiting replies (its own bookkeeping).
+  std::size_t Parts(TId Id) const;
 
  private:
   struct TPart {
@@ -52,7 +54,7 @@ class TConnectionBudget {
     TShared Shared;
   };
   struct TConnection {
-    std::deque<TPart> Parts;  // oldest first
+    std::deque<TPart> Parts;  // oldest first; no two own parts side by side
     int64_t Waiting = 0;      // sum of Parts' Left
     int64_t Requests = 0;
   };

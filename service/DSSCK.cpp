@@ -85,8 +85,11 @@ TjuxAOptions juxAOptionsFromEnvironment() {
 }
 
 TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
-  return {Options.ReplyCapPerConnection, Options.ReplyBudget, Options.MaxConnectionsPerAddress,
-          Options.FrameTimeout, Options.MaxConnections};
+  TSocketServerLimits limits{Options.ReplyCapPerConnection, Options.ReplyBudget,
+                             Options.MaxConnectionsPerAddress, Options.FrameTimeout,
+                             Options.MaxConnections};
+  limits.StallTimeout = Options.ReplyStallTimeout;
+  return limits;
 }
 
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)

@@ -62,6 +62,9 @@ struct TjuxAOptions {
   std::chrono::milliseconds FrameTimeout = juxAFrameTimeout;
   // Connections open at once in all; 0: what the open-descriptor limit leaves room for.
   int MaxConnections = 0;
+  // How long the replies held back on a connection may stand still before its client is taken
+  // for one that does not read.
+  std::chrono::milliseconds ReplyStallTimeout{5000};
 };
 
 // The options a site sets in the service's environment: JUX_ADMIN_STALE_MS (stale after, in

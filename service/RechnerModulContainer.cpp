@@ -38,6 +38,15 @@ namespace {
 std::size_t MixHandle(std::size_t Hash, int64_t Handle) {
   return Hash ^ (std::hash<int64_t>()(Handle) + 0x9e3779b97f4a7c15ull + (Hash << 6) + (Hash >> 2));
 }
+
+// Room for one more element, so that the push_back after it cannot fail. Grown as push_back
+// grows: reserve(size() + 1) alone gives exactly that much, and every insert copies the whole
+// list (a full register's 60,000 workstations logged on one by one: gigabytes copied).
+template <class TVector>
+void ReserveOneMore(TVector& Vector) {
+  if (Vector.size() == Vector.capacity())
+    Vector.reserve(std::max<std::size_t>(1, 2 * Vector.capacity()));
+}
 }  // namespace
 
 std::size_t TRechnerModulContainer::TNoCaseHash::operator()(const TNameHandle& K) const noexcept {
@@ -180,7 +189,7 @@ bool TRechnerModulContainer::AddRechner(const std::string& sRechnerName, int64_t
     Touch(r->dtPingZeit, r->PingMono);
     r->dtAnmeldeZeit = r->dtPingZeit;
     // what can fail comes first: the list and the index change together or not at all
-    lRechner.reserve(lRechner.size() + 1);
+    ReserveOneMore(lRechner);
     FRechnerIndex.emplace(TNameHandle{r->FRechnerName, r->FApplHandle}, r.get());
     lRechner.push_back(std::move(r));
     ++FRechnerGeneration;
@@ -245,7 +254,7 @@ bool TRechnerModulContainer::CanStartModul(const std::string& sRechnerName, int6
       // the new key first (it can fail), then the entry moves without anything that can fail
       std::string name = sRechnerName;
       TEntries& to = FEntryIndex[TExactKey{sRechnerName, ApplHandle}];
-      to.reserve(to.size() + 1);
+      ReserveOneMore(to);
       if (const auto from = FEntryIndex.find(TNameHandle{stale->FRechnerName, stale->FApplHandle});
           from != FEntryIndex.end()) {
         EraseBySeq(from->second, stale);
@@ -289,11 +298,11 @@ bool TRechnerModulContainer::DoStartAndRegister(const std::string& sRechnerName,
     m->dtAnmeldeZeit = m->dtPingZeit;
     m->Seq = ++FNextSeq;
     // room everywhere first, then the entry goes in without anything that can fail
-    lLaufendeModule.reserve(lLaufendeModule.size() + 1);
+    ReserveOneMore(lLaufendeModule);
     TEntries& byName = FEntryIndex[TExactKey{sRechnerName, ApplHandle}];
-    byName.reserve(byName.size() + 1);
+    ReserveOneMore(byName);
     TEntries& byModul = ModulBucket(iModul, iVersion);
-    byModul.reserve(byModul.size() + 1);
+    ReserveOneMore(byModul);
     byName.push_back(m.get());  // the newest entry: last in list order
     byModul.push_back(m.get());
     lLaufendeModule.push_back(std::move(m));

@@ -61,8 +61,17 @@ constexpr qint64 kReadBufferSize = 2 * (RequestSizeCap + static_cast<qint64>(Req
 // A request buffer that grew beyond this is let go once it is empty.
 constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
 // Qt keeps a payload of this size or more as it is (shared) in a socket's write buffer; a
-// smaller one is copied, so it is counted as the connection's own.
+// smaller one it copies into a block of its own, of 32 KiB (a new one behind a shared payload),
+// which it keeps. So a smaller one is counted as the connection's own, and goes out only when
+// the socket's buffer is empty: to the system directly, what it does not take to that buffer.
 constexpr qsizetype kSharedChunkMin = 4096;
+// Small replies wait in blocks of up to this many bytes.
+constexpr qsizetype kOwnBlock = 64 * 1024;
+// After a broken frame and the end of the sending: what the client still sends is discarded for
+// this long once everything sent has been acknowledged, at most for the longer time; closing
+// with input unread would reset the connection, and with it replies not yet acknowledged.
+constexpr std::chrono::milliseconds kDrainLinger{1000};
+constexpr std::chrono::milliseconds kDrainMax{10000};
 // Freed memory goes back to the system a moment after a burst of closes, once there is this much
 // of it or this many connections went.
 constexpr int64_t kTrimBytes = 4 * 1024 * 1024;
@@ -75,40 +84,84 @@ std::chrono::milliseconds SweepInterval(std::chrono::milliseconds Timeout) {
   return std::clamp(Timeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
 }
 
+std::chrono::milliseconds WatchInterval(std::chrono::milliseconds StallTimeout) {
+  return std::clamp(StallTimeout / 4, std::chrono::milliseconds(10),
+                    std::chrono::milliseconds(100));
+}
+
 }  // namespace
 
 // Per connection: the bytes of requests not yet complete, a complete one waiting for the
-// connection's next turn, since when it is inside a request, and the peer address it counts for.
+// connection's next turn, since when it is inside a request, the peer address it counts for, the
+// replies not yet handed to the socket, and how it is held back or comes to its end.
 struct TSocketServerJUX::TConnection {
+  using TTime = std::chrono::steady_clock::time_point;
+  // A shared payload as it is, or a block of small replies of the connection's own.
+  struct TPiece {
+    QByteArray Bytes;
+    bool Own;
+  };
+
   uint64_t Id = 0;
   TFrameAssembler Assembler{TFrameKind::Request};
   std::optional<TFrameView> Next;  // points into Assembler: no Feed while it is set
   std::size_t FedSinceReset = 0;
-  std::optional<std::chrono::steady_clock::time_point> RequestSince;
+  std::optional<TTime> RequestSince;
   bool Ready = false;  // in the queue of turns
   std::string Peer;
+  std::deque<TPiece> Out;  // oldest first
+  int64_t OutBytes = 0;
+  // Taking no requests until the replies have drained; since when none of them left.
+  bool HeldBack = false;
+  TTime StillSince{};
+  // Its replies did not move while it was held back: not held back again until they drained.
+  bool NotReading = false;
+  bool PeerEnded = false;  // the client ended its sending
+  bool SettlePosted = false;
+  // The sending ended after a broken frame: since when what comes is discarded.
+  std::optional<TTime> DrainingSince;
+  QPointer<QSocketNotifier> ReadNotifier;
+
+  void Append(const QByteArray& Bytes, bool Shared) {
+    if (Bytes.isEmpty()) return;
+    OutBytes += Bytes.size();
+    if (!Shared && !Out.empty() && Out.back().Own &&
+        Out.back().Bytes.size() + Bytes.size() <= kOwnBlock) {
+      Out.back().Bytes.append(Bytes);
+      return;
+    }
+    // a block is not grown any more: what it grew beyond its bytes goes back
+    if (!Out.empty() && Out.back().Own) Out.back().Bytes.squeeze();
+    Out.push_back({Bytes, !Shared});
+  }
+  bool Waiting(const QTcpSocket& Socket) const {
+    return !Out.empty() || Socket.bytesToWrite() > 0 || Next || Ready || HeldBack;
+  }
 };
 
 // Qt closes a socket as soon as it reads the end of the stream, and the replies it has not sent
 // yet are lost with it, as are requests still waiting for their turn. So each read notification
-// is looked at first: when the client has ended its sending while replies or requests wait,
-// whatever it sent is answered and the socket handed to disconnectFromHost, which stops reading
-// and closes once the replies are out. With nothing waiting Qt's own close loses nothing.
+// is looked at first: when the client has ended its sending while replies or requests wait, the
+// socket is not read any more (the notifier is switched off, again whenever Qt switches it on),
+// whatever the client sent is answered in its turns, and the connection closed once the replies
+// are out. With nothing waiting Qt's own close loses nothing; neither does it after a broken
+// frame, once the sending has ended.
 class TSocketServerJUX::TEndOfStreamWatch : public QObject {
  public:
   TEndOfStreamWatch(TSocketServerJUX& Server, QTcpSocket& Socket)
       : QObject(&Socket), FServer(Server), FSocket(Socket) {}
 
-  bool eventFilter(QObject* /*Notifier*/, QEvent* Event) override {
+  bool eventFilter(QObject* Notifier, QEvent* Event) override {
     if (Event->type() != QEvent::SockAct) return false;
     const auto it = FServer.FClients.find(&FSocket);
     if (it == FServer.FClients.end()) return false;
     const std::shared_ptr<TConnection> connection = it->second;
-    if ((FSocket.bytesToWrite() == 0 && !connection->Next && !connection->Ready) ||
-        !PeerEndedSending(FSocket.socketDescriptor()))
+    if (connection->DrainingSince) return false;
+    if (!connection->PeerEnded &&
+        (!connection->Waiting(FSocket) || !PeerEndedSending(FSocket.socketDescriptor())))
       return false;
-    Guarded(kReadWhere, [&] { FServer.Serve(FSocket, *connection, 0); });
-    if (FSocket.state() == QAbstractSocket::ConnectedState) FSocket.disconnectFromHost();
+    static_cast<QSocketNotifier*>(Notifier)->setEnabled(false);
+    Guarded(kReadWhere, [&] { FServer.ClientEndedSending(FSocket, connection); });
     return true;
   }
 
@@ -138,7 +191,7 @@ TSocketServerJUX::~TSocketServerJUX() {
 void TSocketServerJUX::DeleteListener() {
   delete FSocket;  // and its timers
   FSocket = nullptr;
-  FSweep = FTrim = FAcceptRetry = nullptr;
+  FSweep = FTrim = FAcceptRetry = FWatchTimer = nullptr;
 }
 
 bool TSocketServerJUX::Start() {
@@ -174,6 +227,9 @@ bool TSocketServerJUX::Start() {
       FAcceptRetry->setSingleShot(true);
       FAcceptRetry->setInterval(kAcceptRetry);
       QObject::connect(FAcceptRetry, &QTimer::timeout, FSocket, [this] { ResumeAccepting(); });
+      FWatchTimer = new QTimer(FSocket);
+      FWatchTimer->setInterval(WatchInterval(FLimits.StallTimeout));
+      QObject::connect(FWatchTimer, &QTimer::timeout, FSocket, [this] { CheckWatched(); });
     }
     FMaxConnections = FLimits.MaxConnections > 0
                           ? FLimits.MaxConnections
@@ -231,6 +287,7 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
   if (it == FClients.end()) return;
   const std::shared_ptr<TConnection> connection = it->second;
   FClients.erase(it);
+  FWatched.erase(Socket);
   if (connection->RequestSince) {
     connection->RequestSince.reset();
     if (--FPartialRequests == 0 && FSweep) FSweep->stop();
@@ -238,6 +295,9 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
   FFreedBytes += FBudget.Held(connection->Id) + static_cast<int64_t>(connection->FedSinceReset);
   ++FFreedConnections;
   FBudget.Close(connection->Id);
+  // what it held goes now, not once the last turn or handler that still refers to it is done
+  std::deque<TConnection::TPiece>().swap(connection->Out);
+  connection->OutBytes = 0;
   if (const auto open = FConnectionsPerAddress.find(connection->Peer);
       open != FConnectionsPerAddress.end() && --open->second <= 0)
     FConnectionsPerAddress.erase(open);
@@ -316,16 +376,20 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     connection->Id = ++FNextId;
     connection->Peer = std::move(peer);
     FBudget.Open(connection->Id);
-    FClients.emplace(socket, std::move(connection));
     auto* watch = new TEndOfStreamWatch(*this, *socket);  // owned by the socket
     for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>())
-      if (notifier->type() == QSocketNotifier::Read) notifier->installEventFilter(watch);
+      if (notifier->type() == QSocketNotifier::Read) {
+        notifier->installEventFilter(watch);
+        connection->ReadNotifier = notifier;
+      }
+    FClients.emplace(socket, connection);
     QPointer<QTcpSocket> guard(socket);
     QObject::connect(socket, &QTcpSocket::readyRead, FSocket,
                      [this, guard] { ServerSocket1ClientRead(guard.data()); });
     QObject::connect(socket, &QTcpSocket::bytesWritten, FSocket, [this, guard] {
       const auto it = guard ? FClients.find(guard.data()) : FClients.end();
-      if (it != FClients.end()) CountPending(*guard, *it->second);
+      if (it != FClients.end())
+        Guarded(kReadWhere, [&, connection = it->second] { RepliesLeft(*guard, connection); });
     });
     QObject::connect(socket, &QTcpSocket::disconnected, FSocket,
                      [this, guard] { ServerSocket1ClientDisconnect(guard.data()); });
@@ -344,7 +408,148 @@ void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
 }
 
 void TSocketServerJUX::CountPending(QTcpSocket& Socket, TConnection& Connection) {
-  FBudget.Waiting(Connection.Id, Socket.bytesToWrite());
+  FBudget.Waiting(Connection.Id, Connection.OutBytes + Socket.bytesToWrite());
+}
+
+void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
+  if (Socket.state() != QAbstractSocket::ConnectedState) return;
+  while (!Connection.Out.empty()) {
+    const qint64 inSocket = Socket.bytesToWrite();
+    const QByteArray& next = Connection.Out.front().Bytes;
+    if (inSocket > 0 && (next.size() < kSharedChunkMin || inSocket >= SocketServerWriteWindow))
+      break;
+    // A small piece with nothing before it goes to the system at once: what Qt copies it would
+    // keep a 32 KiB block for, for as long as the connection lives. Only what the system does not
+    // take now is Qt's to send.
+    const int64_t sent =
+        inSocket == 0 && next.size() < kSharedChunkMin
+            ? SendWithoutWaiting(Socket.socketDescriptor(), next.constData(), next.size())
+            : 0;
+    if (sent == 0)
+      Socket.write(next);
+    else if (sent < next.size())
+      Socket.write(next.constData() + sent, next.size() - sent);
+    Connection.OutBytes -= next.size();
+    Connection.Out.pop_front();
+  }
+}
+
+int64_t TSocketServerJUX::HighWater() const {
+  return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
+}
+
+bool TSocketServerJUX::HoldBack(QTcpSocket& Socket, TConnection& Connection) {
+  if (Connection.NotReading || FBudget.RepliesWaiting(Connection.Id) <= HighWater()) return false;
+  Connection.HeldBack = true;
+  Connection.StillSince = std::chrono::steady_clock::now();
+  Watch(Socket);
+  return true;
+}
+
+int64_t TSocketServerJUX::SocketBufferedBytes() const {
+  int64_t n = 0;
+  for (const auto& [socket, connection] : FClients)
+    n += socket->bytesToWrite();
+  return n;
+}
+
+void TSocketServerJUX::RepliesLeft(QTcpSocket& Socket,
+                                   const std::shared_ptr<TConnection>& Connection) {
+  const int64_t before = FBudget.RepliesWaiting(Connection->Id);
+  Feed(Socket, *Connection);
+  CountPending(Socket, *Connection);
+  const int64_t left = FBudget.RepliesWaiting(Connection->Id);
+  if (left <= HighWater() / 4) {
+    Connection->NotReading = false;
+    if (Connection->HeldBack) {
+      Connection->HeldBack = false;
+      MakeReady(&Socket, Connection);
+    }
+  } else if (left < before) {
+    Connection->StillSince = std::chrono::steady_clock::now();
+  }
+  SettleWhenSent(Socket, *Connection);
+}
+
+void TSocketServerJUX::ClientEndedSending(QTcpSocket& Socket,
+                                          const std::shared_ptr<TConnection>& Connection) {
+  Connection->PeerEnded = true;
+  if (!Connection->Ready && !Connection->HeldBack && Serve(Socket, *Connection, kRequestsPerTurn))
+    MakeReady(&Socket, Connection);
+  SettleWhenSent(Socket, *Connection);
+}
+
+void TSocketServerJUX::SettleWhenSent(QTcpSocket& Socket, TConnection& Connection) {
+  if (Connection.SettlePosted || Connection.DrainingSince ||
+      (!Connection.PeerEnded && !Connection.Assembler.Failed()) || !Connection.Out.empty() ||
+      Socket.bytesToWrite() > 0 || !FSocket || !FClients.count(&Socket))
+    return;
+  Connection.SettlePosted = true;
+  // posted: the socket is closed or its sending ended outside its own signals
+  QPointer<QTcpSocket> guard(&Socket);
+  QMetaObject::invokeMethod(
+      FSocket, [this, guard] { Guarded(kReadWhere, [&] { Settle(guard.data()); }); },
+      Qt::QueuedConnection);
+}
+
+void TSocketServerJUX::Settle(QTcpSocket* Socket) {
+  const auto it = Socket ? FClients.find(Socket) : FClients.end();
+  if (it == FClients.end()) return;
+  TConnection& c = *it->second;
+  c.SettlePosted = false;
+  if (Socket->state() != QAbstractSocket::ConnectedState || c.DrainingSince) return;
+  if (!c.Out.empty() || Socket->bytesToWrite() > 0) return;  // more came meanwhile
+  if (c.Assembler.Failed() && !c.PeerEnded) {
+    // The replies are with the system: the sending ends behind them. What the client still
+    // sends is read and dropped, so that the close does not reset the connection before they
+    // are through; once the client ends too, Qt closes.
+    EndSending(Socket->socketDescriptor());
+    c.DrainingSince = std::chrono::steady_clock::now();
+    Socket->skip(Socket->bytesAvailable());
+    if (c.ReadNotifier) c.ReadNotifier->setEnabled(true);
+    CountRequests(*Socket, c);
+    Watch(*Socket);
+    return;
+  }
+  // the client has sent everything: once it is answered, nothing is cut by the close
+  if (c.Next || c.Ready || c.HeldBack) return;
+  Socket->disconnectFromHost();
+}
+
+void TSocketServerJUX::Watch(QTcpSocket& Socket) {
+  FWatched.insert(&Socket);
+  if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
+}
+
+void TSocketServerJUX::CheckWatched() {
+  Guarded(kReadWhere, [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const std::vector<QTcpSocket*> watched(FWatched.begin(), FWatched.end());
+    for (QTcpSocket* socket : watched) {
+      const auto it = FClients.find(socket);
+      if (it == FClients.end()) {
+        FWatched.erase(socket);
+        continue;
+      }
+      const std::shared_ptr<TConnection> connection = it->second;
+      if (connection->HeldBack && now - connection->StillSince > FLimits.StallTimeout) {
+        // nothing left for so long: a client that does not read is held back no more
+        connection->HeldBack = false;
+        connection->NotReading = true;
+        MakeReady(socket, connection);
+      }
+      if (connection->DrainingSince) {
+        const auto draining = now - *connection->DrainingSince;
+        if (draining >= kDrainMax ||
+            (draining >= kDrainLinger && UnacknowledgedBytes(socket->socketDescriptor()) == 0)) {
+          DropConnection(socket, true);
+          continue;
+        }
+      }
+      if (!connection->HeldBack && !connection->DrainingSince) FWatched.erase(socket);
+    }
+    if (FWatched.empty() && FWatchTimer) FWatchTimer->stop();
+  });
 }
 
 void TSocketServerJUX::CountRequests(QTcpSocket& Socket, TConnection& Connection) {
@@ -372,13 +577,14 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
                                  const TOutgoingReply& Reply) {
   if (Socket.state() != QAbstractSocket::ConnectedState) return false;
   if (FBeforeReplyWrite) FBeforeReplyWrite();
-  Socket.write(Reply.Frame);
+  Connection.Append(Reply.Frame, false);
   FBudget.Queue(Connection.Id, Reply.Frame.size());
   if (!Reply.Shared.isNull()) {
-    Socket.write(Reply.Shared);
-    FBudget.Queue(Connection.Id, Reply.Shared.size(),
-                  Reply.Shared.size() >= kSharedChunkMin ? Reply.Shared.constData() : nullptr);
+    const bool shared = Reply.Shared.size() >= kSharedChunkMin;
+    Connection.Append(Reply.Shared, shared);
+    FBudget.Queue(Connection.Id, Reply.Shared.size(), shared ? Reply.Shared.constData() : nullptr);
   }
+  Feed(Socket, Connection);
   CountPending(Socket, Connection);
   // a client that sends requests but never reads the replies does not get to fill memory
   if (const int64_t waiting = FBudget.RepliesWaiting(Connection.Id);
@@ -476,6 +682,11 @@ void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
     if (it == FClients.end()) return;
     // kept alive even if the connection goes away while its requests are answered
     const std::shared_ptr<TConnection> connection = it->second;
+    if (connection->HeldBack) {  // its requests wait until its replies have drained
+      CountRequests(*Socket, *connection);
+      KeepWithinBudget();
+      return;
+    }
     if (connection->Ready) return;  // its turn comes
     if (Serve(*Socket, *connection, kRequestsPerTurn)) MakeReady(Socket, connection);
   });
@@ -484,6 +695,12 @@ void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
 // The register lock is taken by the dispatcher for each handler call alone, not for reading,
 // logging or writing; replies go out in the order of the requests.
 bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames) {
+  if (Connection.DrainingSince) {  // after a broken frame: what comes is dropped
+    Socket.skip(Socket.bytesAvailable());
+    // Qt stops reading while its buffer is full, and may not notice that it has been emptied
+    if (Connection.ReadNotifier) Connection.ReadNotifier->setEnabled(true);
+    return false;
+  }
   TFrameAssembler& assembler = Connection.Assembler;
   if (assembler.Failed()) return false;  // closing: the rest of the stream is not looked at
   int answered = 0;
@@ -491,8 +708,9 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
     std::optional<TFrameView> frame = std::exchange(Connection.Next, std::nullopt);
     if (!frame) frame = assembler.Next();
     if (frame) {
-      if (MaxFrames > 0 && answered == MaxFrames) {
-        Connection.Next = frame;  // the next turn starts with it
+      // the next turn starts with it; or, while the replies pile up, once they have drained
+      if ((MaxFrames > 0 && answered == MaxFrames) || HoldBack(Socket, Connection)) {
+        Connection.Next = frame;
         break;
       }
       ++answered;
@@ -504,8 +722,10 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
       continue;
     }
     if (assembler.Failed() || Socket.bytesAvailable() <= 0) break;
-    // no whole request here: the socket's next bytes
-    const QByteArray bytes = Socket.read(kReadChunk);
+    // No whole request here: the socket's next bytes. Asked for exactly what the socket holds,
+    // Qt hands over its buffer's block itself instead of a copy, and keeps no block of 16 KiB
+    // for each connection between its requests.
+    const QByteArray bytes = Socket.read(std::min(Socket.bytesAvailable(), kReadChunk));
     if (bytes.isEmpty()) break;
     assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     Connection.FedSinceReset += static_cast<std::size_t>(bytes.size());
@@ -513,7 +733,7 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
   if (assembler.Failed()) {
     ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
     CountRequests(Socket, Connection);
-    Socket.disconnectFromHost();  // replies already written still go out first
+    SettleWhenSent(Socket, Connection);  // replies already made still go out first
     return false;
   }
   // a buffer that once took a large request is not kept by a connection that holds nothing
@@ -524,7 +744,9 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
   }
   CountRequests(Socket, Connection);
   KeepWithinBudget();
-  return Connection.Next.has_value() && FClients.count(&Socket) != 0;
+  if (!FClients.count(&Socket)) return false;
+  SettleWhenSent(Socket, Connection);
+  return Connection.Next.has_value() && !Connection.HeldBack;
 }
 
 void TSocketServerJUX::ReturnFreedMemory() {

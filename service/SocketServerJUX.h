@@ -15,9 +15,17 @@
 // capped, and all connections together so that descriptors stay free for the service's own
 // work (accepting pauses while they are all in use); accepted sockets probe a silent peer (TCP
 // keep-alive); a client that half-closes still gets the replies to everything it sent before;
-// memory that closed connections held goes back to the system. The log lines of the requests
-// answered in one round of the thread's events are handed to the log's writer together, when
-// the thread is about to wait.
+// memory that closed connections held goes back to the system. Replies wait in a queue of the
+// connection's own (a shared list as a reference, small replies in blocks) and go to the socket a
+// piece at a time, so that the socket's buffer adds little to them; a small one with nothing
+// before it goes to the system directly, and requests are taken from the socket's buffer whole,
+// so that between requests a connection keeps no buffer blocks of Qt's. A connection whose replies
+// pile up takes no more requests until they have drained (back-pressure), unless they do not
+// move at all: then the client does not read, and the caps close it. After a broken frame the
+// replies already made go out, the sending ends, and what the client still sends is discarded
+// for a moment before the close, so that the close does not cut the replies off. The log lines
+// of the requests answered in one round of the thread's events are handed to the log's writer
+// together, when the thread is about to wait.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "protocol/wire/SocketBaseJUX.h"
@@ -55,7 +64,18 @@ struct TSocketServerLimits {
   // less the descriptors the service keeps for itself. While that many are open, no connection
   // is accepted.
   int MaxConnections = 0;
+  // A connection holding replies above its high-water mark takes no requests until they drained;
+  // when none of them has left for this long, its client is taken for one that does not read:
+  // its requests are taken again, and the caps close it.
+  std::chrono::milliseconds StallTimeout{5000};
 };
+
+// Replies waiting on one connection above which it takes no more requests (a quarter of the cap
+// when that is less), and below which it takes them again (a quarter of that).
+inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
+// What a connection's socket holds of its queued replies: pieces go to it while it holds less
+// (a small one only when it holds nothing).
+inline constexpr int64_t SocketServerWriteWindow = 256 * 1024;
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;
@@ -92,6 +112,9 @@ class TSocketServerJUX : public TSocketBaseJUX {
   int MaxConnections() const { return FMaxConnections; }
   bool AcceptPaused() const { return FAcceptPaused; }
 
+  // Bytes of replies the sockets themselves hold (the rest waits in the connections' queues).
+  int64_t SocketBufferedBytes() const;
+
   // Seam for tests: called right before a reply is handed to its socket.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
 
@@ -103,16 +126,38 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // readyRead: this connection's turn comes now, and again while it has requests waiting.
   void ServerSocket1ClientRead(QTcpSocket* Socket);
   void ServerSocket1ClientDisconnect(QTcpSocket* Socket);
-  // Answers up to MaxFrames requests of the connection (0: all it has); true when it has more
-  // waiting. Reads from the socket only while no complete request is buffered.
+  // Answers up to MaxFrames requests of the connection (0: all it has), fewer when its replies
+  // pile up; true when it has more waiting for a turn. Reads from the socket only while no
+  // complete request is buffered.
   bool Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames);
   // One round over the connections with requests waiting; posts the next round while any has.
   void ServeRound();
   void MakeReady(QTcpSocket* Socket, const std::shared_ptr<TConnection>& Connection);
-  // Writes one reply; false when the connection is closed (now, for holding too much, or before).
+  // Queues one reply and feeds the socket; false when the connection is closed (now, for holding
+  // too much, or before).
   bool SendReply(QTcpSocket& Socket, TConnection& Connection, const TOutgoingReply& Reply);
-  // Takes what the socket still holds into the budget.
+  // Hands the socket what of the queued replies it takes without copies of its own.
+  void Feed(QTcpSocket& Socket, TConnection& Connection);
+  // Takes what the queue and the socket still hold into the budget.
   void CountPending(QTcpSocket& Socket, TConnection& Connection);
+  // Bytes of the connection's replies left: feeds the socket, and lets a connection held back
+  // take requests again once its replies have drained.
+  void RepliesLeft(QTcpSocket& Socket, const std::shared_ptr<TConnection>& Connection);
+  // Whether the connection takes no more requests for now (its replies above the high-water
+  // mark); starts holding it back.
+  bool HoldBack(QTcpSocket& Socket, TConnection& Connection);
+  int64_t HighWater() const;
+  // The client ended its sending while requests or replies wait: the rest is answered, then the
+  // connection closed.
+  void ClientEndedSending(QTcpSocket& Socket, const std::shared_ptr<TConnection>& Connection);
+  // Posts Settle when the connection is to be closed and has nothing left to send.
+  void SettleWhenSent(QTcpSocket& Socket, TConnection& Connection);
+  // Closes a connection whose client ended its sending once everything is answered; after a
+  // broken frame, ends the sending once the replies are out and discards what still comes.
+  void Settle(QTcpSocket* Socket);
+  // Watches the connections held back (do their replies move?) and those discarding input.
+  void Watch(QTcpSocket& Socket);
+  void CheckWatched();
   // Takes the connection's unanswered request bytes into the budget and starts or ends its
   // request's deadline.
   void CountRequests(QTcpSocket& Socket, TConnection& Connection);
@@ -144,8 +189,10 @@ class TSocketServerJUX : public TSocketBaseJUX {
   QTimer* FSweep = nullptr;
   QTimer* FTrim = nullptr;
   QTimer* FAcceptRetry = nullptr;
+  QTimer* FWatchTimer = nullptr;  // while any connection is watched
   std::map<QTcpSocket*, std::shared_ptr<TConnection>> FClients;
   std::map<std::string, int> FConnectionsPerAddress;  // by peer address
+  std::set<QTcpSocket*> FWatched;  // held back, or discarding after a broken frame
   TConnectionBudget FBudget;
   uint64_t FNextId = 0;
   // Connections with requests waiting for their turn, in turn order.

@@ -1,7 +1,9 @@
 #include "platform/system/TcpSockets.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -26,4 +28,20 @@ bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times) {
 bool PeerEndedSending(intptr_t Descriptor) {
   char byte = 0;
   return ::recv(static_cast<int>(Descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool EndSending(intptr_t Descriptor) {
+  return ::shutdown(static_cast<int>(Descriptor), SHUT_WR) == 0;
+}
+
+int64_t UnacknowledgedBytes(intptr_t Descriptor) {
+  int bytes = 0;
+  return ::ioctl(static_cast<int>(Descriptor), SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+int64_t SendWithoutWaiting(intptr_t Descriptor, const char* Data, int64_t Size) {
+  if (Size <= 0) return 0;
+  const ssize_t n = ::send(static_cast<int>(Descriptor), Data, static_cast<std::size_t>(Size),
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? n : 0;
 }

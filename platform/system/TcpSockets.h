@@ -19,3 +19,16 @@ bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times);
 // Whether the peer has ended its sending (half-closed or closed) and nothing it sent is left
 // unread on the socket. Looks without taking anything.
 bool PeerEndedSending(intptr_t Descriptor);
+
+// Ends the sending of the connected socket Descriptor (the peer reads the end once it has read
+// everything sent before); reading goes on. False when the system refused.
+bool EndSending(intptr_t Descriptor);
+
+// Bytes sent on the socket Descriptor that the peer has not acknowledged yet, together with those
+// not sent yet; -1 when the system does not say.
+int64_t UnacknowledgedBytes(intptr_t Descriptor);
+
+// Hands the system as much of Size bytes at Data as the connected socket Descriptor takes now,
+// without waiting; the bytes taken (0 when none, also on an error, which the socket's owner
+// meets on its next use of the socket).
+int64_t SendWithoutWaiting(intptr_t Descriptor, const char* Data, int64_t Size);

@@ -66,6 +66,27 @@ TEST(ConnectionBudget, ASharedPayloadHeldTwiceByOneConnectionCountsOnce) {
   EXPECT_EQ(b.Total(), 0);
 }
 
+// A pipeline of small replies is one part of the budget's bookkeeping, not one part each; a
+// shared payload between them starts another. What leaves is taken off as before.
+TEST(ConnectionBudget, SmallRepliesInARowAreKeptAsOnePart) {
+  TConnectionBudget b;
+  b.Open(1);
+  for (int i = 0; i < 10000; ++i)
+    b.Queue(1, 35);
+  EXPECT_EQ(b.Parts(1), 1u);
+  b.Queue(1, 1000, kListA);
+  b.Queue(1, 14);
+  b.Queue(1, 35);
+  EXPECT_EQ(b.Parts(1), 3u);
+  EXPECT_EQ(b.Total(), 350000 + 1000 + 49);
+  b.Waiting(1, 1000 + 49 + 100);  // all but 100 of the small ones left
+  EXPECT_EQ(b.Total(), 100 + 1000 + 49);
+  EXPECT_EQ(b.Parts(1), 3u);
+  b.Waiting(1, 30);
+  EXPECT_EQ(b.Total(), 30) << "list A gone with its last byte";
+  EXPECT_EQ(b.Parts(1), 1u);
+}
+
 // The service's shipped budget: replies and requests of all connections together up to 256 MiB.
 // Exactly that much is within it; one byte more is not, whoever holds it.
 TEST(ConnectionBudget, TheShippedBudgetHoldsExactly256MiB) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -89,6 +90,10 @@ class TPlainClient {
       all.insert(all.end(), frame.begin(), frame.end());
     }
     Send(all);
+  }
+  // Sends what the socket takes now, without waiting.
+  void SendSome(const TBytes& Bytes) {
+    ::send(FFd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   void EndSending() { ::shutdown(FFd, SHUT_WR); }
   void Close() {
@@ -327,12 +332,14 @@ TEST_F(ServiceTest, TheRegisterIsNotLockedWhileAReplyIsWritten) {
 
 namespace {
 
-// The service with a small reply budget: 32 list replies of about 1 MB each.
+// The service with a small reply budget: 32 list replies of about 1 MB each. Its clients do not
+// read: replies that stand still for a moment mark them so, and they are not held back further.
 class ServiceBudgetTest : public ServiceTest {
  protected:
   void SetUp() override {
     TjuxAOptions options;
     options.ReplyBudget = 32 * kListBytes;
+    options.ReplyStallTimeout = 100ms;
     StartService(options);
     FillRegister(*FService, kWorkstations);
     ASSERT_NEAR(static_cast<double>(ListReplyBytes(*FService)), kListBytes, kListBytes * 0.05);
@@ -667,4 +674,149 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
           full,
           "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen werden wieder angenommen"}));
   EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "the sixth is left";
+}
+
+namespace {
+
+// The service with a small cap per connection, so that a pipeline of list replies is many times
+// what a connection may hold (a quarter of it is the high-water mark), and replies that stand
+// still for a moment mark a client that does not read.
+class ServicePipelineTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.ReplyCapPerConnection = kCap;
+    options.ReplyStallTimeout = 100ms;
+    StartService(options);
+    FillRegister(*FService, 100);  // lists of about 21 KB
+  }
+
+  static constexpr int64_t kCap = 1 << 20;
+};
+
+bool IsCapLine(const std::string& Line) {
+  return Line.rfind("TSocketServerJUX.ServerSocket1ClientRead: ", 0) == 0 &&
+         Line.find(" bytes of replies not read by the client, connection closed") !=
+             std::string::npos;
+}
+
+}  // namespace
+
+// 1,000 list requests in one go are some twenty times what the connection may hold: a client that
+// reads gets them all, in order, because its requests wait while its replies pile up; one that
+// does not read still runs into the cap.
+TEST_F(ServicePipelineTest, AReadingClientGetsEveryReplyOfALongPipelineANonReaderMeetsTheCap) {
+  constexpr std::size_t kLists = 1000;
+  ASSERT_GT(static_cast<int64_t>(kLists * ListReplyBytes(*FService)), 16 * kCap);
+  const std::vector<TRequest> lists(kLists, TGetListeRechnerRequest{});
+
+  TPlainClient reader(FPort);
+  reader.SendRequests(lists);
+  ASSERT_TRUE(
+      testkit::WaitFor([&] { return reader.Poll() || reader.Tokens.size() >= kLists; }, 60s));
+  ASSERT_EQ(reader.Tokens.size(), kLists) << "not closed";
+  for (std::size_t i = 0; i < kLists; ++i)
+    ASSERT_EQ(reader.Tokens[i], i + 1) << "in order";
+  EXPECT_TRUE(FLog.Take().empty()) << "no connection closed";
+
+  TPlainClient nonReader(FPort, "127.0.0.1", 4096);
+  nonReader.SendRequests(lists);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    for (std::string& l : FLog.Take())
+      lines.push_back(std::move(l));
+    return !lines.empty();
+  })) << "closed at the cap";
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(IsCapLine(lines[0])) << lines[0];
+  EXPECT_GT(std::stoll(lines[0].substr(lines[0].find(": ") + 2)), kCap);
+  EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 1; }))
+      << "the reader stays";
+}
+
+// Replies that wait for a client hold their bytes once, in the connection's queue: the socket is
+// handed a window of them at a time, not all, so that its own buffer (which would add chunks of
+// its own around the shared lists) stays small.
+TEST_F(ServicePipelineTest, TheSocketsHoldAWindowOfTheRepliesNotAll) {
+  // each list another one (a log-on before it), so that no reply shares another's bytes
+  std::vector<TRequest> requests;
+  for (int k = 0; k < 200; ++k) {
+    requests.push_back(TMeldeRechnerRequest{"FENSTER-" + std::to_string(k), 1, true});
+    requests.push_back(TGetListeRechnerRequest{});
+  }
+  const auto listBytes = static_cast<int64_t>(ListReplyBytes(*FService));
+  int64_t mostPending = 0, mostInSockets = 0;
+  FService->SocketServer()->SetBeforeReplyWrite([&] {
+    mostPending = std::max(mostPending, FService->SocketServer()->PendingReplyBytes());
+    mostInSockets = std::max(mostInSockets, FService->SocketServer()->SocketBufferedBytes());
+  });
+  TPlainClient nonReader(FPort, "127.0.0.1", 4096);
+  nonReader.SendRequests(requests);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    for (std::string& l : FLog.Take())
+      if (l.rfind("[OK ]", 0) != 0) lines.push_back(std::move(l));
+    return !lines.empty();
+  })) << "closed at the cap";
+  FService->SocketServer()->SetBeforeReplyWrite({});
+  EXPECT_TRUE(IsCapLine(lines[0])) << lines[0];
+  EXPECT_GT(mostPending, kCap / 2) << "replies piled up";
+  EXPECT_LE(mostInSockets, SocketServerWriteWindow + 2 * listBytes);
+}
+
+// A client sends list requests, a frame with a broken length and then goes on sending, while it
+// reads slowly through a small buffer. The replies made before the broken frame are many times
+// what the systems' buffers take: they all arrive whole before the connection ends, though the
+// client's bytes keep coming (a close with input unread would reset the connection and drop the
+// replies still on their way).
+TEST_F(ServiceTest, RepliesBeforeABrokenFrameArriveWholeThoughTheClientGoesOnSending) {
+  FillRegister(*FService, 2000);  // lists of about 430 KB
+  TBytes broken = BuildRequestFrame(RequestIDFromToken(99), TPingRequest{"KAPUTT", 1});
+  for (std::size_t i = 9; i < 13; ++i)
+    broken[i] = 0xFF;  // length -1
+  const TBytes more(1024, 0x41);
+  constexpr std::size_t kLists = 6;
+  TPlainClient client(FPort, "127.0.0.1", 8192);
+  client.SendRequests(std::vector<TRequest>(kLists, TGetListeRechnerRequest{}));
+  client.Send(broken);
+  ASSERT_TRUE(testkit::WaitFor(
+      [&] {
+        client.SendSome(more);
+        return client.Poll();
+      },
+      30s))
+      << "the service ends the connection";
+  std::vector<uint32_t> expected;
+  for (uint32_t t = 1; t <= kLists; ++t)
+    expected.push_back(t);
+  EXPECT_EQ(client.Tokens, expected) << "every reply whole, in order";
+  const std::vector<std::string> lines = FLog.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("TSocketServerJUX.ServerSocket1ClientRead: ", 0), 0u) << lines[0];
+  EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
+}
+
+// A connection that has been answered and waits for its next request holds a few KB, not the
+// blocks Qt's socket keeps for reading (16 KiB) and writing (32 KiB) once it has used them: with
+// tens of thousands of workstations connected, those would be gigabytes.
+TEST_F(ServiceTest, AConnectionBetweenRequestsHoldsAFewKilobytes) {
+  if (::mallinfo2().arena == 0) GTEST_SKIP() << "no heap figures (sanitizer build)";
+  constexpr std::size_t kConnections = 200;
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  while (clients.size() < kConnections) {  // no more at once than the listening queue takes
+    for (int i = 0; i < 20; ++i)
+      clients.push_back(std::make_unique<TPlainClient>(FPort));
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] { return FService->SocketServer()->ConnectionCount() == clients.size(); }));
+  }
+  const std::size_t before = ::mallinfo2().uordblks;
+  for (auto& c : clients)
+    c->SendRequests({TGetListeRechnerRequest{}});
+  for (auto& c : clients)
+    ASSERT_TRUE(c->WaitReplies(1));
+  testkit::RunEventsFor(50ms);  // what the requests left behind is gone
+  const std::size_t after = ::mallinfo2().uordblks;
+  const double perConnection =
+      (static_cast<double>(after) - static_cast<double>(before)) / kConnections;
+  EXPECT_LT(perConnection, 8 * 1024.0) << "bytes of heap per connection";
 }

@@ -477,10 +477,12 @@ TEST(ServiceThreads, ARoundsLogLinesGoToTheLogWhenTheServiceThreadWaits) {
 }
 
 TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
-  // a small cap, so that a slow (sanitizer) build reaches it in a few replies
+  // a small cap, so that a slow (sanitizer) build reaches it in a few replies; replies that stand
+  // still for a moment mark a client that does not read
   StopService();
   TjuxAOptions options;
   options.ReplyCapPerConnection = 4LL * 1024 * 1024;
+  options.ReplyStallTimeout = 200ms;
   StartService(options);
   auto client = Connect();
   const std::string pad(200, 'w');
@@ -500,15 +502,21 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
   }
   greedy.write(reinterpret_cast<const char*>(requests.data()),
                static_cast<qint64>(requests.size()));
-  ASSERT_TRUE(
-      testkit::WaitFor([&] { return greedy.state() == QAbstractSocket::UnconnectedState; }, 30s))
+  // the client, its buffer full, no longer looks at its socket: the service's side says it
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testkit::WaitFor(
+      [&] {
+        for (std::string& l : FLog.Take())
+          lines.push_back(std::move(l));
+        return !lines.empty();
+      },
+      30s))
       << "the service closes the connection";
-  auto lines = FLog.Take();
-  ASSERT_FALSE(lines.empty());
   EXPECT_NE(
       lines.back().find("Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen"),
       std::string::npos)
       << lines.back();
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u);
   EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
 }
 
