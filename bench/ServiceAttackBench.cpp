@@ -711,7 +711,7 @@ int Pipeline(const TOptions& Opt) {
     closed += r.Ended ? 1 : 0;
     ::close(r.Fd);
   }
-  const int capLines = s->LogLinesWith("not read by the client");
+  const int capLines = s->LogLinesWith("vom Client nicht gelesen");
   std::fprintf(stderr,
                "%ld workstations (list reply %zu bytes); %ld connections x %ld lists in one write "
                "each: %zu of %ld answered (fewest on one connection %zu) in %.2f s, %zu closed "
@@ -773,10 +773,10 @@ int NonReaders(const TOptions& Opt) {
   // a client that does not read is held back for a while before the caps reach it: watched until
   // every connection is closed, or for the time given
   while (Clock::now() - t0 < std::chrono::seconds(observe) &&
-         s->LogLinesWith("not read by the client") < connections)
+         s->LogLinesWith("vom Client nicht gelesen") < connections)
     std::this_thread::sleep_for(250ms);
-  const int budgetLines = s->LogLinesWith("connections above");
-  const int capLines = s->LogLinesWith("not read by the client") - budgetLines;
+  const int budgetLines = s->LogLinesWith("aller Verbindungen");
+  const int capLines = s->LogLinesWith("vom Client nicht gelesen") - budgetLines;
   const long hwm = s->HwmKb();
   for (int fd : fds)
     ::close(fd);

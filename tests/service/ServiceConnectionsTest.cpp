@@ -696,7 +696,7 @@ class ServicePipelineTest : public ServiceTest {
 
 bool IsCapLine(const std::string& Line) {
   return Line.rfind("TSocketServerJUX.ServerSocket1ClientRead: ", 0) == 0 &&
-         Line.find(" bytes of replies not read by the client, connection closed") !=
+         Line.find(" Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen") !=
              std::string::npos;
 }
 
