@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSize>
 #include <QWidget>
 #include <QWindow>
@@ -86,6 +87,10 @@ void PlaceBoxOverOwner(QWidget* Box, const QWidget* Owner) {
   QRect frame(QPoint(0, 0), Box->size().grownBy(BoxFrameMargins(Box, owner)));
   frame.moveCenter(owner ? owner->frameGeometry().center() : work.center());
   Box->move(MovedInside(frame, work).topLeft());
+}
+
+void PlaceBoxWhenShown(QWidget* Box, const QShowEvent* Event) {
+  if (Event && !Event->spontaneous()) PlaceBoxOverOwner(Box, BoxOwnerWindow(Box));
 }
 
 void KeepBoxInsideScreen(QWidget* Window) {

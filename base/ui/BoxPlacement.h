@@ -5,6 +5,7 @@
 // window without a window manager is never active, so a box without a parent centres on the
 // screen, and a dialog that grows after it was shown grows past the screen's edge.
 
+class QShowEvent;
 class QWidget;
 
 // The window a box that is about to open belongs to: the window of its parent, else the active
@@ -17,6 +18,11 @@ QWidget* BoxOwnerWindow(const QWidget* Box = nullptr);
 // over the centre of the screen without an owner, then into the work area of that screen; a box
 // larger than the work area keeps its top-left corner inside it.
 void PlaceBoxOverOwner(QWidget* Box, const QWidget* Owner);
+
+// For a box's showEvent, after the base class's (which settles its size): places the box over its
+// owner when the program shows it; a show the window system sends (a restore) leaves it where it
+// is.
+void PlaceBoxWhenShown(QWidget* Box, const QShowEvent* Event);
 
 // Moves Window (its frame included) as little as needed to lie wholly inside the work area of its
 // screen, as PlaceBoxOverOwner does; for a box that grew while shown.

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -94,7 +93,7 @@ TCrashDialog::TCrashDialog(const QString& Message, const QString& Report, QWidge
 
 void TCrashDialog::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
+  PlaceBoxWhenShown(this, Event);
   SendButton->setFocus();  // the first button, whatever the window system chose
 }
 
@@ -126,5 +125,5 @@ TCrashWaitBox::TCrashWaitBox(QWidget* Parent, const char* Title) : QDialog(Paren
 
 void TCrashWaitBox::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
+  PlaceBoxWhenShown(this, Event);
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QShowEvent>
 #include <QString>
 
 #include <cstdio>
@@ -21,7 +20,7 @@ class TPlacedMessageBox final : public QMessageBox {
  protected:
   void showEvent(QShowEvent* Event) override {
     QMessageBox::showEvent(Event);
-    if (!Event->spontaneous()) PlaceBoxOverOwner(this, BoxOwnerWindow(this));
+    PlaceBoxWhenShown(this, Event);
   }
 };
 

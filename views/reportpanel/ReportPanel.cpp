@@ -80,16 +80,6 @@ TReportPrinterHook& PrinterHook() {
 
 }  // namespace
 
-template <typename F>
-auto TReportPanel::RunReported(const char* Where, F&& Body) -> decltype(Body()) {
-  return RunCrashReported(Where, std::forward<F>(Body));
-}
-
-template <typename F>
-auto TReportPanel::RunNamed(const char* Where, F&& Body) -> decltype(Body()) {
-  return RunCrashReported(Where, std::forward<F>(Body));
-}
-
 std::unique_ptr<QPrinter> MakeReportPrinter(const QString& PrinterName) {
   if (PrinterName == U(kPdfFileEntry)) return nullptr;
   if (PrinterHook()) return PrinterHook()(PrinterName);
@@ -123,13 +113,13 @@ TReportPanel::TReportPanel(QWidget* AOwner) : TPanel(AOwner) {
   CreateCommentLine();
   CreatePopupMenu();
   CreateLineArea();
-  RunReported("create additional controls", [&] { CreateToolBar(); });
+  RunCrashReported("create additional controls", [&] { CreateToolBar(); });
 
   FShowTimer = new QTimer(this);
   FShowTimer->setSingleShot(true);
   FShowTimer->setInterval(0);
   connect(FShowTimer, &QTimer::timeout, this,
-          [this] { RunReported("TReportPanel.Write_Text", [&] { ShowWrittenLineNow(); }); });
+          [this] { RunCrashReported("TReportPanel.Write_Text", [&] { ShowWrittenLineNow(); }); });
 
   CreateWnd();
 }
@@ -142,11 +132,11 @@ TReportPanel::~TReportPanel() {
 void TReportPanel::CreateImageLists() {
   RImgList = new TImageList(this);
   RImgList->setObjectName(QStringLiteral("RImgList"));
-  RunReported("TReportPanel.Create ImgList",
-              [&] { LoadReportImages(*RImgList, kReportToolImages, 16, 16); });
+  RunCrashReported("TReportPanel.Create ImgList",
+                   [&] { LoadReportImages(*RImgList, kReportToolImages, 16, 16); });
   RImgListTree = new TImageList(this);
   RImgListTree->setObjectName(QStringLiteral("RImgListTree"));
-  RunReported("TReportPanel.Create ImgListTree", [&] {
+  RunCrashReported("TReportPanel.Create ImgListTree", [&] {
     LoadReportImages(*RImgListTree, kReportLineImages, kLineImageWidth, kLineImageHeight);
   });
 }
@@ -188,14 +178,14 @@ void TReportPanel::CreateActions() {
 
   const auto single = [this](TAction* Action, TGetObjHandle TReportPanel::*Event) {
     connect(Action, &QAction::triggered, this, [this, Event] {
-      RunReported("TReportPanel.RActionExecute", [&] { RunSingleLineEvent(this->*Event); });
+      RunCrashReported("TReportPanel.RActionExecute", [&] { RunSingleLineEvent(this->*Event); });
     });
   };
   single(RActionChoise, &TReportPanel::ROnGetObjHandle);
   single(RActionShow, &TReportPanel::ROnGetObjHandle_show);
   const auto list = [this](TAction* Action, TGetObjList TReportPanel::*Event) {
     connect(Action, &QAction::triggered, this, [this, Event] {
-      RunReported("TReportPanel.RActionExecute", [&] { RunListEvent(this->*Event); });
+      RunCrashReported("TReportPanel.RActionExecute", [&] { RunListEvent(this->*Event); });
     });
   };
   list(RActionMarked, &TReportPanel::ROnGetMarkedList);
@@ -381,7 +371,7 @@ void TReportPanel::CreateToolBar() {
 }
 
 void TReportPanel::CreateWnd() {
-  RunReported("TReportPanel.CreateWnd", [&] {
+  RunCrashReported("TReportPanel.CreateWnd", [&] {
     SetCaption(QString());
     if (FrhSearchBox) {
       const auto name = [this] {
@@ -395,12 +385,14 @@ void TReportPanel::CreateWnd() {
     if (RFontComboBox) {
       const QSignalBlocker block(RFontComboBox);
       RFontComboBox->setCurrentFont(QFont(Text16(FFontName)));
-      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this,
-              [this] { RunReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); }); });
+      connect(RFontComboBox, &QFontComboBox::currentFontChanged, this, [this] {
+        RunCrashReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); });
+      });
     }
     if (RDeleteBtn)
-      connect(RDeleteBtn, &QToolButton::clicked, this,
-              [this] { RunReported("TReportPanel.RDeleteBtnClick", [&] { Clear_Report(); }); });
+      connect(RDeleteBtn, &QToolButton::clicked, this, [this] {
+        RunCrashReported("TReportPanel.RDeleteBtnClick", [&] { Clear_Report(); });
+      });
     if (RSaveBtn) connect(RSaveBtn, &QToolButton::clicked, this, [this] { SaveWithDialog(); });
 
     QFont treeFont = RTreeView->font();
@@ -411,7 +403,8 @@ void TReportPanel::CreateWnd() {
     connect(RCommentEdit, &QLineEdit::textEdited, this,
             [this](const QString& Text) { SetBemerkung(Text.toStdString()); });
     connect(RTreeView, &QAbstractItemView::doubleClicked, this, [this] {
-      RunReported("TReportPanel.RTreeViewDblClick", [&] { RunSingleLineEvent(ROnGetObjHandle); });
+      RunCrashReported("TReportPanel.RTreeViewDblClick",
+                       [&] { RunSingleLineEvent(ROnGetObjHandle); });
     });
     connect(RTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
       const QList<QAction*> actions = RPopupMenu->actions();
@@ -440,7 +433,7 @@ void TReportPanel::changeEvent(QEvent* Event) {
   TPanel::changeEvent(Event);
   // a font given to the panel reaches the tool bar: the font box is measured again
   if (Event->type() == QEvent::FontChange)
-    RunReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); });
+    RunCrashReported("TReportPanel.RFontComboBoxChange", [&] { FontChange(); });
 }
 
 bool TReportPanel::eventFilter(QObject* Watched, QEvent* Event) {
@@ -503,7 +496,7 @@ void TReportPanel::FontChange() {
 }
 
 void TReportPanel::SetFontName(const std::string& sValue) {
-  RunReported("TReportPanel.SetFontName2", [&] {
+  RunCrashReported("TReportPanel.SetFontName2", [&] {
     if (sValue == FFontName) return;
     FFontName = sValue;
     if (!RFontComboBox) return;
@@ -516,7 +509,7 @@ void TReportPanel::SetFontName(const std::string& sValue) {
 }
 
 void TReportPanel::SetBemerkung(const std::string& Value) {
-  RunReported("TReportPanel.SetComment", [&] {
+  RunCrashReported("TReportPanel.SetComment", [&] {
     if (Value == FsComment) return;
     FsComment = Value;
     if (RCommentEdit && RCommentEdit->text() != Text16(Value)) RCommentEdit->setText(Text16(Value));
@@ -546,7 +539,7 @@ void TReportPanel::SetHostActionsEnabled(bool Value) {
 }
 
 void TReportPanel::ButtonEnabled(bool bEnabled) {
-  RunReported("TReportPanel.ButtonEnabled", [&] {
+  RunCrashReported("TReportPanel.ButtonEnabled", [&] {
     SetReportButtonsEnabled(bEnabled);
     FbSetButton = !FbSetButton;
   });
@@ -555,7 +548,7 @@ void TReportPanel::ButtonEnabled(bool bEnabled) {
 // --- lines ---
 
 bool TReportPanel::TextIsEqual(const std::string& sText, TArtOfText artOfText, int32_t hObj) const {
-  return RunReported("TReportPanel.TextIsEqual", [&] {
+  return RunCrashReported("TReportPanel.TextIsEqual", [&] {
     if (sText == " " && FbManyBlankLines) return false;
     if (!FDubLineIgnore || !FHasMerkText) return false;
     return sText == FRecMerkText.sText && artOfText == FRecMerkText.artOfText &&
@@ -564,7 +557,7 @@ bool TReportPanel::TextIsEqual(const std::string& sText, TArtOfText artOfText, i
 }
 
 void TReportPanel::Write_Text(const std::string& sText, TArtOfText artOfText, int32_t hObj) {
-  RunReported("TReportPanel.Write_Text", [&] {
+  RunCrashReported("TReportPanel.Write_Text", [&] {
     if (!RTreeView) return;
     if (FbFirstLine && !FbFirstClearLine) {
       FbFirstClearLine = true;
@@ -586,7 +579,7 @@ void TReportPanel::Write_Text(const QByteArray& sText, int artOfText, qint32 hOb
 }
 
 void TReportPanel::Write_Strings(const std::string& sList, TArtOfText artOfText, int32_t hObj) {
-  RunReported("TReportPanel.Write_Strings", [&] {
+  RunCrashReported("TReportPanel.Write_Strings", [&] {
     BeginUpdate();
     try {
       for (const std::string& line : SplitLines(sList))
@@ -604,7 +597,7 @@ void TReportPanel::Write_Strings(const QByteArray& sList, int artOfText, qint32 
 }
 
 std::string TReportPanel::Read_Strings() const {
-  return RunReported("TReportPanel.Read_Strings", [&] {
+  return RunCrashReported("TReportPanel.Read_Strings", [&] {
     std::string text;
     for (int32_t i = 0; i < FModel->Count(); ++i) {
       if (i > 0) text += "\r\n";
@@ -619,7 +612,7 @@ int32_t TReportPanel::Get_LineCount() const {
 }
 
 std::string TReportPanel::Get_Line(int32_t Index) const {
-  return RunReported("TReportPanel.Get_Line", [&] {
+  return RunCrashReported("TReportPanel.Get_Line", [&] {
     if (Index < 0 || Index >= Get_LineCount())
       throw std::out_of_range("Zeile " + std::to_string(Index) + " gibt es nicht");
     return FModel->Text(Index).toStdString();
@@ -627,7 +620,7 @@ std::string TReportPanel::Get_Line(int32_t Index) const {
 }
 
 TArtOfText TReportPanel::Get_ArtOfText(int32_t Index) const {
-  return RunReported("TReportPanel.Get_ArtOfText", [&] {
+  return RunCrashReported("TReportPanel.Get_ArtOfText", [&] {
     if (Index < 0 || Index >= Get_LineCount())
       throw std::out_of_range("Zeile " + std::to_string(Index) + " gibt es nicht");
     return GetArtOfText(FModel->ImageIndex(Index));
@@ -635,7 +628,7 @@ TArtOfText TReportPanel::Get_ArtOfText(int32_t Index) const {
 }
 
 int32_t TReportPanel::Get_ObjHandle(int32_t Index) const {
-  return RunReported("TReportPanel.Get_ObjHandle", [&] {
+  return RunCrashReported("TReportPanel.Get_ObjHandle", [&] {
     if (Index < 0 || Index >= Get_LineCount())
       throw std::out_of_range("Zeile " + std::to_string(Index) + " gibt es nicht");
     return FModel->ObjHandle(Index);
@@ -643,7 +636,7 @@ int32_t TReportPanel::Get_ObjHandle(int32_t Index) const {
 }
 
 void TReportPanel::Clear_Report() {
-  RunReported("TReportPanel.Clear_Report", [&] {
+  RunCrashReported("TReportPanel.Clear_Report", [&] {
     BeginUpdate();
     FModel->Clear();
     EndUpdate();
@@ -659,13 +652,13 @@ void TReportPanel::Clear_Report() {
 }
 
 void TReportPanel::BeginUpdate() {
-  RunReported("TReportPanel.BeginUpdate", [&] {
+  RunCrashReported("TReportPanel.BeginUpdate", [&] {
     if (FUpdateCount++ == 0 && RTreeView) RTreeView->setUpdatesEnabled(false);
   });
 }
 
 void TReportPanel::EndUpdate() {
-  RunReported("TReportPanel.EndUpdate", [&] {
+  RunCrashReported("TReportPanel.EndUpdate", [&] {
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount == 0 && RTreeView) {
       RTreeView->setUpdatesEnabled(true);
@@ -675,7 +668,7 @@ void TReportPanel::EndUpdate() {
 }
 
 void TReportPanel::RepaintProtokoll() {
-  RunReported("TReportPanel.RepaintProtokoll", [&] {
+  RunCrashReported("TReportPanel.RepaintProtokoll", [&] {
     if (!RTreeView) return;
     if (FShowTimer->isActive())
       ShowWrittenLineNow();
@@ -708,7 +701,7 @@ void TReportPanel::ShowWrittenLineNow() {
 // --- host actions ---
 
 void TReportPanel::SetHostAction(TAction* Action, bool Assigned, bool WithSeparator) {
-  RunReported("TReportPanel.SetHostEvent", [&] {
+  RunCrashReported("TReportPanel.SetHostEvent", [&] {
     Action->setVisible(Assigned);
     if (WithSeparator && RSeparator3) RSeparator3->setVisible(Assigned);
     Action->setEnabled(Assigned && RTreeView->selectionModel()->hasSelection());
@@ -775,7 +768,7 @@ void TReportPanel::RunListEvent(const TGetObjList& Event) {
 // --- saving ---
 
 void TReportPanel::WriteProtocol(const std::string& sFileName) {
-  RunNamed("TReportPanel.SaveTreeView", [&] {
+  RunCrashReported("TReportPanel.SaveTreeView", [&] {
     if (sFileName.empty()) {
       ShowMessageBox(U("Kein Dateiname angegeben"));
       return;
@@ -798,11 +791,11 @@ void TReportPanel::WriteProtocol(const std::string& sFileName) {
 }
 
 void TReportPanel::SaveToFile(const std::string& sFileName) {
-  RunReported("TReportPanel.SaveToFile", [&] { WriteProtocol(sFileName); });
+  RunCrashReported("TReportPanel.SaveToFile", [&] { WriteProtocol(sFileName); });
 }
 
 void TReportPanel::SaveWithDialog() {
-  RunReported("TReportPanel.RSaveBtnClick", [&] {
+  RunCrashReported("TReportPanel.RSaveBtnClick", [&] {
     RSaveDlg->SetParentWindow(window());
     RSaveDlg->SetFileName(ProtocolTitle());
     if (RSaveDlg->Execute()) WriteProtocol(RSaveDlg->FileName());
@@ -879,7 +872,7 @@ int TReportPanel::PaintProtocol(QPagedPaintDevice& Printer, TPrintTypeSet Choice
 }
 
 bool TReportPanel::Print(TPrintTypeSet Choice) {
-  return RunReported("TReportPanel.Print", [&] {
+  return RunCrashReported("TReportPanel.Print", [&] {
     std::unique_ptr<QPrinter> printer = MakeReportPrinter(FPrinterName);
     if (!printer) {
       const QString file = AskPdfFileName(FPrinterName != U(kPdfFileEntry));
@@ -912,7 +905,7 @@ QString TReportPanel::AskPdfFileName(bool NoPrinter) {
 }
 
 bool TReportPanel::PrintToPdf(TPrintTypeSet Choice, const QString& FileName) {
-  return RunReported("TReportPanel.PrintToPdf", [&] {
+  return RunCrashReported("TReportPanel.PrintToPdf", [&] {
     // Printed into a file beside it that takes its place only once the whole document is written:
     // a print that fails leaves the file that was there.
     QSaveFile file(FileName);
@@ -933,11 +926,11 @@ bool TReportPanel::PrintToPdf(TPrintTypeSet Choice, const QString& FileName) {
 }
 
 void TReportPanel::PrintAll() {
-  RunReported("TReportPanel.RActionPrintExecute", [&] { Print(TPrintTypeSet::All()); });
+  RunCrashReported("TReportPanel.RActionPrintExecute", [&] { Print(TPrintTypeSet::All()); });
 }
 
 void TReportPanel::PrintWithSetup() {
-  RunReported("TReportPanel.RActionPrintSetupExecute", [&] {
+  RunCrashReported("TReportPanel.RActionPrintSetupExecute", [&] {
     TPrintTypeSet choice = TPrintTypeSet::All();
     QString printer = FPrinterName;
     if (!T_PrinterSetup::Dlg(RPrintSetupBtn, choice, printer)) return;

@@ -189,13 +189,6 @@ class TReportPanel : public TPanel {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // Inside the panel these stand for the global guards of the same names: a failure goes through
-  // ReportException (RunCrashReported), so that the crash reporter sees it as well.
-  template <typename F>
-  static auto RunReported(const char* Where, F&& Body) -> decltype(Body());
-  template <typename F>
-  static auto RunNamed(const char* Where, F&& Body) -> decltype(Body());
-
   struct TToolItem {
     QWidget* Widget;
     int Width;  // 0: a square button as high as the tool bar
