@@ -85,11 +85,12 @@ TjuxAOptions juxAOptionsFromEnvironment() {
 }
 
 TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
-  TSocketServerLimits limits{Options.ReplyCapPerConnection, Options.ReplyBudget,
-                             Options.MaxConnectionsPerAddress, Options.FrameTimeout,
-                             Options.MaxConnections};
-  limits.StallTimeout = Options.ReplyStallTimeout;
-  return limits;
+  return {.ReplyCapPerConnection = Options.ReplyCapPerConnection,
+          .ReplyBudget = Options.ReplyBudget,
+          .MaxConnectionsPerAddress = Options.MaxConnectionsPerAddress,
+          .FrameTimeout = Options.FrameTimeout,
+          .MaxConnections = Options.MaxConnections,
+          .StallTimeout = Options.ReplyStallTimeout};
 }
 
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)
