@@ -118,8 +118,17 @@ void TjuxA::ServiceInstall(TDaemonUnit& Unit) const {
   Unit.TasksMax = "16";
 }
 
+namespace {
+
+std::string SeeTheLog() {
+  return "Näheres im Protokoll " + ServiceLogFileName();
+}
+
+}  // namespace
+
 bool TjuxA::ServiceCreate() {
-  return Guarded("TjuxA.ServiceCreate", [&] {
+  FFailure.clear();
+  const bool created = Guarded("TjuxA.ServiceCreate", [&] {
     // every client connection is a descriptor; without room for them the service stays up but
     // turns clients away
     if (const std::string failed = RaiseOpenFileLimit(); !failed.empty())
@@ -140,16 +149,24 @@ bool TjuxA::ServiceCreate() {
     GetServiceVersion(version[0], version[1], version[2], version[3]);
     return clear();
   });
+  if (!created) FFailure = SeeTheLog();
+  return created;
 }
 
 bool TjuxA::ServiceStart() {
   const auto lock = LockRegister();
-  return Guarded("TjuxA.ServiceStart", [&] {
+  FFailure.clear();
+  const bool started = Guarded("TjuxA.ServiceStart", [&] {
     // a socket that cannot listen is a failed start, not a deaf service
-    if (!FServer || !FServer->Start()) return false;
+    if (!FServer || !FServer->Start()) {
+      if (FServer) FFailure = FServer->StartFailure();
+      return false;
+    }
     ReportToFile("Dienst gestartet.");
     return true;
   });
+  if (!started && FFailure.empty()) FFailure = SeeTheLog();
+  return started;
 }
 
 bool TjuxA::ServiceStop() {

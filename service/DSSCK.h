@@ -98,6 +98,9 @@ class TjuxA : public TDaemonService, public IRequestHandler {
   bool ServiceStop() override;
   // Frees timer, socket server and register, in this order; then the settings.
   void ServiceDestroy() override;
+  // Why the create or start failed: the socket's reason (naming the port), else where the log
+  // is that holds it.
+  std::string FailureReason() const override { return FFailure; }
 
   // --- request handlers: inside the caller's access and under the caller's guard ---
   // Refreshes the sign of life of a registered workstation only; gives the service's file
@@ -148,6 +151,7 @@ class TjuxA : public TDaemonService, public IRequestHandler {
   std::unique_ptr<QTimer> FTimerTimeOut;
   std::unique_ptr<TSocketServerJUX> FServer;
   bool FSelfRegInitDone = false;
+  std::string FFailure;
   std::once_flag FVersionOnce;
   uint32_t FVersion[4] = {0, 0, 0, 0};
 };

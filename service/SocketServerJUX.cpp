@@ -26,6 +26,7 @@
 #include "protocol/hostconfig/HostConfig.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
+#include "service/ListenFailure.h"
 #include "service/RequestDispatcher.h"
 #include "service/ServiceLog.h"
 
@@ -196,6 +197,7 @@ void TSocketServerJUX::DeleteListener() {
 
 bool TSocketServerJUX::Start() {
   bool listening = false;
+  FStartFailure.clear();
   Guarded("TSocketServerJUX.Start", [&] {
     if (FSocket && FSocket->isListening()) Stop();
     if (!FSocket) {
@@ -245,7 +247,9 @@ bool TSocketServerJUX::Start() {
       listening = true;
       return;
     }
-    ReportToFile(("TSocketServerJUX.Start: " + FSocket->errorString().toStdString()).c_str());
+    FStartFailure = ListenFailureText(FSocket->serverError(), FPort, FListenAddress,
+                                      FSocket->errorString().toStdString());
+    ReportToFile(("TSocketServerJUX.Start: " + FStartFailure).c_str());
     // nothing of a failed start stays behind in this thread
     DeleteListener();
   });

@@ -91,10 +91,12 @@ class TSocketServerJUX : public TSocketBaseJUX {
   TSocketServerJUX(const TSocketServerJUX&) = delete;
   TSocketServerJUX& operator=(const TSocketServerJUX&) = delete;
 
-  // Closes the listening socket if it is open, then listens. A failure (port in
-  // use) is logged as "TSocketServerJUX.Start: " + the socket's error text; returns whether the
+  // Closes the listening socket if it is open, then listens. A failure (port in use) is logged
+  // as "TSocketServerJUX.Start: " + its reason in German (StartFailure); returns whether the
   // socket listens.
   bool Start();
+  // Why the last Start did not listen, naming the port; empty after one that did.
+  const std::string& StartFailure() const { return FStartFailure; }
   // Closes the listening socket and every client connection.
   void Stop();
   bool Active() const override;
@@ -183,6 +185,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   IRequestHandler& FObjMain;
   uint16_t FPort;
   std::string FListenAddress;
+  std::string FStartFailure;
   TSocketServerLimits FLimits;
   QTcpServer* FSocket = nullptr;  // owned; lives in the thread that called Start
   // Owned by FSocket: the deadline's sweep, the return of freed memory, the retry of accepting.

@@ -95,18 +95,30 @@ void Usage(const TDaemonService& Service, const QStringList& Arguments, std::ost
     << "  --help        zeigt diesen Text\n";
 }
 
+// One line, so that the journal keeps it whole.
+int Failed(const TDaemonService& Service, const char* What, std::ostream& Err) {
+  const std::string reason = Service.FailureReason();
+  Err << Service.DisplayName() << ": " << What
+      << (reason.empty() ? std::string(".") : ": " + reason) << std::endl;
+  return DaemonExitFailure;
+}
+
 }  // namespace
 
 int RunDaemonService(TDaemonService& Service) {
+  return RunDaemonService(Service, std::cerr);
+}
+
+int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
   TStopSignals stopSignals;
   if (!stopSignals.Install()) {
-    std::cerr << "Fehler: die Signale SIGTERM und SIGINT können nicht abgefangen werden.\n";
+    Err << "Fehler: die Signale SIGTERM und SIGINT können nicht abgefangen werden.\n";
     return DaemonExitFailure;
   }
 
   if (!Service.ServiceCreate()) {
     Service.ServiceDestroy();
-    return DaemonExitFailure;
+    return Failed(Service, "Der Dienst lässt sich nicht einrichten", Err);
   }
 
   QThread thread;
@@ -124,7 +136,7 @@ int RunDaemonService(TDaemonService& Service) {
     thread.quit();
     thread.wait();
     Service.ServiceDestroy();
-    return DaemonExitFailure;
+    return Failed(Service, "Der Dienst startet nicht", Err);
   }
 
   // A signal that came before the event loop runs is still in the pipe and is seen at once.
@@ -156,7 +168,7 @@ int RunDaemonService(TDaemonService& Service) {
 int RunDaemon(TDaemonService& Service, const QStringList& Arguments, std::ostream& Out,
               std::ostream& Err) {
   const QStringList options = Arguments.mid(1);
-  if (options.isEmpty()) return RunDaemonService(Service);
+  if (options.isEmpty()) return RunDaemonService(Service, Err);
   if (options.size() == 1) {
     const QString& o = options.front();
     if (o == QLatin1String("--help") || o == QLatin1String("-h")) {

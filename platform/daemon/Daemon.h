@@ -12,6 +12,7 @@
 #include <QtCore/qcontainerfwd.h>  // QStringList
 
 #include <iosfwd>
+#include <string>
 
 #include "platform/daemon/SystemdUnit.h"
 
@@ -33,6 +34,9 @@ class TDaemonService {
   virtual bool ServiceStop() = 0;
   // Main thread, always last (also after a failed create or start).
   virtual void ServiceDestroy() = 0;
+  // Why the create or start failed, in German, read after it failed: written to standard error
+  // (the journal under systemd). Empty: the service says nothing more than that it failed.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 inline constexpr int DaemonExitOK = 0;
@@ -50,4 +54,6 @@ int RunDaemon(TDaemonService& Service, const QStringList& Arguments);  // stdout
 // Only the running of the service: create, start in the service thread, wait for SIGTERM/SIGINT,
 // stop, destroy. The signal handlers are in place from before ServiceCreate until the return, then
 // the previous ones are back.
-int RunDaemonService(TDaemonService& Service);
+// A failed create or start ends with one line on Err: the display name and the failure reason.
+int RunDaemonService(TDaemonService& Service, std::ostream& Err);
+int RunDaemonService(TDaemonService& Service);  // stderr

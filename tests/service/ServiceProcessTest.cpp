@@ -169,7 +169,7 @@ TEST_F(ServiceProcess, ATakenPortIsLeftForAnother) {
   EXPECT_EQ(FService.Stop(), 0);
 }
 
-TEST_F(ServiceProcess, APortInUseIsAFailedStart) {
+TEST_F(ServiceProcess, APortInUseIsAFailedStartThatSaysWhy) {
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
   EXPECT_EQ(FService.Start(holder.serverPort()), testkit::TStartResult::PortTaken)
@@ -178,12 +178,24 @@ TEST_F(ServiceProcess, APortInUseIsAFailedStart) {
   EXPECT_EQ(FProc.exitStatus(), QProcess::NormalExit);
   EXPECT_NE(FProc.exitCode(), 0);
 
+  // once more in the foreground, standard error captured
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(holder.serverPort()));
+  FService.Launch({}, env);
+  ASSERT_TRUE(FProc.waitForFinished(20000)) << "juxAdmin kept running without its socket";
+  EXPECT_NE(FProc.exitCode(), 0);
+
+  const std::string port = std::to_string(holder.serverPort());
+  const std::string reason = "Port " + port + " ist schon belegt: ein anderes Programm hört dort";
   const auto texts = FService.LogTexts();
-  ASSERT_EQ(texts.size(), 2u) << testkit::ReadFile(LogFile());
-  EXPECT_EQ(texts[0], "Port:  " + std::to_string(holder.serverPort()));
-  const std::string prefix = "TSocketServerJUX.Start: ";
-  EXPECT_EQ(texts[1].rfind(prefix, 0), 0u) << texts[1];
-  EXPECT_GT(texts[1].size(), prefix.size()) << "the socket's error text follows";
+  ASSERT_EQ(texts.size(), 4u) << testkit::ReadFile(LogFile());
+  for (std::size_t run : {0u, 2u}) {
+    EXPECT_EQ(texts[run], "Port:  " + port);
+    EXPECT_EQ(texts[run + 1], "TSocketServerJUX.Start: " + reason);
+  }
+  // the journal under systemd takes standard error
+  EXPECT_EQ(FProc.readAllStandardError().toStdString(),
+            "juxAdmin: Der Dienst startet nicht: " + reason + "\n");
 }
 
 TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {

@@ -45,6 +45,8 @@ class TFakeService : public TDaemonService {
  public:
   bool CreateOk = true;
   bool StartOk = true;
+  // Given once destroyed, as a service keeps its reason past its destruction.
+  std::string Reason;
   TStopBy StopBy = TStopBy::None;
   int Signal = SIGTERM;
 
@@ -75,6 +77,9 @@ class TFakeService : public TDaemonService {
   }
   bool ServiceStop() override { return Record("stop", true); }
   void ServiceDestroy() override { Record("destroy", true); }
+  std::string FailureReason() const override {
+    return Calls.empty() || Calls.back() != "destroy" ? "zu früh gefragt" : Reason;
+  }
 
  private:
   bool Record(const char* What, bool Result) {
@@ -126,21 +131,51 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
   }
 }
 
-TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroy) {
-  {
+TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroyAndSaysWhy) {
+  const struct {
+    bool createOk, startOk;
+    std::string reason;
+    std::vector<std::string> calls;
+    std::string line;
+  } cases[] = {
+      {false,
+       true,
+       "",
+       {"create", "destroy"},
+       "Fake Daemon: Der Dienst lässt sich nicht einrichten.\n"},
+      {false,
+       true,
+       "kein Speicher",
+       {"create", "destroy"},
+       "Fake Daemon: Der Dienst lässt sich nicht einrichten: kein Speicher\n"},
+      {true, false, "", {"create", "start", "destroy"}, "Fake Daemon: Der Dienst startet nicht.\n"},
+      {true,
+       false,
+       "Port 8585 ist schon belegt",
+       {"create", "start", "destroy"},
+       "Fake Daemon: Der Dienst startet nicht: Port 8585 ist schon belegt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     TFakeService service;
-    service.CreateOk = false;
-    EXPECT_EQ(RunDaemonService(service), DaemonExitFailure);
-    EXPECT_THAT(service.Calls, ElementsAre("create", "destroy"));
+    service.CreateOk = c.createOk;
+    service.StartOk = c.startOk;
+    service.Reason = c.reason;
+    std::ostringstream err;
+    EXPECT_EQ(RunDaemonService(service, err), DaemonExitFailure);
+    EXPECT_EQ(service.Calls, c.calls);
+    EXPECT_EQ(service.Threads.back(), QThread::currentThread()) << "destroy in the main thread";
+    EXPECT_EQ(err.str(), c.line) << "one line, the reason as the service gives it after destroy";
   }
-  {
-    TFakeService service;
-    service.StartOk = false;
-    EXPECT_EQ(RunDaemonService(service), DaemonExitFailure);
-    EXPECT_THAT(service.Calls, ElementsAre("create", "start", "destroy"));
-    ASSERT_EQ(service.Threads.size(), 3u);
-    EXPECT_EQ(service.Threads[2], QThread::currentThread());
-  }
+}
+
+TEST(DaemonRun, ARunWithoutFailureWritesNothingToStandardError) {
+  TFakeService service;
+  service.StopBy = TStopBy::SignalDuringStart;
+  service.Reason = "darf nicht erscheinen";
+  std::ostringstream err;
+  EXPECT_EQ(RunDaemonService(service, err), DaemonExitOK);
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(DaemonOptions, UsageAndUnknownOptions) {
