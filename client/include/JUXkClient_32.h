@@ -5,9 +5,10 @@
  * 1899-12-30). A callback is a function and its context pointer, passed in that order; the
  * function receives the context first.
  *
- * Every export is to be called from the thread that first called the library; that thread must
- * run a Qt event loop (the library waits in nested event loops). Calls from another thread
- * return false, or do nothing, and are reported.
+ * Every export is to be called from the thread that first called the library. The library waits
+ * in nested event loops of its own, so that thread may run an event loop or none; where none runs,
+ * the keeper's reconnecting happens in the calls that need the connection, at most once per
+ * retry interval. Calls from another thread return false, or do nothing, and are reported.
  *
  * Once loaded, the library stays in the process: dlclose leaves it, with its connection, ping
  * timer and settings, and a later dlopen goes on with them. A module that is done calls

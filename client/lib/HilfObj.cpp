@@ -23,9 +23,21 @@ void ReportClientError(const TCB_Report& Report, const std::string& Prefix,
   ReportException(Prefix, E);
 }
 
-THilfObj::THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings)
+namespace {
+// Counts a running tick or connect for as long as it runs, however it is left.
+struct TBusy {
+  int& Count;
+  explicit TBusy(int& C) : Count(C) { ++Count; }
+  ~TBusy() { --Count; }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+}  // namespace
+
+THilfObj::THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings, const TJuxClock& Clock)
     : F_PingModulOK(std::move(PingModulOK)),
       FTimings(Timings),
+      FClock(Clock),
       FTimerPing(std::make_unique<QTimer>()) {
   FTimerPing->setInterval(FTimings.iRetryMs);
   QObject::connect(FTimerPing.get(), &QTimer::timeout, FTimerPing.get(),
@@ -57,13 +69,37 @@ bool THilfObj::TimerEnabled() const {
 
 void THilfObj::SetTimerEnabled(bool bEnabled) {
   if (bEnabled)
-    FTimerPing->start();
+    StartTimer(FTimerPing->interval());
   else
     FTimerPing->stop();
 }
 
 int32_t THilfObj::TimerInterval() const {
   return FTimerPing->interval();
+}
+
+void THilfObj::StartTimer(int32_t Ms) {
+  FTimerPing->setInterval(Ms);
+  FTimerPing->start();
+  FTickDue = Now() + std::chrono::milliseconds(Ms);
+}
+
+bool THilfObj::RunOverdueTick() {
+  try {
+    if (!FClientSocket || FClientSocket->Active() || FiBusy > 0 || FsAkt_Host.empty()) return false;
+    // A stopped timer owes nothing: after StopTimerPing, and after a socket error on the
+    // connection, only the next explicit connect starts the keeper again.
+    if (!FTimerPing->isActive()) return false;
+    const auto now = Now();
+    if (now < FTickDue) return false;
+    if (FbAttempted && now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
+      return false;
+    TimerTimeOutTimer();
+    return true;
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.RunOverdueTick: ", std::current_exception());
+    return false;
+  }
 }
 
 bool THilfObj::Ping(TPingState& State) {
@@ -80,6 +116,7 @@ bool THilfObj::Ping(TPingState& State) {
 }
 
 void THilfObj::TimerTimeOutTimer() {
+  const TBusy busy(FiBusy);
   try {
     FTimerPing->stop();
     if (FClientSocket && FClientSocket->Active()) {
@@ -98,7 +135,11 @@ void THilfObj::TimerTimeOutTimer() {
   } catch (...) {
     ReportClientError(FReport, "THilfObj.TimerTimeOutTimer: ", std::current_exception());
   }
-  FTimerPing->start();  // also after a failure, so the keeper never falls silent
+  try {
+    StartTimer(FTimerPing->interval());  // also after a failure, so the keeper never falls silent
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.TimerTimeOutTimer: ", std::current_exception());
+  }
 }
 
 void THilfObj::PingAllModule() {
@@ -148,6 +189,7 @@ TModulPingItem* THilfObj::AddModulPingItem(const std::string& sRechnerName, uint
 }
 
 bool THilfObj::ConnectToHost(const std::string& Host) {
+  const TBusy busy(FiBusy);
   try {
     FsAkt_Host = Utf8Left(Host, MaxHostLength);
     if (!FClientSocket) throw std::runtime_error("FClientSocket = nil");
@@ -172,10 +214,10 @@ bool THilfObj::ConnectToHost(const std::string& Host) {
     FClientSocket->Start();
     if (FClientSocket->Active()) wait.StopIdle();
     wait.StartIdle();  // a refused connection does not end it early
+    FAttemptEnd = Now();
+    FbAttempted = true;
 
-    FTimerPing->stop();
-    FTimerPing->setInterval(KeeperKickMs);
-    FTimerPing->start();
+    StartTimer(KeeperKickMs);
     if (FClientSocket && FClientSocket->Active()) TimerTimeOutTimer();
     return true;
   } catch (...) {

@@ -1,8 +1,11 @@
 #pragma once
 // The connection keeper: keeps the library's one connection to the service alive. A ping timer
 // pings the service while connected (and sends every registered module's keep-alive after each
-// ping) and reconnects to the current host while disconnected.
+// ping) and reconnects to the current host while disconnected. A host that runs no event loop
+// never delivers the timer's ticks; its calls run the reconnecting tick the timer owes
+// (RunOverdueTick).
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/JuxDateTime.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
 #include "client/socket/SocketClientJUX.h"
@@ -42,8 +46,10 @@ void ReportClientError(const TCB_Report& Report, const std::string& Prefix,
 
 class THilfObj : public TClientKeeperLink {
  public:
-  // The timer is created disabled; nothing runs before the first ConnectToHost.
-  explicit THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings = {});
+  // The timer is created disabled; nothing runs before the first ConnectToHost. Clock: the
+  // monotonic time the overdue tick is judged by.
+  explicit THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings = {},
+                    const TJuxClock& Clock = SystemClock());
   ~THilfObj() override;
   THilfObj(const THilfObj&) = delete;
   THilfObj& operator=(const THilfObj&) = delete;
@@ -64,6 +70,10 @@ class THilfObj : public TClientKeeperLink {
   // The existing item, or a new one that is added and kept alive at once; null on failure.
   TModulPingItem* AddModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
                                    uint8_t iModul, uint8_t iVersion);
+  // Runs the tick when the connection is down and the timer owes one: it is enabled (neither
+  // stopped nor stopped by a socket error), its tick was due by now, and the last connect attempt
+  // ended at least a retry interval ago. Not inside a tick or a connect. True when it ran.
+  bool RunOverdueTick();
   // Remembers Host (UNC form) as the current host, reports "Versuche zu verbinden mit:  ",
   // connects and waits for the connection (at most the connect time-out), then ticks. True
   // also when no connection came about; false (reported) without a client.
@@ -87,8 +97,17 @@ class THilfObj : public TClientKeeperLink {
   TPingState FPing;
 
  private:
+  // (Re)starts the timer with Ms and notes when its tick is due.
+  void StartTimer(int32_t Ms);
+  std::chrono::nanoseconds Now() const { return FClock.Monotonic(); }
+
   TPingModulOK F_PingModulOK;
   TClientTimings FTimings;
+  const TJuxClock& FClock;
+  std::chrono::nanoseconds FTickDue{};  // when the running timer's next tick is due
+  std::chrono::nanoseconds FAttemptEnd{};
+  bool FbAttempted = false;  // FAttemptEnd holds the end of a connect attempt
+  int FiBusy = 0;            // ticks and connects running (an overdue tick never nests in them)
   std::unique_ptr<QTimer> FTimerPing;
   std::vector<std::unique_ptr<TModulPingItem>> FListPingModul;
   std::vector<TIdleObj*> FConnectWaits;  // running connect waits (ConnectToHost may nest)

@@ -78,14 +78,21 @@ TLibraryState* Enter(const char* Prefix) {
   return gState.load();
 }
 
+// A call that needs the connection and finds it down gives the keeper the tick its timer owes: a
+// host without an event loop delivers no timer ticks, and its module would never get the
+// connection back.
+void KeeperTurn(TLibraryState& State) {
+  if (State.Keeper) State.Keeper->RunOverdueTick();
+}
+
 }  // namespace
 
-bool StartLibrary(const TClientTimings& Timings) {
+bool StartLibrary(const TClientTimings& Timings, const TJuxClock& Clock) {
   std::lock_guard lock(gStartMutex);
   if (gState.load()) return OwnedByCaller();
   try {
     if (!QCoreApplication::instance()) {
-      // The library needs an event loop on its thread, as the DLL needed a message loop.
+      // The waits and the timer need Qt's event dispatcher on this thread.
       static int argc = 1;
       static char name[] = "JUXkClient_32";
       static char* argv[] = {name, nullptr};
@@ -98,7 +105,7 @@ bool StartLibrary(const TClientTimings& Timings) {
 
     auto state = std::make_unique<TLibraryState>();
     state->Keeper =
-        std::make_unique<THilfObj>([](TModulPingItem& Item) { PingModulOK(Item); }, Timings);
+        std::make_unique<THilfObj>([](TModulPingItem& Item) { PingModulOK(Item); }, Timings, Clock);
     state->Keeper->FsComputerName = sWinComputerName;
     state->Client = std::make_unique<TSocketClientJUX>(state->Keeper.get(), Timings);
     state->Keeper->FClientSocket = state->Client.get();
@@ -228,6 +235,7 @@ bool MeldeRechnerAb(const char* sRechnerName, uint32_t ApplHandle) {
   if (!state) return false;
   bool result = false;
   try {
+    KeeperTurn(*state);
     if (state->Keeper->FPing.bOK && state->Client)
       result =
           state->Client->MeldeRechner(Str(sRechnerName), HandleFromWindowHandle(ApplHandle), false);
@@ -244,6 +252,7 @@ bool MeldeModulAn(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
   TLibraryState* state = Enter("MeldeModulAn: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     if (!state->Keeper->FPing.bOK || !state->Client) return false;
     bool result = state->Client->MeldeModulAn(Str(sRechnerName), HandleFromWindowHandle(ApplHandle),
                                               iModul, iVersion, bDoStartAndRegister);
@@ -259,6 +268,7 @@ bool MeldeModulAb(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
   TLibraryState* state = Enter("MeldeModulAb: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     if (!state->Client) return false;
     return state->Client->MeldeModulAb(Str(sRechnerName), HandleFromWindowHandle(ApplHandle),
                                        iModul, iVersion);
@@ -272,6 +282,7 @@ bool GetModulOK(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul, u
   TLibraryState* state = Enter("GetModulOK: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     TModulPingItem* item =
         state->Keeper->AddModulPingItem(Str(sRechnerName), ApplHandle, iModul, iVersion);
     if (!item) return false;
@@ -317,12 +328,15 @@ void StopTimerPing() {
 
 bool GetPingBase() {
   TLibraryState* state = Enter("GetPingBase: ");
-  return state && state->Keeper->FPing.bOK;
+  if (!state) return false;
+  KeeperTurn(*state);
+  return state->Keeper->FPing.bOK;
 }
 
 bool GetAdminVers(uint32_t* V1, uint32_t* V2, uint32_t* V3, uint32_t* V4) {
   TLibraryState* state = Enter("GetAdminVers: ");
   if (!state) return false;
+  KeeperTurn(*state);
   const TPingState& ping = state->Keeper->FPing;
   if (V1) *V1 = ping.V1;
   if (V2) *V2 = ping.V2;
@@ -373,6 +387,7 @@ bool GetListeAngemeldeteteRechner(char* sListeRechner) {
   TLibraryState* state = Enter("GetListeAngemeldeteteRechner: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     if (!state->Client) return true;
     std::string list;
     bool replied = false;
@@ -390,6 +405,7 @@ bool GetDataFromRechner(const char* sRechnerName, uint32_t ApplHandle, double* d
   TLibraryState* state = Enter("GetDataFromRechner: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     if (!state->Client) return false;
     // Start from the caller's values: a client without connection leaves them as they are.
     TDateTime anmelde = dtAnmeldeZeit ? *dtAnmeldeZeit : 0;
@@ -413,6 +429,7 @@ bool GetDataFromModul(const char* sModulName, uint8_t iVersion, int32_t* iAnzahl
   TLibraryState* state = Enter("GetDataFromModul: ");
   if (!state) return false;
   try {
+    KeeperTurn(*state);
     if (!state->Client) return false;
     int32_t count = iAnzahlVerwendet ? *iAnzahlVerwendet : 0;
     std::string liste, zeiten;

@@ -4,13 +4,16 @@
 //
 // The state is created by the first call (StartLibrary, or any export), on the calling thread,
 // which owns it from then on: calls from any other thread are reported and return false or do
-// nothing. That thread must run a Qt event loop; without a Qt application object in the process
-// the library creates a QCoreApplication.
+// nothing. Without a Qt application object in the process the library creates a
+// QCoreApplication. The library's waits are nested event loops, so that thread need not run an
+// event loop of its own: where none delivers the keeper's timer, the calls that need the
+// connection give the keeper the reconnecting tick it owes.
 
 #include <cstdint>
 #include <exception>
 #include <string>
 
+#include "base/core/JuxDateTime.h"
 #include "base/core/TBStatusBar.h"
 #include "client/socket/ClientCallbacks.h"
 #include "client/socket/ClientTimings.h"
@@ -22,8 +25,9 @@ struct TModulPingItem;
 namespace JUXClientII {
 
 // Creates the state unless it exists: settings under "clientk", machine identity, message-box
-// hook, keeper and client. True when the state exists and the calling thread owns it.
-bool StartLibrary(const TClientTimings& Timings = {});
+// hook, keeper and client. True when the state exists and the calling thread owns it. Clock (the
+// keeper's monotonic clock) must outlive the state.
+bool StartLibrary(const TClientTimings& Timings = {}, const TJuxClock& Clock = SystemClock());
 // Frees client and keeper and ends the settings. Runs when the Qt application object is
 // destroyed, at process exit, or when called (not at dlclose: the library stays loaded); only on
 // the owning thread (a no-op elsewhere and without state). Not to be called while an export of

@@ -10,6 +10,7 @@
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/FakeClock.h"
 
 using namespace clienttest;
 
@@ -37,7 +38,10 @@ class KeeperTest : public FakeServiceTest {
     FakeServiceTest::TearDown();
   }
 
-  void Make(const TClientTimings& Timings = KeeperTimings()) {
+  void Make(const TClientTimings& Timings = KeeperTimings(),
+            const TJuxClock& Clock = SystemClock()) {
+    if (Hilf) Hilf->FClientSocket = nullptr;
+    Client.reset();
     Hilf = std::make_unique<THilfObj>(
         [this](TModulPingItem& Item) {
           ++KeepAlives;
@@ -45,7 +49,7 @@ class KeeperTest : public FakeServiceTest {
                                                      HandleFromWindowHandle(Item.ApplHandle),
                                                      Item.iModul, Item.iVersion);
         },
-        Timings);
+        Timings, Clock);
     Hilf->FsComputerName = "ws-keeper";
     Hilf->FApplHandle = 4000000000u;
     Client = std::make_unique<TSocketClientJUX>(Hilf.get(), Timings);
@@ -262,6 +266,166 @@ TEST_F(KeeperTest, SocketErrorOnTheConnectionStopsTheTicks) {
   EXPECT_TRUE(Client->Active());
   EXPECT_TRUE(Hilf->TimerEnabled()) << "the next connect starts the ticks again";
   EXPECT_EQ(Fake->Connections, 2);
+}
+
+// --- the tick a host without an event loop is owed ---
+
+// Real intervals far beyond any test's run, so the timer never ticks by itself: only the fake
+// clock makes a tick owed, and only RunOverdueTick runs it, as in a host without an event loop.
+TClientTimings TurnTimings() {
+  TClientTimings t = SmallTimings();
+  t.iConnectMs = 200;
+  t.iPingMs = 600000;
+  t.iRetryMs = 120000;
+  return t;
+}
+
+class KeeperTurnTest : public KeeperTest {
+ protected:
+  void MakeTurning() { Make(TurnTimings(), Clock); }
+  int Attempts() const { return Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"); }
+  // Connected to the fake, then closed by it; the client has seen the close.
+  void ConnectedThenClosed() {
+    ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+    ASSERT_TRUE(Client->Active());
+    ASSERT_TRUE(Hilf->FPing.bOK);
+    Fake->CloseConnections();
+    ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
+  }
+
+  TFakeClock Clock;
+};
+
+// While the service refuses, a connect attempt comes at most once per retry interval, counted
+// from the end of the last one, however often the module calls.
+TEST_F(KeeperTurnTest, AtMostOneConnectAttemptPerRetryInterval) {
+  const auto refusing = RefusingPort();
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(refusing.Port()));
+  MakeTurning();
+  const auto retry = std::chrono::milliseconds(TurnTimings().iRetryMs);
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_FALSE(Client->Active());
+  ASSERT_EQ(Attempts(), 1);
+
+  struct TStep {
+    const char* Name;
+    std::chrono::milliseconds Advance;
+    bool Runs;
+  };
+  const std::vector<TStep> steps = {
+      {"at once after the connect (its quick tick is due already)", 0ms, false},
+      {"a millisecond short of the retry interval", retry - 1ms, false},
+      {"the retry interval after the connect", 1ms, true},
+      {"at once after that attempt", 0ms, false},
+      {"half a retry interval after it", retry / 2, false},
+      {"a retry interval after it", retry / 2, true},
+      {"another retry interval on", retry, true},
+  };
+  int attempts = Attempts();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    Clock.Advance(step.Advance);
+    EXPECT_EQ(Hilf->RunOverdueTick(), step.Runs);
+    if (step.Runs) ++attempts;
+    EXPECT_EQ(Attempts(), attempts);
+    EXPECT_FALSE(Client->Active());
+    EXPECT_FALSE(Hilf->FPing.bOK);
+  }
+  EXPECT_TRUE(Hilf->TimerEnabled());
+  EXPECT_EQ(Hilf->TimerInterval(), TurnTimings().iRetryMs);
+}
+
+// A closed connection is taken up again with the tick the timer owes: a ping interval after the
+// last ping, not earlier. That tick connects, pings, and keeps the retry interval once more.
+TEST_F(KeeperTurnTest, TheConnectionComesBackWithTheOwedTick) {
+  MakeTurning();
+  ConnectedThenClosed();
+  const TClientTimings t = TurnTimings();
+  const int startsBefore = Rec.Starts;
+  Clock.Advance(std::chrono::milliseconds(t.iRetryMs));
+  EXPECT_FALSE(Hilf->RunOverdueTick()) << "the timer runs with the ping interval";
+  Clock.Advance(std::chrono::milliseconds(t.iPingMs - t.iRetryMs) - 1ms);
+  EXPECT_FALSE(Hilf->RunOverdueTick());
+  EXPECT_EQ(Fake->Connections, 1);
+  EXPECT_EQ(Attempts(), 1);
+
+  Clock.Advance(1ms);
+  EXPECT_TRUE(Hilf->RunOverdueTick());
+  EXPECT_TRUE(Client->Active());
+  EXPECT_TRUE(Hilf->FPing.bOK);
+  EXPECT_EQ(Fake->Connections, 2);
+  EXPECT_EQ(Attempts(), 2);
+  EXPECT_GT(Rec.Starts, startsBefore);
+  EXPECT_EQ(Hilf->TimerInterval(), t.iRetryMs);
+  EXPECT_TRUE(Hilf->TimerEnabled());
+}
+
+// Where the timer owes no tick, a call gets no turn, however long it has been: nothing connects
+// and nothing is sent.
+TEST_F(KeeperTurnTest, NoTurnWhereTheTimerOwesNone) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Setup;
+  };
+  const std::vector<TCase> cases = {
+      {"before the first connect", [] {}},
+      {"after the pinging was stopped",
+       [&] {
+         ConnectedThenClosed();
+         Hilf->SetTimerEnabled(false);
+       }},
+      {"after a socket error on the connection",
+       [&] {
+         ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+         ASSERT_EQ(Fake->BreakClientEnds(), 1);
+         ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
+         ASSERT_TRUE(WaitFor([&] { return Rec.CountPrefix("Client Error:  ") == 1; }));
+       }},
+      {"while connected", [&] { ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fake = std::make_unique<TFakeService>();
+    ASSERT_TRUE(Fake->Listening());
+    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
+    Rec = TRecorder{};
+    MakeTurning();
+    c.Setup();
+    const int connections = Fake->Connections;
+    const std::size_t requests = Fake->Requests.size();
+    const int attempts = Attempts();
+    Clock.Advance(10 * std::chrono::milliseconds(TurnTimings().iPingMs));
+    EXPECT_FALSE(Hilf->RunOverdueTick());
+    EXPECT_EQ(Fake->Connections, connections);
+    EXPECT_EQ(Fake->Requests.size(), requests);
+    EXPECT_EQ(Attempts(), attempts);
+  }
+}
+
+// A call made from inside a connect (a callback of the host's, run during its wait) gets no turn
+// of its own: the keeper's connects never nest.
+TEST_F(KeeperTurnTest, NoTurnInsideAConnect) {
+  const auto refusing = RefusingPort();
+  SetEnvVar("JUX_ADMIN_PORT", std::to_string(refusing.Port()));
+  MakeTurning();
+  // the keeper's report "Versuche zu verbinden mit: ..." comes from inside each connect
+  struct TNested {
+    THilfObj* Hilf = nullptr;
+    std::vector<bool> Turns;
+  } nested{Hilf.get(), {}};
+  Hilf->FReport = TCB_Report{[](void* Self, const char*, uint8_t) {
+                               auto* n = static_cast<TNested*>(Self);
+                               n->Turns.push_back(n->Hilf->RunOverdueTick());
+                             },
+                             &nested};
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  Hilf->TimerTimeOutTimer();  // as the log-on does: the timer then runs with the retry interval
+  // owed by now: the timer runs, its tick and a retry interval are past
+  Clock.Advance(std::chrono::milliseconds(TurnTimings().iRetryMs));
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  Clock.Advance(std::chrono::milliseconds(TurnTimings().iRetryMs));
+  EXPECT_TRUE(Hilf->RunOverdueTick());
+  EXPECT_EQ(nested.Turns, (std::vector<bool>{false, false, false, false})) << "one per connect";
 }
 
 TEST_F(KeeperTest, ConnectWithoutClientIsReportedAndFalse) {

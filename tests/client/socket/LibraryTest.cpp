@@ -16,6 +16,7 @@
 #include "protocol/wire/RegisterLists.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/FakeClock.h"
 
 using namespace clienttest;
 
@@ -343,6 +344,88 @@ TEST_F(LibraryTest, DisconnectLeavesTheTimerSoTheNextTickReconnects) {
   EXPECT_FALSE(JUXClientII::Client()->Active());
   EXPECT_TRUE(WaitFor([] { return JUXClientII::Client()->Active(); }));
   EXPECT_EQ(Fake->Connections, 2);
+}
+
+// A library whose keeper's timer never ticks by itself within a test (intervals of minutes), and
+// whose clock only the test moves: the host's calls alone drive it, as in a host without an
+// event loop.
+class LibraryTurnTest : public LibraryTest {
+ protected:
+  static TClientTimings Timings() {
+    TClientTimings t = SmallTimings();
+    t.iPingMs = 600000;
+    t.iRetryMs = 120000;
+    return t;
+  }
+  void SetUp() override {
+    LibraryTest::SetUp();
+    JUXClientII::EndLibrary();
+    ASSERT_TRUE(JUXClientII::StartLibrary(Timings(), Clock));
+  }
+
+  TFakeClock Clock;
+};
+
+// Each export that needs the connection, called while it is down: it fails and nothing is sent
+// while the keeper's timer owes no tick; once it owes one, the call runs it, connects again and
+// is answered.
+TEST_F(LibraryTurnTest, CallsThatNeedTheConnectionGiveTheKeeperItsOwedTick) {
+  Fake->ListeReply.sListeRechner = "ws\t1\r\n";
+  TOutBuffer out;
+  double dtA = 0, dtB = 0;
+  int32_t len = 0, count = 0;
+  uint32_t v[4] = {};
+  struct TCase {
+    const char* Name;
+    std::function<bool()> Call;  // true: the call succeeded
+    uint8_t iSent;               // its request, sent once connected again (0: none of its own)
+  };
+  const std::vector<TCase> cases = {
+      {"MeldeModulAn", [] { return JUXClientII::MeldeModulAn("ws", 1, 12, 3, true); },
+       smMeldeModulAn},
+      {"MeldeModulAb", [] { return JUXClientII::MeldeModulAb("ws", 1, 12, 3); }, smMeldeModulAb},
+      {"GetModulOK", [] { return JUXClientII::GetModulOK("ws", 1, 14, 3); }, smPingModulIsOk},
+      {"GetListeAngemeldeteteRechner",
+       [&] {
+         // true in any case: whether the list came tells
+         out = TOutBuffer{};
+         return JUXClientII::GetListeAngemeldeteteRechner(out.data()) &&
+                std::string(out.data()) == "ws\t1\r\n";
+       },
+       smGetListeRechner},
+      {"GetDataFromRechner",
+       [&] { return JUXClientII::GetDataFromRechner("ws", 1, &dtA, &dtB, out.data(), &len); },
+       smGetDataFromRechner},
+      {"GetDataFromModul",
+       [&] { return JUXClientII::GetDataFromModul("ALP", 1, &count, out.data(), out.data()); },
+       smGetDataFromModul},
+      {"GetPingBase", [] { return JUXClientII::GetPingBase(); }, 0},
+      {"GetAdminVers", [&] { return JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]); }, 0},
+      {"MeldeRechnerAb", [] { return JUXClientII::MeldeRechnerAb("ws", 1); }, smMeldeRechner},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Connect();
+    Fake->CloseConnections();
+    ASSERT_TRUE(WaitFor([] { return !JUXClientII::Client()->Active(); }));
+    const int connections = Fake->Connections;
+    const std::size_t requests = Fake->Requests.size();
+
+    EXPECT_FALSE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections) << "no tick owed yet";
+    EXPECT_EQ(Fake->Requests.size(), requests) << "nothing sent";
+
+    Clock.Advance(std::chrono::milliseconds(Timings().iPingMs));
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + 1);
+    ASSERT_GT(Fake->Requests.size(), requests);
+    EXPECT_EQ(Fake->Requests[requests].iID, smPing) << "the owed tick pinged first";
+    if (c.iSent != 0) {
+      EXPECT_TRUE(std::any_of(Fake->Requests.begin() + static_cast<std::ptrdiff_t>(requests),
+                              Fake->Requests.end(),
+                              [&](const auto& In) { return In.iID == c.iSent; }));
+    }
+  }
 }
 
 // Every export refuses a thread other than the one that started the library.

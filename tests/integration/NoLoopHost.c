@@ -1,0 +1,87 @@
+/* A module in a host without any event loop: loads the client library with dlopen, logs its
+ * workstation on, then logs a module on and off again and again, each pass printed as
+ *   pass=N an=<0|1> ab=<0|1>
+ * until a line arrives on its standard input or that closes; then it logs off, stops the keeper
+ * and prints "done". What the library reports goes to standard error.
+ *   jux_noloop_host LIBRARY NAME HANDLE MODULE VERSION
+ * JUX_ADMIN_HOST and JUX_ADMIN_PORT name the service. */
+#include <dlfcn.h>
+#include <poll.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "client/include/JUXkClient_32.h"
+
+/* Stores the export's address into the function pointer at Fn: ISO C has no cast from dlsym's
+ * object pointer to a function pointer, POSIX guarantees the representation is the same. */
+static int Resolve(void* Lib, const char* Name, void* Fn, size_t Size) {
+  void* address = dlsym(Lib, Name);
+  if (!address || Size != sizeof address) {
+    fprintf(stderr, "%s: %s\n", Name, address ? "size" : dlerror());
+    return 0;
+  }
+  memcpy(Fn, &address, Size);
+  return 1;
+}
+
+static void Report(void* Self, const char* Text, uint8_t Error) {
+  (void)Self;
+  fprintf(stderr, "%s%s\n", Error ? "E:" : "I:", Text ? Text : "");
+}
+
+/* The driver has written a line or closed the pipe. */
+static int Told(void) {
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) > 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    fprintf(stderr, "usage: jux_noloop_host LIBRARY NAME HANDLE MODULE VERSION\n");
+    return 2;
+  }
+  const char* name = argv[2];
+  const uint32_t handle = (uint32_t)strtoul(argv[3], NULL, 0);
+  const uint8_t modul = (uint8_t)atoi(argv[4]);
+  const uint8_t version = (uint8_t)atoi(argv[5]);
+  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "%s\n", dlerror());
+    return 2;
+  }
+  TMeldeFuncsAnFn funcsAn;
+  TMeldeRechnerAnFn rechnerAn;
+  TMeldeRechnerAbFn rechnerAb;
+  TMeldeModulAnFn modulAn;
+  TMeldeModulAbFn modulAb;
+  TStopTimerPingFn stopTimerPing;
+  if (!Resolve(lib, "MeldeFuncsAn", &funcsAn, sizeof funcsAn) ||
+      !Resolve(lib, "MeldeRechnerAn", &rechnerAn, sizeof rechnerAn) ||
+      !Resolve(lib, "MeldeRechnerAb", &rechnerAb, sizeof rechnerAb) ||
+      !Resolve(lib, "MeldeModulAn", &modulAn, sizeof modulAn) ||
+      !Resolve(lib, "MeldeModulAb", &modulAb, sizeof modulAb) ||
+      !Resolve(lib, "StopTimerPing", &stopTimerPing, sizeof stopTimerPing))
+    return 2;
+
+  funcsAn(&Report, NULL, NULL, NULL, NULL, NULL);
+  printf("rechner=%d\n", rechnerAn(name, handle));
+  fflush(stdout);
+  /* a module's work between its calls; a failing call returns at once */
+  const struct timespec pause = {0, 20 * 1000 * 1000};
+  for (long pass = 1; !Told(); ++pass) {
+    const int an = modulAn(name, handle, modul, version, 1);
+    const int ab = modulAb(name, handle, modul, version);
+    printf("pass=%ld an=%d ab=%d\n", pass, an, ab);
+    fflush(stdout);
+    nanosleep(&pause, NULL);
+  }
+  rechnerAb(name, handle);
+  stopTimerPing();
+  printf("done\n");
+  fflush(stdout);
+  return 0;
+}
