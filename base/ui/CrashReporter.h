@@ -3,10 +3,10 @@
 // exception, the freeze watchdog every time the program's thread stops answering (in the admin
 // program with that thread's stack, asked for by a signal; the library leaves its host's signals
 // alone, and leaves a thread that the program's reporter watches to that one), and (in the admin
-// program only) the fatal-signal handlers their reports. A report is
-// saved at once to bugreport.txt in the program's state folder (repeated identical reports are
-// not: no second entry, no second dialog); then the dialog offers to send it by mail, save a copy,
-// go on or end the program.
+// program only) the fatal-signal handlers their reports. A report is saved at once to
+// bugreport.txt in the program's state folder (repeated identical reports are not: no second
+// entry, no second dialog); then the dialog offers to send it by mail, save a copy, go on or end
+// the program.
 //
 // JUX_CRASH_NONINTERACTIVE=send|save|continue|close answers the dialog without showing it (for
 // tests and unattended runs). Otherwise the dialog runs through ShowModalDialog, the file dialog of
