@@ -2,11 +2,12 @@
 #
 # Gives a deliverable the exports all three share: its report stream with the four report
 # exports, built with the outputs that deliverable accepts, and the three selection button
-# exports. An executable exports exactly the names of apps/DeliverableExports.dynlist and nothing
-# else: the dynamic list exports them, and a version script made from the same list hides
-# what the linker would otherwise export on its own (the standard library's template instances
-# that a shared library defines too). No -rdynamic, which would export everything. The shared
-# library names them in its own version script.
+# exports. An executable exports exactly those names of apps/DeliverableExports.dynlist that it
+# defines and nothing else: the dynamic list exports them, and a version script made from the same
+# list hides what the linker would otherwise export on its own (the standard library's template
+# instances that a shared library defines too). No -rdynamic, which would export everything. The
+# shared library names the shared ones in its own version script; the crash reporter's name is
+# the program's alone (the library looks it up in its host).
 set(JUX_EXPORTS_DYNLIST ${CMAKE_CURRENT_LIST_DIR}/../apps/DeliverableExports.dynlist)
 get_filename_component(JUX_EXPORTS_DYNLIST ${JUX_EXPORTS_DYNLIST} ABSOLUTE)
 

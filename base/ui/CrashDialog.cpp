@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -99,11 +98,9 @@ void TCrashDialog::showEvent(QShowEvent* Event) {
 
 void TCrashDialog::resizeEvent(QResizeEvent* Event) {
   QDialog::resizeEvent(Event);
-  // The details make it grow: around its centre, and not past the screen's edge.
-  if (!isVisible() || !Event->oldSize().isValid()) return;
-  const QSize grown = Event->size() - Event->oldSize();
-  move(pos() - QPoint(grown.width() / 2, grown.height() / 2));
-  KeepBoxInsideScreen(this);
+  // Centred once, when it opened; growing (the details, the user's frame) keeps its place, short
+  // of reaching past the screen's edge.
+  if (isVisible()) KeepBoxInsideScreen(this);
 }
 
 TCrashWaitBox::TCrashWaitBox(QWidget* Parent, const char* Title) : QDialog(Parent) {

@@ -29,6 +29,7 @@
 #include "platform/crash/FatalSignals.h"
 #include "platform/crash/FreezeWatchdog.h"
 #include "platform/crash/ModuleCheck.h"
+#include "platform/crash/ProgramFreezeWatch.h"
 #include "platform/crash/ThreadStack.h"
 #include "platform/sink/ErrorSink.h"
 #include "platform/system/Files.h"
@@ -242,6 +243,8 @@ void OnFreeze() {
       ask = gReporter->FreezeStack;
       thread = gReporter->WatchedThread;
     }
+    // the program's reporter, started after ours, reports this freeze with its stack
+    if (ProgramWatchesFreezesOf(thread)) return;
     // where the frozen thread hangs; named here, outside its signal handler
     const TThreadStack stack = ask ? ThreadStack(thread, kFreezeStackWait) : TThreadStack();
     if (stack.Answered) r.Stack = ResolveStack(stack.Frames);
@@ -269,11 +272,15 @@ void InstallCrashReporter(const TCrashReporterOptions& Options) {
                                       : std::string(DefaultCrashMailTo);
   r->Close = Options.Close;
   r->FreezePeriod = Options.FreezePeriod;
-  if (Options.FreezePeriod.count() > 0 && QCoreApplication::instance()) {
-    // the watched thread is this one; the stack's signal handler only where asked for
+  // The watched thread is this one. Where the program's reporter watches it already (inside the
+  // library), a second watchdog would only double its reports.
+  if (Options.FreezePeriod.count() > 0 && QCoreApplication::instance() &&
+      !ProgramWatchesFreezesOf(CurrentThreadId())) {
     r->WatchedThread = CurrentThreadId();
+    // the stack's signal handler only where asked for
     r->FreezeStack = Options.FreezeStack && InstallThreadStackSignal();
-    r->Watchdog = std::make_unique<TFreezeWatchdog>(Options.FreezePeriod, &OnFreeze);
+    r->Watchdog =
+        std::make_unique<TFreezeWatchdog>(Options.FreezePeriod, &OnFreeze, Options.FreezeClock);
     // goes with the application object, should nobody take the reporter away before
     r->Heartbeat = new QTimer(QCoreApplication::instance());
     TFreezeWatchdog* dog = r->Watchdog.get();
@@ -281,10 +288,12 @@ void InstallCrashReporter(const TCrashReporterOptions& Options) {
     r->Heartbeat->start(dog->BeatInterval());
   }
   if (Options.FatalSignals) InstallFatalSignalHandlers(r->Folder, CrashTexts::Exception);
+  const pid_t watched = r->Watchdog ? r->WatchedThread : 0;
   {
     const std::lock_guard lock(gMutex);
     gReporter = std::move(r);
   }
+  SetFreezeWatchedThread(watched);
   SetCrashReportHook(&OnException);
 }
 
@@ -301,6 +310,7 @@ void InstallProgramCrashReporter() {
 
 void UninstallCrashReporter() {
   if (GetCrashReportHook() == &OnException) SetCrashReportHook(nullptr);
+  SetFreezeWatchedThread(0);
   std::unique_ptr<TReporter> old;
   {
     const std::lock_guard lock(gMutex);

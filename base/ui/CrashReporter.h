@@ -2,10 +2,11 @@
 // The crash reporter of the admin program and the client library: ReportException hands it every
 // exception, the freeze watchdog every time the program's thread stops answering (in the admin
 // program with that thread's stack, asked for by a signal; the library leaves its host's signals
-// alone), and (in the admin program only) the fatal-signal handlers their reports. A report is
-// saved at once to bugreport.txt in the program's state folder (repeated identical reports are
-// not: no second entry, no second dialog); then the dialog offers to send it by mail, save a copy,
-// go on or end the program.
+// alone, and leaves a thread that the program's reporter watches to that one), and (in the admin
+// program only) the fatal-signal handlers their reports. A report is saved at once to
+// bugreport.txt in the program's state folder (repeated identical reports are not: no second
+// entry, no second dialog); then the dialog offers to send it by mail, save a copy, go on or end
+// the program.
 //
 // JUX_CRASH_NONINTERACTIVE=send|save|continue|close answers the dialog without showing it (for
 // tests and unattended runs). Otherwise the dialog runs through ShowModalDialog, the file dialog of
@@ -18,6 +19,7 @@
 
 class QImage;
 class QWidget;
+class TWatchdogClock;
 
 // The texts of the reporter's settings.
 namespace CrashTexts {
@@ -60,6 +62,8 @@ struct TCrashReporterOptions {
   std::string MailTo;  // "" = $JUX_CRASH_MAIL_TO, else DefaultCrashMailTo
   // How long the program's thread may stay silent before it counts as frozen; 0 = not watched.
   std::chrono::milliseconds FreezePeriod{60000};
+  // What the freeze watchdog goes by; nullptr = the steady clock and a thread of its own.
+  TWatchdogClock* FreezeClock = nullptr;
   // Fatal-signal handlers: for the admin program, never inside the library.
   bool FatalSignals = false;
   // A freeze report with the stack of the frozen thread, taken through a signal sent to it: for
@@ -71,7 +75,9 @@ struct TCrashReporterOptions {
 
 // Sets the reporter up: ReportException's hook, the freeze watchdog on the calling thread (which
 // must be the one with the program's event loop) and, when asked, the fatal-signal handlers. A
-// later call replaces the options (the signal handlers, once installed, stay).
+// later call replaces the options (the signal handlers, once installed, stay). A freeze of a thread
+// that the program's reporter watches is its alone: the library's copy starts no watchdog for that
+// thread, and one started before the program's reporter reports no freeze while that one watches.
 void InstallCrashReporter(const TCrashReporterOptions& Options = {});
 // The administration program's options: the defaults with the fatal-signal handlers and the stack
 // of a frozen thread.

@@ -99,7 +99,9 @@ bool StartLibrary(const TClientTimings& Timings, const TJuxClock& Clock) {
       new QCoreApplication(argc, argv);  // stays for the life of the process
     }
     SetMessageBoxHook(&LibraryMessageBox);
-    InstallCrashReporter();  // no signal handlers: the host's signals are the host's
+    // no signal handlers: the host's signals are the host's; and no freeze watch of a thread that
+    // the admin program's reporter watches already
+    InstallCrashReporter();
     SelfRegInit("clientk");
     InitMachineIdentity();
 

@@ -2,27 +2,36 @@
 
 #include <algorithm>
 
-namespace {
-int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
-TFreezeWatchdog::TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnFreeze)
+TFreezeWatchdog::TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnFreeze,
+                                 TWatchdogClock* Clock)
     : FPeriod(std::max(Period, std::chrono::milliseconds(1))),
       FOnFreeze(std::move(OnFreeze)),
-      FLastBeat(Now()),
-      FThread([this] { Run(); }) {}
+      FClock(Clock),
+      FLastBeat(Now()) {
+  if (FClock)
+    FClock->Watch(*this);
+  else
+    FThread = std::thread([this] { Run(); });
+}
 
 TFreezeWatchdog::~TFreezeWatchdog() {
+  if (FClock) {
+    FClock->Unwatch(*this);
+    return;
+  }
   {
     const std::lock_guard lock(FMutex);
     FStop = true;
   }
   FWake.notify_all();
   FThread.join();
+}
+
+int64_t TFreezeWatchdog::Now() const {
+  if (FClock) return FClock->Now();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void TFreezeWatchdog::Beat() noexcept {
@@ -33,18 +42,21 @@ std::chrono::milliseconds TFreezeWatchdog::BeatInterval() const {
   return std::clamp(FPeriod / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
 }
 
+void TFreezeWatchdog::Look() {
+  const int64_t last = FLastBeat.load();
+  if (last == FReportedBeat) return;
+  if (Now() - last < std::chrono::nanoseconds(FPeriod).count()) return;
+  FReportedBeat = last;
+  if (FOnFreeze) FOnFreeze();
+}
+
 void TFreezeWatchdog::Run() {
   const auto step =
       std::clamp(FPeriod / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(500));
-  int64_t reportedBeat = -1;  // the last beat before the freeze already reported
   std::unique_lock lock(FMutex);
   while (!FWake.wait_for(lock, step, [this] { return FStop; })) {
-    const int64_t last = FLastBeat.load();
-    if (last == reportedBeat) continue;
-    if (Now() - last < std::chrono::nanoseconds(FPeriod).count()) continue;
-    reportedBeat = last;
     lock.unlock();
-    if (FOnFreeze) FOnFreeze();
+    Look();
     lock.lock();
   }
 }

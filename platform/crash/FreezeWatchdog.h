@@ -6,16 +6,41 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-class TFreezeWatchdog {
+// What a watchdog goes by: the time, and who looks whether the watched thread is silent. Without
+// one a watchdog reads the steady clock and looks from a thread of its own, a tenth of its period
+// apart. One passed in decides both itself, e.g. a clock that moves only when told to, so that a
+// silence of a minute can be had without waiting for it.
+class TWatchdogClock {
+ public:
+  // What the clock calls to look.
+  class TWatcher {
+   public:
+    virtual void Look() = 0;
+
+   protected:
+    ~TWatcher() = default;
+  };
+
+  virtual ~TWatchdogClock() = default;
+  virtual int64_t Now() = 0;  // nanoseconds
+  // From Watch on the clock calls Watcher.Look whenever it likes, never twice at once, until
+  // Unwatch, which returns once no Look of Watcher runs any more.
+  virtual void Watch(TWatcher& Watcher) = 0;
+  virtual void Unwatch(TWatcher& Watcher) = 0;
+};
+
+class TFreezeWatchdog final : private TWatchdogClock::TWatcher {
  public:
   using TOnFreeze = std::function<void()>;
-  // Starts watching at once, as if a beat had just come. OnFreeze runs on the watchdog's thread.
-  TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnFreeze);
-  // Stops the watchdog's thread (waits for an OnFreeze that runs).
+  // Starts watching at once, as if a beat had just come. OnFreeze runs on the thread that looks.
+  TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnFreeze,
+                  TWatchdogClock* Clock = nullptr);
+  // Stops looking (waits for an OnFreeze that runs).
   ~TFreezeWatchdog();
   TFreezeWatchdog(const TFreezeWatchdog&) = delete;
   TFreezeWatchdog& operator=(const TFreezeWatchdog&) = delete;
@@ -26,13 +51,18 @@ class TFreezeWatchdog {
   std::chrono::milliseconds BeatInterval() const;
 
  private:
+  // Calls OnFreeze when the last beat is Period old or older and its silence not reported yet.
+  void Look() override;
+  int64_t Now() const;
   void Run();
 
   const std::chrono::milliseconds FPeriod;
   const TOnFreeze FOnFreeze;
-  std::atomic<int64_t> FLastBeat;  // steady clock, nanoseconds
+  TWatchdogClock* const FClock;
+  std::atomic<int64_t> FLastBeat;  // nanoseconds of the clock
+  int64_t FReportedBeat = -1;      // the last beat before the silence already reported
   std::mutex FMutex;
   std::condition_variable FWake;
   bool FStop = false;
-  std::thread FThread;
+  std::thread FThread;  // only without a clock of someone else's
 };

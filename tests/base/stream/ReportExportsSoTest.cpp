@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QStringListModel>
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/stream/ReportExports.h"
 #include "tests/support/ElfSymbols.h"
@@ -25,10 +27,20 @@ const char* const kSharedExports[] = {
     "SetAuswahlButton", "SetAuswahlButtonFalse", "GetAuswahlButton"};
 
 TEST(ReportExportsSoTest, TheProgramsExportTheSharedFunctionsAndNothingElse) {
-  for (const char* program : {JUX_SERVICE_PATH, JUX_ADMIN_GUI_PATH})
-    EXPECT_THAT(testkit::DefinedDynamicSymbols(program),
-                ::testing::UnorderedElementsAreArray(kSharedExports))
-        << program;
+  // beside them the admin program tells the library it loads which thread its crash reporter
+  // watches for freezes; the service has no crash reporter
+  struct TCase {
+    const char* Program;
+    std::vector<std::string> Exports;
+  };
+  std::vector<std::string> shared(std::begin(kSharedExports), std::end(kSharedExports));
+  std::vector<std::string> admin = shared;
+  admin.push_back("JuxCrashReporterWatchedThread");
+  const TCase cases[] = {{JUX_SERVICE_PATH, shared}, {JUX_ADMIN_GUI_PATH, admin}};
+  for (const TCase& c : cases)
+    EXPECT_THAT(testkit::DefinedDynamicSymbols(c.Program),
+                ::testing::UnorderedElementsAreArray(c.Exports))
+        << c.Program;
 }
 
 TEST(ReportExportsSoTest, TheLibraryExportsTheSharedFunctions) {

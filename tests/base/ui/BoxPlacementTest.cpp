@@ -1,8 +1,8 @@
 // Where the program's boxes open: the message boxes of both hooks and the crash reporter's dialog
 // open centred over the window that raised them and wholly inside the screen's work area, also
 // where their centred place would reach past the screen's edge, and over a window that the window
-// system never activated. Each placement is drawn, boxes over their windows, to
-// build/screenshots/ for a look.
+// system never activated; the crash dialog keeps its place when it grows. Each placement is drawn,
+// boxes over their windows, to build/screenshots/ for a look.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,17 @@
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -201,20 +205,85 @@ TEST_P(BoxPlacementTest, TheCrashDialogOpensOverItsWindowAndStaysInsideWithItsDe
   ExpectPlaced(dialog, Owner.get());
   SaveScreen(With(dialog), std::string("crash_") + GetParam().Name);
 
-  // the details make it grow around its centre, never past the screen's edge
-  const QPoint centre = dialog.frameGeometry().center();
+  // the details make it grow where it stands, moved only as far as needed to stay inside the
+  // work area
+  const QPoint opened = dialog.frameGeometry().topLeft();
   const QSize before = dialog.size();
   dialog.DetailsButton->setChecked(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() != before; }));
   QApplication::processEvents();
+  const QRect work = WorkArea();
   const QRect grown = dialog.frameGeometry();
-  EXPECT_TRUE(WorkArea().contains(grown)) << Str(grown) << " in " << Str(WorkArea());
-  QRect aroundCentre(QPoint(0, 0), grown.size());
-  aroundCentre.moveCenter(centre);
-  if (WorkArea().contains(aroundCentre)) {
-    EXPECT_LE((grown.center() - centre).manhattanLength(), 2) << Str(grown);
-  }
+  EXPECT_TRUE(work.contains(grown)) << Str(grown) << " in " << Str(work);
+  const QPoint expected(
+      std::max(work.left(), std::min(opened.x(), work.right() + 1 - grown.width())),
+      std::max(work.top(), std::min(opened.y(), work.bottom() + 1 - grown.height())));
+  EXPECT_EQ(grown.topLeft(), expected)
+      << Str(grown) << " opened at " << opened.x() << "," << opened.y();
   SaveScreen(With(dialog), std::string("crash_details_") + GetParam().Name);
+}
+
+// Counts a window's resizes, notes the largest size it had and every place it was moved to, also
+// one it left again at once.
+class TResizeNotes : public QObject {
+ public:
+  int Count = 0;
+  QSize Largest;
+  std::vector<QPoint> Moves;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Resize) {
+      ++Count;
+      Largest = Largest.expandedTo(static_cast<QResizeEvent*>(Event)->size());
+    } else if (Event->type() == QEvent::Move) {
+      Moves.push_back(static_cast<QMoveEvent*>(Event)->pos());
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+// Centred once, when it opens: whatever makes it larger or smaller afterwards leaves it where it
+// is, as long as it stays inside the work area.
+TEST(CrashDialogPlacement, OpensCentredOverItsParentAndKeepsItsPlaceWhenResized) {
+  QWidget parent;
+  parent.setWindowTitle(QStringLiteral("Fenster"));
+  parent.setGeometry(100, 60, 400, 300);
+  parent.show();
+  TCrashDialog dialog(QString::fromUtf8(CrashTexts::Exception),
+                      QStringLiteral("Bugreport\n") + QString(60, QLatin1Char('x')), &parent);
+  dialog.show();
+  QApplication::processEvents();
+  ExpectPlaced(dialog, &parent);
+  const QPoint opened = dialog.frameGeometry().topLeft();
+
+  struct TResize {
+    const char* What;
+    std::function<void()> Do;
+  };
+  const TResize resizes[] = {
+      {"the user drags its frame larger",
+       [&] { dialog.windowHandle()->resize(dialog.size() + QSize(60, 40)); }},
+      {"the details open", [&] { dialog.DetailsButton->setChecked(true); }},
+      {"the details close", [&] { dialog.DetailsButton->setChecked(false); }},
+  };
+  TResizeNotes resized;
+  dialog.installEventFilter(&resized);
+  for (const TResize& r : resizes) {
+    const int before = resized.Count;
+    r.Do();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resized.Count > before; })) << r.What;
+    QApplication::processEvents();
+    const QRect now = dialog.frameGeometry();
+    const QSize frame = now.size() - dialog.size();
+    ASSERT_TRUE(WorkArea().contains(QRect(opened, resized.Largest + frame)))
+        << r.What << ": the test leaves it room to grow";
+    EXPECT_EQ(now.topLeft(), opened) << r.What << ": " << Str(now);
+    for (const QPoint& p : resized.Moves)
+      if (p != opened) ADD_FAILURE() << r.What << ": moved to " << p.x() << "," << p.y();
+    resized.Moves.clear();
+  }
+  SaveScreen({&parent, &dialog}, "crash_resized");
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, BoxPlacementTest, ::testing::ValuesIn(kCases),

@@ -1,5 +1,6 @@
 // The freeze watchdog: a thread that beats is never reported, one that stops is reported once per
-// silence, and again after it beat once more and stopped again.
+// silence, and again after it beat once more and stopped again; on the steady clock and on a clock
+// that moves only when told to.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/crash/FreezeWatchdog.h"
+#include "tests/support/FakeWatchdogClock.h"
 
 namespace {
 
@@ -31,6 +33,39 @@ TEST(FreezeWatchdog, ReportsEachSilenceOnce) {
   BeatFor(dog, 50ms);
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(freezes, 2) << "a new silence after a beat is reported again";
+}
+
+TEST(FreezeWatchdog, OnItsClockASilenceOfThePeriodIsReportedOncePerSilence) {
+  struct TStep {
+    const char* What;
+    bool Beat;  // the watched thread beats first
+    std::chrono::milliseconds Advance;
+    int Freezes;  // reported so far
+  };
+  const TStep steps[] = {
+      {"just short of the period", false, 59999ms, 0},
+      {"the period reached", false, 1ms, 1},
+      {"the silence goes on", false, 120000ms, 1},
+      {"a beat ends it", true, 59999ms, 1},
+      {"a new silence", false, 1ms, 2},
+      {"beats keep it answering", true, 30000ms, 2},
+      {"and again", true, 59999ms, 2},
+  };
+  TFakeWatchdogClock clock;
+  int freezes = 0;
+  {
+    TFreezeWatchdog dog(
+        60000ms, [&] { ++freezes; }, &clock);
+    EXPECT_EQ(clock.Watchers(), 1u);
+    for (const TStep& s : steps) {
+      if (s.Beat) dog.Beat();
+      clock.Advance(s.Advance);
+      EXPECT_EQ(freezes, s.Freezes) << s.What;
+    }
+  }
+  EXPECT_EQ(clock.Watchers(), 0u) << "a watchdog that ends leaves its clock";
+  clock.Advance(60000ms);
+  EXPECT_EQ(freezes, 2);
 }
 
 TEST(FreezeWatchdog, BeatsOftenEnoughAndStopsAtOnce) {

@@ -1,10 +1,12 @@
 // The crash reporter in the program: the dialog's buttons and texts, sending, saving, closing,
-// the non-interactive mode, freezes, the screenshot and the error sink's hand-over. Every window
-// runs through the dialog providers; the mail program through the fake system layer.
+// the non-interactive mode, freezes (also with the library's copy of the reporter in the same
+// process), the screenshot and the error sink's hand-over. Every window runs through the dialog
+// providers; the mail program through the fake system layer.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +37,7 @@
 #include "tests/support/DlgCapture.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSystemApi.h"
+#include "tests/support/FakeWatchdogClock.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Texts.h"
 
@@ -517,6 +521,97 @@ TEST_F(CrashReporterTest, FreezeReportShowsWhereTheProgramsThreadHangs) {
     ASSERT_THAT(report, HasSubstr("Stack:\n"));
     EXPECT_THAT(report.substr(report.find("Stack:\n")), HasSubstr(c.InStack)) << report;
     EXPECT_THAT(report, Not(HasSubstr("(keiner)")));
+  }
+}
+
+// The entry points of the hidden second copy of the reporter (LibraryCopy.cpp).
+struct TLibraryCopy {
+  void (*Install)(const char* Folder, TWatchdogClock* Clock) = nullptr;
+  void (*Uninstall)() = nullptr;
+  int (*Dialogs)() = nullptr;
+};
+
+// Loaded once and kept, as a host keeps the client library.
+const TLibraryCopy& LibraryCopy() {
+  static const TLibraryCopy copy = [] {
+    TLibraryCopy c;
+    void* lib = dlopen(JUX_CRASH_LIBRARY_COPY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return c;
+    c.Install = reinterpret_cast<decltype(c.Install)>(dlsym(lib, "LibraryCopyInstall"));
+    c.Uninstall = reinterpret_cast<decltype(c.Uninstall)>(dlsym(lib, "LibraryCopyUninstall"));
+    c.Dialogs = reinterpret_cast<decltype(c.Dialogs)>(dlsym(lib, "LibraryCopyDialogs"));
+    return c;
+  }();
+  return copy;
+}
+
+// Where the program's thread hangs while the watchdogs' clock runs a minute on and they look.
+__attribute__((noinline, noipa)) void HangWhileTheWatchdogsLook(TFakeWatchdogClock& Clock) {
+  Clock.Advance(60001ms);
+}
+
+TEST_F(CrashReporterTest, OneFreezeIsOneReportWhenTheProgramAndItsLibraryBothWatch) {
+  const TLibraryCopy& library = LibraryCopy();
+  ASSERT_TRUE(library.Install && library.Uninstall && library.Dialogs) << dlerror();
+  enum class TProgram { None, NoFreezes, Watches };
+  struct TCase {
+    const char* Name;
+    TProgram Program;
+    bool ProgramFirst;  // the program's reporter starts before the library's
+    std::size_t Watchdogs;
+    int ProgramReports, LibraryReports;
+    const char* InStack;
+  };
+  const TCase cases[] = {
+      {"program_first", TProgram::Watches, true, 1, 1, 0, "HangWhileTheWatchdogsLook"},
+      {"library_first", TProgram::Watches, false, 2, 1, 0, "HangWhileTheWatchdogsLook"},
+      {"program_without_freezes", TProgram::NoFreezes, true, 1, 0, 1,
+       CrashTexts::FreezeStackNotAsked},
+      {"no_program_reporter", TProgram::None, true, 1, 0, 1, CrashTexts::FreezeStackNotAsked},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UninstallCrashReporter();
+    TFakeWatchdogClock clock;
+    const fs::path programDir = Dir / c.Name / "program";
+    const fs::path libraryDir = Dir / c.Name / "library";
+    auto startProgram = [&] {
+      if (c.Program == TProgram::None) return;
+      TCrashReporterOptions o = ProgramCrashReporterOptions();
+      o.FatalSignals = false;  // the test's own signals stay as they are
+      o.Folder = programDir.string();
+      o.FreezePeriod = c.Program == TProgram::Watches ? 60000ms : 0ms;
+      o.FreezeClock = &clock;
+      o.Close = [this] { ++Closed; };
+      InstallCrashReporter(o);
+    };
+    if (c.ProgramFirst) startProgram();
+    library.Install(libraryDir.string().c_str(), &clock);
+    if (!c.ProgramFirst) startProgram();
+    EXPECT_EQ(clock.Watchers(), c.Watchdogs);
+
+    Messages.clear();
+    const int libraryDialogs = library.Dialogs();
+    HangWhileTheWatchdogsLook(clock);
+    // the dialogs come once the program's thread answers again
+    QCoreApplication::sendPostedEvents();
+
+    const std::string programFile = testkit::ReadFile(programDir / CrashReportFileName);
+    const std::string libraryFile = testkit::ReadFile(libraryDir / CrashReportFileName);
+    EXPECT_EQ(CountOf(programFile, "Meldung: Die Anwedung reagiert nicht mehr.\n"),
+              c.ProgramReports);
+    EXPECT_EQ(CountOf(libraryFile, "Meldung: Die Anwedung reagiert nicht mehr.\n"),
+              c.LibraryReports);
+    EXPECT_EQ(Messages.size(), std::size_t(c.ProgramReports));
+    EXPECT_EQ(library.Dialogs() - libraryDialogs, c.LibraryReports);
+    const std::string& report = c.ProgramReports ? programFile : libraryFile;
+    const std::size_t stack = report.find("Stack:\n");
+    ASSERT_NE(stack, std::string::npos) << report;
+    EXPECT_THAT(report.substr(stack), HasSubstr(c.InStack)) << report;
+
+    library.Uninstall();
+    UninstallCrashReporter();
+    EXPECT_EQ(clock.Watchers(), 0u);
   }
 }
 
