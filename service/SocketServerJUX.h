@@ -22,13 +22,13 @@
 // so that between requests a connection keeps no buffer blocks of Qt's. A connection whose replies
 // pile up takes no more requests until they have drained (back-pressure), unless they do not
 // move at all: then the client does not read, and the caps close it. From a broken frame on,
-// what the client still sends is read a little at a time and discarded; the replies already made
-// go out, the sending ends, and the connection is closed once everything sent has been
-// acknowledged and a second has passed since the sending ended, so that the close does not cut
-// the replies off; replies that stand still as long as a non-reader's close it earlier, and ten
-// seconds after the broken frame it is closed whatever is left. The log lines
-// of the requests answered in one round of the thread's events are handed to the log's writer
-// together, when the thread is about to wait.
+// what the client still sends is discarded as it comes; the replies already made go out, the
+// sending ends, and the connection is closed once everything sent has been acknowledged and at
+// least a second has passed since the sending ended, so that the close does not cut the replies
+// off; replies that stand still as long as a non-reader's close it earlier, and ten seconds after
+// the broken frame it is closed whatever is left. The log lines of the requests answered in one
+// round of the thread's events are handed to the log's writer together, when the thread is about
+// to wait.
 
 #include <chrono>
 #include <cstdint>
