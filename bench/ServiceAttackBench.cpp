@@ -18,6 +18,11 @@
 //                service's peak memory against what its budget lets the replies hold.
 //   idle         N connections from A loopback addresses, each answered one ping and then
 //                silent: the service's memory for each connection that waits between requests.
+//   broken-frames
+//                W workstations registered, N connections from A loopback addresses each ask
+//                for L workstation lists and read nothing, then send a frame with a negative
+//                length and T bytes behind it: the service's peak memory, and how many
+//                connections it still holds some seconds after the last broken frame.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
@@ -102,6 +107,17 @@ struct TService {
     for (int i = 3; i <= 15 && rest >> field; ++i)
       if (i == 14 || i == 15) ticks += std::atof(field.c_str());
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  // Sockets the service has open (its connections, the listening socket and its own).
+  long Sockets() const {
+    long n = 0;
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", ec)) {
+      const auto target = std::filesystem::read_symlink(e.path(), ec);
+      n += !ec && target.string().rfind("socket:", 0) == 0 ? 1 : 0;
+    }
+    return n;
   }
   int LogLinesWith(const std::string& Text) const {
     std::ifstream in(LogDir + "/" + ServiceLogFileBaseName, std::ios::binary);
@@ -797,6 +813,112 @@ int NonReaders(const TOptions& Opt) {
   return 0;
 }
 
+int BrokenFrames(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 10600);
+  const long connections = Opt.N("connections", 8000);
+  const long addresses = Opt.N("addresses", 20);
+  const long lists = Opt.N("lists", 5);
+  const long tail = Opt.N("tail", 140 * 1024);
+  const long early = Opt.N("early", 12);      // seconds after the last broken frame was sent
+  const long observe = Opt.N("observe", 30);  // and the second look
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  const long rss0 = SettledRssKb(*s, 5s);
+  const long sockets0 = s->Sockets();
+  TBytes requests;
+  for (long k = 0; k < lists; ++k) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
+                                       TGetListeRechnerRequest{});
+    requests.insert(requests.end(), f.begin(), f.end());
+  }
+  TBytes broken = BuildRequestFrame(RequestIDFromToken(99), TPingRequest{"KAPUTT", 1});
+  broken.resize(RequestHeaderSize);
+  for (int i = 0; i < 4; ++i)
+    broken[9 + static_cast<std::size_t>(i)] =
+        static_cast<uint8_t>(static_cast<uint32_t>(-5) >> (8 * i));
+  broken.resize(RequestHeaderSize + static_cast<std::size_t>(tail), 'x');
+
+  // Each connection asks for the lists and sends the broken frame right behind them, while its
+  // replies are still being made; the rest of the tails goes in passes of what each socket takes
+  // without waiting. The service takes the connections at its own pace.
+  std::vector<int> fds;
+  std::vector<std::size_t> sent;
+  const auto more = [&](std::size_t i) {
+    if (sent[i] == broken.size()) return true;
+    const ssize_t n = ::send(fds[i], broken.data() + sent[i], broken.size() - sent[i],
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent[i] += static_cast<std::size_t>(n);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) sent[i] = broken.size();  // reset
+    return sent[i] == broken.size();
+  };
+  const auto t0 = Clock::now();
+  for (long i = 0; i < connections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % addresses);
+    const int fd = Connect(s->Port, from.c_str(), false);
+    if (fd < 0 || !SendAll(fd, requests)) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    fds.push_back(fd);
+    sent.push_back(0);
+    more(fds.size() - 1);
+  }
+  const double connectS = Ms(Clock::now() - t0) / 1000;
+  const long socketsLoaded = s->Sockets() - sockets0;
+  const long rssLoaded = s->RssKb();
+  for (std::size_t done = 0; done < fds.size() && Clock::now() - t0 < 600s;) {
+    done = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      done += more(i) ? 1 : 0;
+    if (done < fds.size()) std::this_thread::sleep_for(10ms);
+  }
+  const auto t2 = Clock::now();
+  const double tailS = Ms(t2 - t0) / 1000;
+  // the service's connections and memory, until the second look
+  long openEarly = -1, openLate = -1, rssEarly = 0, rssLate = 0;
+  double lastCloseS = -1;
+  for (long open = s->Sockets() - sockets0; openLate < 0;) {
+    std::this_thread::sleep_for(250ms);
+    const double since = Ms(Clock::now() - t2) / 1000;
+    const long now = s->Sockets() - sockets0;
+    if (open > 0 && now <= 0) lastCloseS = since;
+    open = now;
+    if (openEarly < 0 && since >= static_cast<double>(early)) {
+      openEarly = open;
+      rssEarly = s->RssKb();
+    }
+    if (since >= static_cast<double>(observe)) {
+      openLate = open;
+      rssLate = s->RssKb();
+    }
+  }
+  const long hwm = s->HwmKb();
+  for (int fd : fds)
+    ::close(fd);
+  const long rssAfter = SettledRssKb(*s, 15s);
+  std::fprintf(stderr,
+               "%ld workstations (list reply %zu bytes); %zu connections x %ld lists not read "
+               "and a broken frame behind them (connected in %.1f s, %ld open, RSS %ld kB), %ld "
+               "bytes behind each frame, all sent after %.1f s; still open %ld s later: %ld, %ld s "
+               "later: %ld (the last "
+               "closed after %.1f s); RSS %ld kB before, %ld / %ld kB at the two looks, peak %ld "
+               "kB, %ld kB after all closed\n",
+               workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail,
+               tailS, early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm,
+               rssAfter);
+  std::printf(
+      "scenario=broken-frames workstations=%ld list_bytes=%zu connections=%zu lists=%ld "
+      "tail=%ld connect_s=%.1f open_loaded=%ld rss_loaded_kb=%ld tail_s=%.1f "
+      "open_after_%lds=%ld open_after_%lds=%ld last_close_s=%.1f rss_before_kb=%ld "
+      "rss_early_kb=%ld rss_late_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld\n",
+      workstations, listBytes, fds.size(), lists, tail, connectS, socketsLoaded, rssLoaded, tailS,
+      early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter);
+  Stop(*s);
+  return 0;
+}
+
 int Idle(const TOptions& Opt) {
   const long connections = Opt.N("connections", 10000);
   const long addresses = Opt.N("addresses", 20);
@@ -855,8 +977,8 @@ int main(int argc, char** argv) {
   if (opt.Service.empty() || opt.Scenario.empty()) {
     std::fprintf(stderr,
                  "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle [--NAME NUMBER ...] "
-                 "[--env VAR=VALUE ...]\n");
+                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames "
+                 "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -872,6 +994,7 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "pipeline") return Pipeline(opt);
   if (opt.Scenario == "non-readers") return NonReaders(opt);
   if (opt.Scenario == "idle") return Idle(opt);
+  if (opt.Scenario == "broken-frames") return BrokenFrames(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }

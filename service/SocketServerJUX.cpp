@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/JuxDateTime.h"
 #include "platform/sink/ErrorSink.h"
 #include "platform/system/OpenFileLimit.h"
 #include "platform/system/TcpSockets.h"
@@ -68,9 +69,10 @@ constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
 constexpr qsizetype kSharedChunkMin = 4096;
 // Small replies wait in blocks of up to this many bytes.
 constexpr qsizetype kOwnBlock = 64 * 1024;
-// After a broken frame and the end of the sending: what the client still sends is discarded for
-// this long once everything sent has been acknowledged, at most for the longer time; closing
-// with input unread would reset the connection, and with it replies not yet acknowledged.
+// After a broken frame: once the sending has ended behind the replies, the connection is closed
+// when everything sent has been acknowledged and the linger has passed since the end; the longer
+// time after the broken frame, it is closed whatever is left. Closing with input unread would
+// reset the connection, and with it replies not yet acknowledged.
 constexpr std::chrono::milliseconds kDrainLinger{1000};
 constexpr std::chrono::milliseconds kDrainMax{10000};
 // Freed memory goes back to the system a moment after a burst of closes, once there is this much
@@ -119,7 +121,9 @@ struct TSocketServerJUX::TConnection {
   bool NotReading = false;
   bool PeerEnded = false;  // the client ended its sending
   bool SettlePosted = false;
-  // The sending ended after a broken frame: since when what comes is discarded.
+  // Since when the stream is broken (what comes is discarded), and since when the sending has
+  // ended behind the replies made before.
+  std::optional<TTime> FailedSince;
   std::optional<TTime> DrainingSince;
   QPointer<QSocketNotifier> ReadNotifier;
 
@@ -174,6 +178,7 @@ class TSocketServerJUX::TEndOfStreamWatch : public QObject {
 TSocketServerJUX::TSocketServerJUX(IRequestHandler& Service1, std::optional<uint16_t> Port,
                                    std::string ListenAddress, TSocketServerLimits Limits)
     : FObjMain(Service1),
+      FClock(&SystemClock()),
       FPort(0),
       FListenAddress(std::move(ListenAddress)),
       FLimits(Limits),
@@ -262,6 +267,15 @@ void TSocketServerJUX::Stop() {
     DeleteListener();
     FLogBatches.Release();
   });
+}
+
+std::chrono::steady_clock::time_point TSocketServerJUX::Now() const {
+  return std::chrono::steady_clock::time_point(FClock->Monotonic());
+}
+
+void TSocketServerJUX::CheckTimes() {
+  CloseLateRequests();
+  CheckWatched();
 }
 
 bool TSocketServerJUX::Active() const {
@@ -445,7 +459,7 @@ int64_t TSocketServerJUX::HighWater() const {
 bool TSocketServerJUX::HoldBack(QTcpSocket& Socket, TConnection& Connection) {
   if (Connection.NotReading || FBudget.RepliesWaiting(Connection.Id) <= HighWater()) return false;
   Connection.HeldBack = true;
-  Connection.StillSince = std::chrono::steady_clock::now();
+  Connection.StillSince = Now();
   Watch(Socket);
   return true;
 }
@@ -457,20 +471,27 @@ int64_t TSocketServerJUX::SocketBufferedBytes() const {
   return n;
 }
 
+int64_t TSocketServerJUX::SocketReadBytes() const {
+  int64_t n = 0;
+  for (const auto& [socket, connection] : FClients)
+    n += socket->bytesAvailable();
+  return n;
+}
+
 void TSocketServerJUX::RepliesLeft(QTcpSocket& Socket,
                                    const std::shared_ptr<TConnection>& Connection) {
   const int64_t before = FBudget.RepliesWaiting(Connection->Id);
   Feed(Socket, *Connection);
   CountPending(Socket, *Connection);
   const int64_t left = FBudget.RepliesWaiting(Connection->Id);
+  // its client reads: the time its replies may stand still starts again
+  if (left < before) Connection->StillSince = Now();
   if (left <= HighWater() / 4) {
     Connection->NotReading = false;
     if (Connection->HeldBack) {
       Connection->HeldBack = false;
       MakeReady(&Socket, Connection);
     }
-  } else if (left < before) {
-    Connection->StillSince = std::chrono::steady_clock::now();
   }
   SettleWhenSent(Socket, *Connection);
 }
@@ -485,7 +506,7 @@ void TSocketServerJUX::ClientEndedSending(QTcpSocket& Socket,
 
 void TSocketServerJUX::SettleWhenSent(QTcpSocket& Socket, TConnection& Connection) {
   if (Connection.SettlePosted || Connection.DrainingSince ||
-      (!Connection.PeerEnded && !Connection.Assembler.Failed()) || !Connection.Out.empty() ||
+      (!Connection.PeerEnded && !Connection.FailedSince) || !Connection.Out.empty() ||
       Socket.bytesToWrite() > 0 || !FSocket || !FClients.count(&Socket))
     return;
   Connection.SettlePosted = true;
@@ -503,21 +524,29 @@ void TSocketServerJUX::Settle(QTcpSocket* Socket) {
   c.SettlePosted = false;
   if (Socket->state() != QAbstractSocket::ConnectedState || c.DrainingSince) return;
   if (!c.Out.empty() || Socket->bytesToWrite() > 0) return;  // more came meanwhile
-  if (c.Assembler.Failed() && !c.PeerEnded) {
+  if (c.FailedSince && !c.PeerEnded) {
     // The replies are with the system: the sending ends behind them. What the client still
-    // sends is read and dropped, so that the close does not reset the connection before they
+    // sends is dropped as before, so that the close does not reset the connection before they
     // are through; once the client ends too, Qt closes.
     EndSending(Socket->socketDescriptor());
-    c.DrainingSince = std::chrono::steady_clock::now();
-    Socket->skip(Socket->bytesAvailable());
-    if (c.ReadNotifier) c.ReadNotifier->setEnabled(true);
-    CountRequests(*Socket, c);
-    Watch(*Socket);
+    c.DrainingSince = Now();
+    Discard(*Socket, c);
     return;
   }
   // the client has sent everything: once it is answered, nothing is cut by the close
   if (c.Next || c.Ready || c.HeldBack) return;
   Socket->disconnectFromHost();
+}
+
+void TSocketServerJUX::Discard(QTcpSocket& Socket, TConnection& Connection) {
+  // Asked for exactly what it holds, the socket hands over its buffer's block, which goes with
+  // the copy here: it keeps none for the connection.
+  while (Socket.bytesAvailable() > 0)
+    if (Socket.read(Socket.bytesAvailable()).isEmpty()) break;
+  // Qt stops reading while its buffer is full, and may not notice that it has been emptied; once
+  // the client has ended its sending, the end of the stream is not to be read (see
+  // TEndOfStreamWatch).
+  if (Connection.ReadNotifier && !Connection.PeerEnded) Connection.ReadNotifier->setEnabled(true);
 }
 
 void TSocketServerJUX::Watch(QTcpSocket& Socket) {
@@ -527,7 +556,7 @@ void TSocketServerJUX::Watch(QTcpSocket& Socket) {
 
 void TSocketServerJUX::CheckWatched() {
   Guarded(kReadWhere, [&] {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     const std::vector<QTcpSocket*> watched(FWatched.begin(), FWatched.end());
     for (QTcpSocket* socket : watched) {
       const auto it = FClients.find(socket);
@@ -542,15 +571,25 @@ void TSocketServerJUX::CheckWatched() {
         connection->NotReading = true;
         MakeReady(socket, connection);
       }
-      if (connection->DrainingSince) {
-        const auto draining = now - *connection->DrainingSince;
-        if (draining >= kDrainMax ||
-            (draining >= kDrainLinger && UnacknowledgedBytes(socket->socketDescriptor()) == 0)) {
+      if (connection->FailedSince) {
+        // After a broken frame: replies that stand still are those of a client that does not
+        // read; ten seconds after it, nothing is waited for any longer.
+        const int64_t unsent = FBudget.RepliesWaiting(connection->Id);
+        const bool overdue = now - *connection->FailedSince >= kDrainMax;
+        const bool still = unsent > 0 && now - connection->StillSince > FLimits.StallTimeout;
+        if (unsent > 0 && (overdue || still))
+          ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(unsent) +
+                            " Bytes an Antworten vom Client nicht gelesen, Verbindung "
+                            "geschlossen (nach fehlerhaftem Rahmen)")
+                               .c_str());
+        if (overdue || still ||
+            (connection->DrainingSince && now - *connection->DrainingSince >= kDrainLinger &&
+             UnacknowledgedBytes(socket->socketDescriptor()) == 0)) {
           DropConnection(socket, true);
           continue;
         }
       }
-      if (!connection->HeldBack && !connection->DrainingSince) FWatched.erase(socket);
+      if (!connection->HeldBack && !connection->FailedSince) FWatched.erase(socket);
     }
     if (FWatched.empty() && FWatchTimer) FWatchTimer->stop();
   });
@@ -566,10 +605,10 @@ void TSocketServerJUX::CountRequests(QTcpSocket& Socket, TConnection& Connection
   // Inside a request: bytes that are no whole request yet, and none waiting for a turn. The
   // deadline runs from the request's first byte, as far as the service sees it: from the read
   // that brought it, or that completed the request before it.
-  const bool inside = !Connection.Next && partial > 0 && !Connection.Assembler.Failed();
+  const bool inside = !Connection.Next && partial > 0 && !Connection.FailedSince;
   if (inside == Connection.RequestSince.has_value()) return;
   if (inside) {
-    Connection.RequestSince = std::chrono::steady_clock::now();
+    Connection.RequestSince = Now();
     if (FPartialRequests++ == 0 && FSweep) FSweep->start();
   } else {
     Connection.RequestSince.reset();
@@ -634,7 +673,7 @@ void TSocketServerJUX::KeepWithinBudget() {
 
 void TSocketServerJUX::CloseLateRequests() {
   Guarded(kReadWhere, [&] {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     std::vector<QTcpSocket*> late;
     for (const auto& [socket, connection] : FClients)
       if (connection->RequestSince && now - *connection->RequestSince > FLimits.FrameTimeout)
@@ -699,14 +738,11 @@ void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
 // The register lock is taken by the dispatcher for each handler call alone, not for reading,
 // logging or writing; replies go out in the order of the requests.
 bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames) {
-  if (Connection.DrainingSince) {  // after a broken frame: what comes is dropped
-    Socket.skip(Socket.bytesAvailable());
-    // Qt stops reading while its buffer is full, and may not notice that it has been emptied
-    if (Connection.ReadNotifier) Connection.ReadNotifier->setEnabled(true);
+  if (Connection.FailedSince) {  // closing: the rest of the stream is not looked at
+    Discard(Socket, Connection);
     return false;
   }
   TFrameAssembler& assembler = Connection.Assembler;
-  if (assembler.Failed()) return false;  // closing: the rest of the stream is not looked at
   int answered = 0;
   for (;;) {
     std::optional<TFrameView> frame = std::exchange(Connection.Next, std::nullopt);
@@ -719,7 +755,7 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
       }
       ++answered;
       // the next request's deadline runs from here
-      if (Connection.RequestSince) Connection.RequestSince = std::chrono::steady_clock::now();
+      if (Connection.RequestSince) Connection.RequestSince = Now();
       const std::optional<TOutgoingReply> reply = FDispatcher->AnswerFrame(*frame);
       // a connection closed for holding too much gets nothing more done for it
       if (reply && !SendReply(Socket, Connection, *reply)) return false;
@@ -736,7 +772,12 @@ bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int Ma
   }
   if (assembler.Failed()) {
     ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
+    // From here on what the socket reads is dropped as it comes: a client that goes on sending
+    // holds no more than one read of its socket, however long its replies take.
+    Connection.FailedSince = Connection.StillSince = Now();
+    Discard(Socket, Connection);
     CountRequests(Socket, Connection);
+    Watch(Socket);
     SettleWhenSent(Socket, Connection);  // replies already made still go out first
     return false;
   }

@@ -21,11 +21,14 @@
 // before it goes to the system directly, and requests are taken from the socket's buffer whole,
 // so that between requests a connection keeps no buffer blocks of Qt's. A connection whose replies
 // pile up takes no more requests until they have drained (back-pressure), unless they do not
-// move at all: then the client does not read, and the caps close it. After a broken frame the
-// replies already made go out, the sending ends, and what the client still sends is discarded
-// for a moment before the close, so that the close does not cut the replies off. The log lines
-// of the requests answered in one round of the thread's events are handed to the log's writer
-// together, when the thread is about to wait.
+// move at all: then the client does not read, and the caps close it. From a broken frame on,
+// what the client still sends is discarded as it comes; the replies already made go out, the
+// sending ends, and the connection is closed once everything sent has been acknowledged and at
+// least a second has passed since the sending ended, so that the close does not cut the replies
+// off; replies that stand still as long as a non-reader's close it earlier, and ten seconds after
+// the broken frame it is closed whatever is left. The log lines of the requests answered in one
+// round of the thread's events are handed to the log's writer together, when the thread is about
+// to wait.
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +48,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class TJuxClock;
 class IRequestHandler;
 class TRequestDispatcher;
 struct TOutgoingReply;
@@ -116,9 +120,16 @@ class TSocketServerJUX : public TSocketBaseJUX {
 
   // Bytes of replies the sockets themselves hold (the rest waits in the connections' queues).
   int64_t SocketBufferedBytes() const;
+  // Bytes the sockets have taken from the system that the connections have not taken from them.
+  int64_t SocketReadBytes() const;
 
   // Seam for tests: called right before a reply is handed to its socket.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
+  // Seams for tests: the clock of the request deadline, the stall rule and the close after a
+  // broken frame (set before any connection is taken; default: the system's), and what the
+  // timers do with it, done now.
+  void SetClock(const TJuxClock& Clock) { FClock = &Clock; }
+  void CheckTimes();
 
  private:
   struct TConnection;
@@ -155,9 +166,12 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Posts Settle when the connection is to be closed and has nothing left to send.
   void SettleWhenSent(QTcpSocket& Socket, TConnection& Connection);
   // Closes a connection whose client ended its sending once everything is answered; after a
-  // broken frame, ends the sending once the replies are out and discards what still comes.
+  // broken frame, ends the sending once the replies are out.
   void Settle(QTcpSocket* Socket);
-  // Watches the connections held back (do their replies move?) and those discarding input.
+  // After a broken frame: drops what the socket has read, and lets it read on (unless the client
+  // has ended its sending).
+  void Discard(QTcpSocket& Socket, TConnection& Connection);
+  // Watches the connections held back (do their replies move?) and those after a broken frame.
   void Watch(QTcpSocket& Socket);
   void CheckWatched();
   // Takes the connection's unanswered request bytes into the budget and starts or ends its
@@ -182,7 +196,10 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Deletes the listening socket and its timers.
   void DeleteListener();
 
+  std::chrono::steady_clock::time_point Now() const;
+
   IRequestHandler& FObjMain;
+  const TJuxClock* FClock;
   uint16_t FPort;
   std::string FListenAddress;
   std::string FStartFailure;

@@ -6,9 +6,11 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,6 +109,7 @@ class TPlainClient {
     for (;;) {
       const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
       if (n > 0) {
+        Received += static_cast<std::size_t>(n);
         FAssembler.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)));
         while (auto f = FAssembler.Next()) {
           Tokens.push_back(TokenOfRequestID(f->RequestID));
@@ -115,6 +118,7 @@ class TPlainClient {
         continue;
       }
       if (n == 0 || errno != EAGAIN) FEnded = true;  // end of stream or reset
+      if (n < 0 && errno == ECONNRESET) FReset = true;
       return FEnded;
     }
   }
@@ -126,14 +130,25 @@ class TPlainClient {
     return testkit::WaitFor([&] { return Poll(); });
   }
   bool Connected() const { return FConnected; }
+  bool Ended() const { return FEnded; }
+  // Whether the connection ended with a reset rather than the end of the stream.
+  bool WasReset() const { return FReset; }
+  uint16_t LocalPort() const { return PortOf(FFd); }
+  // Bytes sent that the service's system has not acknowledged yet.
+  int Unacknowledged() const {
+    int n = -1;
+    return ::ioctl(FFd, SIOCOUTQ, &n) == 0 ? n : -1;
+  }
 
   std::vector<uint32_t> Tokens;  // of the replies, in order of arrival
   std::vector<uint8_t> Results;
+  std::size_t Received = 0;  // bytes
 
  private:
   int FFd = -1;
   bool FConnected = false;
   bool FEnded = false;
+  bool FReset = false;
   uint32_t FNextToken = 1;
   TFrameAssembler FAssembler{TFrameKind::Reply};
 };
@@ -151,6 +166,12 @@ int ServiceSideSocket(uint16_t ServicePort, uint16_t ClientPort) {
   }
   ::closedir(dir);
   return found;
+}
+
+// Bytes that have come on the socket and are not read yet.
+int Unread(int Fd) {
+  int n = -1;
+  return ::ioctl(Fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 int IntOption(int Fd, int Level, int Name) {
@@ -764,12 +785,197 @@ TEST_F(ServicePipelineTest, TheSocketsHoldAWindowOfTheRepliesNotAll) {
   EXPECT_LE(mostInSockets, SocketServerWriteWindow + 2 * listBytes);
 }
 
+namespace {
+
+// The service whose connections' times (request deadline, stall rule, the close after a broken
+// frame) run on the test's clock; a connection may hold 4 MiB (its high-water mark is 1 MiB), all
+// together 2 MiB, each shared list counted once.
+class ServiceClockTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    TjuxAOptions options;
+    options.ReplyCapPerConnection = kCap;
+    options.ReplyBudget = kBudget;
+    StartService(options);
+    FService->SocketServer()->SetClock(FClock);
+  }
+
+  // A client with a small receive buffer, whose connection's end in the service keeps little in
+  // the system's send buffer: what the client reads beyond some 20 KB has left the service's own
+  // buffers while it read.
+  std::unique_ptr<TPlainClient> SlowClient() {
+    auto client = std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096);
+    const std::size_t open = FService->SocketServer()->ConnectionCount() + 1;
+    EXPECT_TRUE(
+        testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == open; }));
+    const int fd = ServiceSideSocket(FPort, client->LocalPort());
+    EXPECT_GE(fd, 0) << "the service's end of the connection";
+    const int small = 4096;
+    EXPECT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    return client;
+  }
+  // Reads until Bytes more have come, or Total replies, or the connection has ended.
+  static bool ReadStep(TPlainClient& Client, std::size_t Bytes, std::size_t Total) {
+    const std::size_t until = Client.Received + Bytes;
+    return testkit::WaitFor(
+        [&] { return Client.Poll() || Client.Tokens.size() >= Total || Client.Received >= until; });
+  }
+  TSocketServerJUX& Server() { return *FService->SocketServer(); }
+
+  static constexpr int64_t kCap = 4 << 20;
+  static constexpr int64_t kBudget = 2 << 20;
+  static constexpr std::size_t kStep = 64 * 1024;  // what a slow client reads between two ticks
+  const std::chrono::milliseconds kStall = TjuxAOptions{}.ReplyStallTimeout;
+};
+
+// A frame with a broken length (-5) and Tail bytes behind it.
+TBytes BrokenFrame(std::size_t Tail) {
+  TBytes frame = BuildRequestFrame(RequestIDFromToken(999), TPingRequest{"KAPUTT", 1});
+  frame.resize(RequestHeaderSize);
+  for (std::size_t i = 0; i < 4; ++i)
+    frame[9 + i] = static_cast<uint8_t>(static_cast<uint32_t>(-5) >> (8 * i));
+  frame.insert(frame.end(), Tail, 0x41);
+  return frame;
+}
+
+std::string BrokenFrameLine() {
+  TFrameAssembler probe(TFrameKind::Request);  // the codec's own words for the fault
+  probe.Feed(BrokenFrame(0));
+  EXPECT_FALSE(probe.Next());
+  return "TSocketServerJUX.ServerSocket1ClientRead: " + probe.Error();
+}
+
+bool IsNonReaderAfterBrokenFrameLine(const std::string& Line) {
+  return IsCapLine(Line) && Line.ends_with(" (nach fehlerhaftem Rahmen)");
+}
+
+}  // namespace
+
+// A client that reads slowly but keeps reading, through a small buffer, a pipeline many times what
+// its connection may hold: its replies pile up and it is held back again and again, each time for
+// longer than replies may stand still, but as its replies keep leaving it is never taken for a
+// client that does not read.
+TEST_F(ServiceClockTest, ASlowReaderThatKeepsReadingIsNeverClosed) {
+  FillRegister(*FService, 100);  // lists of about 21 KB
+  // each list another one (a log-on before it), so that the replies waiting count in full
+  constexpr std::size_t kLists = 400;
+  ASSERT_GT(static_cast<int64_t>(kLists * ListReplyBytes(*FService)), kCap * 3 / 2);
+  std::vector<TRequest> requests;
+  for (std::size_t k = 0; k < kLists; ++k) {
+    requests.push_back(TMeldeRechnerRequest{"LANGSAM-" + std::to_string(k), 1, true});
+    requests.push_back(TGetListeRechnerRequest{});
+  }
+  auto client = SlowClient();
+  client->SendRequests(requests);
+  int64_t mostPending = 0;
+  int ticks = 0;
+  while (client->Tokens.size() < requests.size()) {
+    ASSERT_TRUE(ReadStep(*client, kStep, requests.size()));
+    ASSERT_FALSE(client->Ended()) << "closed after " << ticks << " ticks";
+    mostPending = std::max(mostPending, Server().PendingReplyBytes());
+    // more than half the stall time: two ticks of one hold-back are more than it
+    FClock.Advance(kStall * 3 / 5);
+    Server().CheckTimes();
+    ++ticks;
+  }
+  EXPECT_GT(mostPending, SocketServerReplyHighWater / 2) << "its replies piled up";
+  ASSERT_EQ(client->Tokens.size(), requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    ASSERT_EQ(client->Tokens[i], i + 1) << "in order";
+  for (const std::string& l : FLog.Take())
+    EXPECT_EQ(l.rfind("[OK ]", 0), 0u) << "nobody closed: " << l;
+  EXPECT_EQ(Server().ConnectionCount(), 1u);
+}
+
+// Clients that ask for lists, read nothing, and then send a broken frame and more behind it: what
+// they send after it is dropped as it comes, not kept by the service, and they are closed, each
+// with a log line, once their replies have stood still as long as a non-reader's may.
+TEST_F(ServiceClockTest, ClientsThatBreakTheirStreamAndReadNothingHoldLittleAndAreClosed) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  constexpr std::size_t kClients = 40;
+  constexpr std::size_t kTail = 100 * 1024;  // less than a socket reads at once
+  ASSERT_GT(static_cast<int64_t>(kClients * kTail), kBudget);
+  std::vector<std::unique_ptr<TPlainClient>> clients;
+  std::vector<int> serviceEnds;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096));
+    ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == i + 1; }));
+    serviceEnds.push_back(ServiceSideSocket(FPort, clients.back()->LocalPort()));
+    ASSERT_GE(serviceEnds.back(), 0);
+  }
+  for (auto& c : clients)
+    c->SendRequests(std::vector<TRequest>(5, TGetListeRechnerRequest{}));
+  for (auto& c : clients)
+    c->Send(BrokenFrame(kTail));
+  // everything sent has come and been read by the service
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    for (std::size_t i = 0; i < kClients; ++i)
+      if (clients[i]->Unacknowledged() != 0 || Unread(serviceEnds[i]) != 0) return false;
+    return true;
+  }));
+  EXPECT_EQ(Server().SocketReadBytes(), 0) << "bytes behind the broken frames kept";
+  EXPECT_LE(Server().PendingReplyBytes() + Server().SocketReadBytes(), kBudget);
+  EXPECT_EQ(Server().PendingRequestBytes(), 0);
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>(kClients, BrokenFrameLine()));
+
+  FClock.Advance(kStall);
+  Server().CheckTimes();
+  EXPECT_EQ(Server().ConnectionCount(), kClients) << "closed before the stall time";
+  FClock.Advance(1ms);
+  Server().CheckTimes();
+  EXPECT_EQ(Server().ConnectionCount(), 0u);
+  const std::vector<std::string> lines = FLog.Take();
+  EXPECT_EQ(lines.size(), kClients);
+  for (const std::string& l : lines)
+    EXPECT_TRUE(IsNonReaderAfterBrokenFrameLine(l)) << l;
+  for (auto& c : clients)
+    EXPECT_TRUE(c->WaitEnded());
+}
+
+// A client that breaks its stream while many replies wait for it, and reads them slowly: they
+// move, so it is not taken for a non-reader, but ten seconds after the broken frame it is closed,
+// with a log line, however many are left.
+TEST_F(ServiceClockTest, AClientThatBreaksItsStreamIsClosedTenSecondsLaterWhateverIsLeft) {
+  FillRegister(*FService, 850);      // lists of about 180 KB
+  constexpr std::size_t kLists = 5;  // not enough to hold the connection back
+  ASSERT_LT(static_cast<int64_t>(kLists * ListReplyBytes(*FService)), SocketServerReplyHighWater);
+  auto client = SlowClient();
+  client->SendRequests(std::vector<TRequest>(kLists, TGetListeRechnerRequest{}));
+  client->Send(BrokenFrame(20));
+  // the broken frame is seen now, on the test's clock
+  std::vector<std::string> failed;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    for (std::string& l : FLog.Take())
+      failed.push_back(std::move(l));
+    return !failed.empty();
+  }));
+  EXPECT_EQ(failed, std::vector<std::string>{BrokenFrameLine()});
+  for (const auto tick : {2500ms, 2500ms, 2500ms, 2499ms}) {
+    ASSERT_TRUE(ReadStep(*client, kStep, kLists));
+    ASSERT_FALSE(client->Ended());
+    FClock.Advance(tick);
+    Server().CheckTimes();
+    ASSERT_EQ(Server().ConnectionCount(), 1u) << "closed before the ten seconds";
+  }
+  ASSERT_TRUE(ReadStep(*client, kStep, kLists));
+  FClock.Advance(1ms);
+  Server().CheckTimes();
+  EXPECT_EQ(Server().ConnectionCount(), 0u);
+  EXPECT_TRUE(client->WaitEnded());
+  EXPECT_LT(client->Tokens.size(), kLists) << "replies were left";
+  const std::vector<std::string> lines = FLog.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(IsNonReaderAfterBrokenFrameLine(lines[0])) << lines[0];
+}
+
 // A client sends list requests, a frame with a broken length and then goes on sending, while it
 // reads slowly through a small buffer. The replies made before the broken frame are many times
-// what the systems' buffers take: they all arrive whole before the connection ends, though the
-// client's bytes keep coming (a close with input unread would reset the connection and drop the
-// replies still on their way).
+// what the systems' buffers take: they all arrive whole, and then the end of the stream, though
+// the client's bytes keep coming (a close with input unread would reset the connection and drop
+// the replies still on their way). The service keeps the connection and drops what still comes
+// until everything is acknowledged and a second has passed (on the test's clock).
 TEST_F(ServiceTest, RepliesBeforeABrokenFrameArriveWholeThoughTheClientGoesOnSending) {
+  FService->SocketServer()->SetClock(FClock);
   FillRegister(*FService, 2000);  // lists of about 430 KB
   TBytes broken = BuildRequestFrame(RequestIDFromToken(99), TPingRequest{"KAPUTT", 1});
   for (std::size_t i = 9; i < 13; ++i)
@@ -785,7 +991,8 @@ TEST_F(ServiceTest, RepliesBeforeABrokenFrameArriveWholeThoughTheClientGoesOnSen
         return client.Poll();
       },
       30s))
-      << "the service ends the connection";
+      << "the service ends its sending";
+  EXPECT_FALSE(client.WasReset()) << "the end of the stream, not a reset";
   std::vector<uint32_t> expected;
   for (uint32_t t = 1; t <= kLists; ++t)
     expected.push_back(t);
@@ -793,7 +1000,19 @@ TEST_F(ServiceTest, RepliesBeforeABrokenFrameArriveWholeThoughTheClientGoesOnSen
   const std::vector<std::string> lines = FLog.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("TSocketServerJUX.ServerSocket1ClientRead: ", 0), 0u) << lines[0];
+
+  // what the client sends now is taken and dropped
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "closed before the second";
+  client.Send(TBytes(256 * 1024, 0x42));
+  EXPECT_TRUE(testkit::WaitFor([&] { return client.Unacknowledged() == 0; }));
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u);
+  EXPECT_EQ(FService->SocketServer()->PendingRequestBytes(), 0);
+  FClock.Advance(999ms);
+  FService->SocketServer()->CheckTimes();
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "closed before the second";
+  FClock.Advance(1ms);
   EXPECT_TRUE(testkit::WaitFor([&] { return FService->SocketServer()->ConnectionCount() == 0; }));
+  EXPECT_TRUE(FLog.Take().empty());
 }
 
 // A connection that has been answered and waits for its next request holds a few KB, not the
