@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <regex>
@@ -1035,6 +1036,134 @@ TEST_F(ServiceLogTest, AServiceThreadsEntriesAreWrittenWhenItWaitsAndWhenItEnds)
   thread.wait();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"allein", "zuletzt"}));
+}
+
+namespace {
+
+// Polls Done without running the thread's events, up to 10 s: for a wait inside the application
+// thread's own trim, where the service runs no events either.
+bool PollWithoutEvents(const std::function<bool()>& Done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A trim's copy is synced while the application thread waits for the disk (up to seconds on a
+// busy one); the entries that come meanwhile do not wait for it: they go into the file at once,
+// so that a kill then loses none, and are copied over before the copy takes the file's place.
+// A file that someone else changed meanwhile is not overwritten by the copy.
+TEST_F(ServiceLogTest, WhileATrimIsSyncedEntriesGoInAtOnceAndAreCopiedOver) {
+  // far enough above the limit that every entry trims
+  const std::string before = MakeLogOfSize(13000, 1100000, nullptr);
+  struct Case {
+    const char* name;
+    // runs on the application thread, in the sync of the first trim's copy; Write: an entry
+    // handed over by this thread, kept for the expected file
+    std::function<void(TServiceLog&, const std::function<void(const char*)>& Write)> during;
+  };
+  const Case cases[] = {
+      {"handed over, the second at the batch age",
+       [this](TServiceLog&, const std::function<void(const char*)>& Write) {
+         Write("zwei");
+         clock_.Advance(ServiceLogBatchAge);
+         Write("drei");
+       }},
+      {"handed over by a service thread, which then waits",
+       [](TServiceLog& Log, const std::function<void(const char*)>& Write) {
+         QThread thread;
+         QObject inThread;
+         inThread.moveToThread(&thread);
+         thread.start();
+         std::optional<TServiceLogIdleHook> hook;
+         QMetaObject::invokeMethod(
+             &inThread,
+             [&] {
+               hook = Log.CloseBatchesWhenIdle();
+               Write("zwei");
+             },
+             Qt::BlockingQueuedConnection);
+         QMetaObject::invokeMethod(
+             &inThread, [&] { hook.reset(); }, Qt::BlockingQueuedConnection);
+         thread.quit();
+         thread.wait();
+       }},
+      {"the file replaced by someone else", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File(), before);
+    TEntryByEntryLog expected{before};
+    std::string untrimmed = before;  // what the file holds while the copy is synced
+    TScopedApplication app;
+    TServiceLog log(File().string(), clock_);
+    std::mutex texts;  // the service thread's entries come from another thread
+    const auto write = [&](const char* Text) {
+      std::lock_guard lock(texts);
+      const std::string stamp = DateTimeToStr(clock_.Now());
+      expected.Write(stamp, Text);
+      untrimmed += "\r\n" + stamp + " - " + Text;
+      log.Write(Text);
+    };
+    int syncs = 0;
+    bool inFile = false;
+    {
+      TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string&) {
+        if (Step != TReplacementStep::Syncing || syncs++ > 0) return;
+        if (c.during) {
+          c.during(log, write);
+          inFile = PollWithoutEvents([&] { return ReadFile(File()) == untrimmed; });
+        } else {
+          WriteFile(File(), "\r\nfremd");
+          expected.Bytes = untrimmed = "\r\nfremd";
+          inFile = true;
+        }
+      });
+      write("eins");
+      QCoreApplication::sendPostedEvents();  // appends "eins", then trims
+      QCoreApplication::sendPostedEvents();  // what was posted meanwhile: the next trim
+    }
+    ASSERT_EQ(syncs, c.during ? 2 : 1) << "the entries that came meanwhile are trimmed next";
+    EXPECT_TRUE(inFile) << "the entries were in the file while the copy was synced";
+    if (!c.during) {
+      EXPECT_EQ(ReadFile(File()), "\r\nfremd") << "not overwritten by the copy";
+      write("zwei");
+      QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
+  }
+}
+
+// A thread that hands over the entries of a batch the application thread has not got round to
+// appends them, but leaves the trim, with its sync, to the application thread.
+TEST_F(ServiceLogTest, AHandOverAppendsButLeavesTheTrimToTheApplicationThread) {
+  const std::string before = MakeLogOfSize(20, 1000001, nullptr);
+  WriteFile(File(), before);
+  TEntryByEntryLog expected{before};
+  std::string untrimmed = before;
+  TScopedApplication app;  // whose events run only when the test says so
+  TServiceLog log(File().string(), clock_);
+  int syncs = 0;
+  TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string&) {
+    if (Step == TReplacementStep::Syncing) ++syncs;
+  });
+  for (const char* text : {"eins", "zwei"}) {
+    const std::string stamp = DateTimeToStr(clock_.Now());
+    expected.Write(stamp, text);
+    untrimmed += "\r\n" + stamp + " - " + text;
+    log.Write(text);
+    clock_.Advance(ServiceLogBatchAge);
+  }
+  EXPECT_EQ(ReadFile(File()), untrimmed) << "written by the hand-over";
+  EXPECT_EQ(syncs, 0) << "but not trimmed by it";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(syncs, 1);
+  EXPECT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
 }
 
 namespace {
