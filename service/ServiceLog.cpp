@@ -150,7 +150,7 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   };
 
   void Post() noexcept;
-  // Posts a flush to the application object's thread unless one is pending; false without one.
+  // Posts a flush to the application object's thread; false without one.
   bool PostToApplication() noexcept;
   void PostedFlush() noexcept {
     std::unique_lock lock(FFileMutex);
