@@ -342,15 +342,16 @@ int main(int argc, char** argv) {
       worst.Lost = std::max(worst.Lost, run->Lost);
       worst.OldestLostMs = std::max(worst.OldestLostMs, run->OldestLostMs);
       worst.StallMs = std::max(worst.StallMs, run->StallMs);
+      worst.LogBytes = std::max(worst.LogBytes, run->LogBytes);
       worst.Unmatched += run->Unmatched;
     }
   }
   std::error_code ec;
   fs::remove_all(logDir, ec);
   std::printf(
-      "worst runs=%d lost=%llu oldest_lost_ms=%.1f stall_ms=%.1f unmatched=%ld sync_ms=%ld "
-      "busy_disk=%d\n",
+      "worst runs=%d lost=%llu oldest_lost_ms=%.1f stall_ms=%.1f log_bytes=%llu unmatched=%ld "
+      "sync_ms=%ld busy_disk=%d\n",
       done, static_cast<unsigned long long>(worst.Lost), worst.OldestLostMs, worst.StallMs,
-      worst.Unmatched, syncMs, busy ? 1 : 0);
+      static_cast<unsigned long long>(worst.LogBytes), worst.Unmatched, syncMs, busy ? 1 : 0);
   return done == runs && worst.Unmatched == 0 ? 0 : 1;
 }
