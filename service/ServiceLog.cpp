@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -104,9 +106,11 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
       : Name(std::move(FileName)), FClock(Clock), FMode(Mode) {}
 
   void HandOver(const char* Text) noexcept;
+  // Everything handed over so far, with its trim done; a trim running elsewhere ends first.
   void Flush() noexcept {
-    std::lock_guard lock(FFileMutex);
-    FlushLocked();
+    std::unique_lock lock(FFileMutex);
+    FTrimEnded.wait(lock, [this] { return !FTrimRunning.load(); });
+    FlushLocked(lock, true);
   }
   bool Stopped() const { return FStopped.load(); }
   bool Posted() const { return FMode == TServiceLogFlush::Posted; }
@@ -119,17 +123,21 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
     CloseBatch();
   }
   // Posts the entries that wait for it, if any. Runs whenever the hooked thread is about to wait,
-  // so the check for none is a single load.
+  // so the check for none is two loads. While a trim's sync holds up the application thread, the
+  // hooked thread appends its entries itself rather than leave them waiting for that.
   void CloseBatch() noexcept {
-    if (!FGathered.load(std::memory_order_relaxed)) return;
-    bool post = false;
+    const bool trimming = FTrimRunning.load(std::memory_order_relaxed);
+    if (!FGathered.load(std::memory_order_relaxed) && !trimming) return;
+    bool post = false, queued = false;
     {
       std::lock_guard lock(FQueueMutex);
-      post = !FFlushPending && !FQueue.Ends.empty();
+      queued = !FQueue.Ends.empty();
+      post = !FFlushPending && queued;
       if (post) FFlushPending = true;
       FGathered = false;
     }
     if (post) Post();
+    if (trimming && queued) TryFlush();
   }
 
   const std::string Name;
@@ -142,11 +150,18 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   };
 
   void Post() noexcept;
+  // Posts a flush to the application object's thread; false without one.
+  bool PostToApplication() noexcept;
+  void PostedFlush() noexcept {
+    std::unique_lock lock(FFileMutex);
+    FlushLocked(lock, true);
+  }
+  // Appends what waits, if the file is free now; its trim is left to the application thread.
   void TryFlush() noexcept {
     std::unique_lock lock(FFileMutex, std::try_to_lock);
-    if (lock.owns_lock()) FlushLocked();
+    if (lock.owns_lock()) FlushLocked(lock, false);
   }
-  void FlushLocked() noexcept;
+  void FlushLocked(std::unique_lock<std::mutex>& Lock, bool MayTrim) noexcept;
   void Write(const TBatch& Batch);
   void WriteFailed() {
     const int code = errno;
@@ -163,6 +178,13 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   enum class TWritten { All, Untrimmed, Failed };
   bool Append(const TBatch& Batch, size_t From = 0, TFileStamp* After = nullptr);
   TWritten Replace(int64_t Start, int64_t BatchAt, const TBatch& Batch, TFileStamp& After);
+  // Whether the file's front still holds lines that writing entry by entry would have cut.
+  bool TrimDue() const { return FKnown && FFileStart < FStart; }
+  void Trim(std::unique_lock<std::mutex>& Lock);
+  void TrimInPlace();
+  // The file's bytes from position From (of all written since loaded) to the end, which must be
+  // To.
+  bool ReadRange(int64_t From, int64_t To, std::string& Bytes) const;
 
   const TJuxClock& FClock;
   const TServiceLogFlush FMode;
@@ -183,16 +205,22 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   int64_t FStampSecond = 0;
   std::string FStampText, FStampDateFormat, FStampTimeFormat;
 
-  // File side: held while a batch is taken and written, so batches reach the file in order.
+  // File side: held while a batch is taken and written, so batches reach the file in order; let go
+  // while a trim's copy is synced (set under it: FTrimRunning).
   std::mutex FFileMutex;
+  std::atomic<bool> FTrimRunning{false};
+  std::condition_variable FTrimEnded;
   TBatch FBatch;  // keeps its buffers for the next batch
   bool FWriteFailed = false;
-  // What the file holds, as positions in all that was written since it was last loaded.
+  // What the file holds, as positions in all that was written since it was last loaded (counted
+  // by FLoads, so that a trim can tell whether the file is still the one it copied).
   bool FKnown = false;
+  uint64_t FLoads = 0;
   std::optional<TFileStamp> FStamp;  // none: there is no file
-  int64_t FStart = 0;                // the file's first byte
+  int64_t FFileStart = 0;            // the file's first byte
+  int64_t FStart = 0;                // where writing entry by entry would have it begin
   int64_t FEnd = 0;                  // behind its last
-  std::deque<int64_t> FLineEnds;     // behind each of its line breaks, ascending
+  std::deque<int64_t> FLineEnds;     // behind each line break from FStart on, ascending
 };
 
 void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
@@ -276,23 +304,27 @@ const std::string& TServiceLog::TWriter::Stamp(TDateTime Now) {
   return FStampText;
 }
 
-void TServiceLog::TWriter::Post() noexcept {
+bool TServiceLog::TWriter::PostToApplication() noexcept {
   try {
     if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(
           app,
           [Weak = weak_from_this()] {
-            if (const auto writer = Weak.lock()) writer->Flush();
+            if (const auto writer = Weak.lock()) writer->PostedFlush();
           },
           Qt::QueuedConnection);
-      return;
+      return true;
     }
   } catch (...) {
   }
-  Flush();
+  return false;
 }
 
-void TServiceLog::TWriter::FlushLocked() noexcept {
+void TServiceLog::TWriter::Post() noexcept {
+  if (!PostToApplication()) Flush();
+}
+
+void TServiceLog::TWriter::FlushLocked(std::unique_lock<std::mutex>& Lock, bool MayTrim) noexcept {
   FBatch.Bytes.clear();
   FBatch.Ends.clear();
   {
@@ -301,12 +333,25 @@ void TServiceLog::TWriter::FlushLocked() noexcept {
     FFlushPending = false;
     FGathered = false;
   }
-  if (FBatch.Ends.empty() || FWriteFailed) return;
+  if (FWriteFailed) return;
   try {
-    Write(FBatch);
+    if (!FBatch.Ends.empty()) Write(FBatch);
     if (FBatch.Bytes.capacity() > kKeptBuffer) FBatch = {};  // a burst's buffers are not kept
+    if (MayTrim && !FWriteFailed && !FTrimRunning) Trim(Lock);
   } catch (...) {
     WriteFailed();
+  }
+  // A trim still due (the batch came while one ran, or in a thread that leaves it) is the
+  // application thread's; a trim running now posts its own at its end.
+  if (FWriteFailed || FTrimRunning || !TrimDue() || FMode != TServiceLogFlush::Posted) return;
+  {
+    std::lock_guard lock(FQueueMutex);
+    if (FFlushPending) return;
+    FFlushPending = true;
+  }
+  if (!PostToApplication()) {
+    std::lock_guard lock(FQueueMutex);
+    FFlushPending = false;  // without an application object the next hand-over writes at once
   }
 }
 
@@ -315,8 +360,9 @@ bool TServiceLog::TWriter::LoadIfChanged() {
   if (FKnown && stamp == FStamp) return true;
   // new, removed or changed by someone else: read once
   FKnown = false;
+  ++FLoads;
   FStamp = stamp;
-  FStart = FEnd = 0;
+  FFileStart = FStart = FEnd = 0;
   FLineEnds.clear();
   if (stamp) {
     std::string bytes;
@@ -328,6 +374,14 @@ bool TServiceLog::TWriter::LoadIfChanged() {
   return true;
 }
 
+bool TServiceLog::TWriter::ReadRange(int64_t From, int64_t To, std::string& Bytes) const {
+  return TryReadFileBytes(Name, Bytes, From - FFileStart) &&
+         static_cast<int64_t>(Bytes.size()) == To - From;
+}
+
+// The batch goes in as an append at once, so that the entries are in the file before the trim
+// that writing entry by entry would have made first; the trim follows (Trim), except where the
+// append stopped short (a full disk), where the trim may make the room the entries need.
 void TServiceLog::TWriter::Write(const TBatch& Batch) {
   if (!LoadIfChanged()) {
     // lines unknown: as when the trim fails, the entries are appended all the same
@@ -354,27 +408,118 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
   }
 
   // Entry by entry, a file that cannot be opened for writing stops the log before any trim.
-  if (start != FStart && !AppendToFile(Name, {})) {
+  const bool cuts = start != FStart;
+  if (cuts && !AppendToFile(Name, {})) {
     WriteFailed();
     return;
   }
   TFileStamp after;
-  const TWritten written = start == FStart
-                               ? (Append(Batch, 0, &after) ? TWritten::All : TWritten::Failed)
-                               : Replace(start, batchAt, Batch, after);
-  if (written == TWritten::Failed) {
+  if (Append(Batch, 0, &after)) {
+    FStart = start;
+    FEnd = end;
+    FStamp = after;
+    FKnown = after.Size == end - FFileStart;
+    return;
+  }
+  if (!cuts) {
     WriteFailed();
     return;
   }
-  if (written == TWritten::Untrimmed) {
-    FKnown = false;
-    if (!Append(Batch)) WriteFailed();
+  // The trim first, then the batch, as entry by entry; what the append left is not kept.
+  const int code = errno;
+  ++FLoads;  // a trim running elsewhere does not put its copy in the place of this one
+  const TWritten written = Replace(start, batchAt, Batch, after);
+  if (written == TWritten::All) {
+    FFileStart = FStart = start;
+    FEnd = end;
+    FStamp = after;
+    FKnown = after.Size == end - start;
     return;
   }
-  FStart = start;
-  FEnd = end;
-  FStamp = after;
-  FKnown = after.Size == end - start;
+  if (written == TWritten::Untrimmed) errno = code;  // the append's failure it is
+  WriteFailed();
+}
+
+// Cuts the file's front to where writing entry by entry would have it begin: a copy of the rest
+// takes the file's place. The copy's sync runs unlocked, as it may take long on a busy disk (up
+// to seconds); batches that come meanwhile are appended to the file as it is and copied over
+// before the copy takes its place. Without room for a copy the file is rewritten in place.
+void TServiceLog::TWriter::Trim(std::unique_lock<std::mutex>& Lock) {
+  if (!LoadIfChanged() || !TrimDue()) return;
+  const int64_t start = FStart, copied = FEnd;
+  const uint64_t loads = FLoads;
+  std::optional<TFileReplacement> copy;
+  {
+    std::string bytes;
+    if (!ReadRange(start, copied, bytes)) {
+      FKnown = false;  // read again before the next batch
+      return;
+    }
+    try {
+      copy.emplace(Name);
+      copy->Write(bytes);
+    } catch (const std::system_error&) {
+      copy.reset();
+    }
+  }
+  if (!copy) {
+    TrimInPlace();
+    return;
+  }
+  struct TRunning {
+    TWriter& Writer;
+    explicit TRunning(TWriter& W) : Writer(W) { Writer.FTrimRunning = true; }
+    ~TRunning() {
+      Writer.FTrimRunning = false;
+      Writer.FTrimEnded.notify_all();
+    }
+  } running(*this);
+  bool synced = false;
+  Lock.unlock();
+  try {
+    copy->Sync();
+    synced = true;
+  } catch (...) {
+  }
+  Lock.lock();
+  // still the file that was copied, and what came since is whole in it
+  const bool same = loads == FLoads && FKnown && FileStamp(Name) == FStamp;
+  bool committed = false;
+  if (synced && same) {
+    std::string more;
+    TFileStamp after;
+    try {
+      if (ReadRange(copied, FEnd, more)) {
+        if (!more.empty()) copy->Write(more);
+        copy->Commit(&after);
+        committed = true;
+        FFileStart = start;
+        FStamp = after;
+        FKnown = after.Size == FEnd - start;
+      }
+    } catch (const std::system_error&) {
+    }
+  }
+  if (committed) {
+    Lock.unlock();
+    copy->SyncFolder();
+    Lock.lock();
+  } else if (same) {
+    TrimInPlace();
+  }
+  // else changed by someone else meanwhile: read again before the next batch
+}
+
+void TServiceLog::TWriter::TrimInPlace() {
+  std::string bytes;
+  TFileStamp after;
+  if (ReadRange(FStart, FEnd, bytes) && RewriteFileInPlace(Name, bytes, &after)) {
+    FFileStart = FStart;
+    FStamp = after;
+    FKnown = after.Size == FEnd - FStart;
+  } else {
+    FKnown = false;  // untrimmed, every entry still there; read again before the next batch
+  }
 }
 
 // The batch from its byte From on, as an append that ends on a whole entry whatever happens.
@@ -395,9 +540,10 @@ TServiceLog::TWriter::TWritten TServiceLog::TWriter::Replace(int64_t Start, int6
   // where the batch's bytes begin in the replacement, and from which of them
   size_t batchFrom = 0, keptSize = 0;
   if (Start < BatchAt) {
-    if (!TryReadFileBytes(Name, content, Start - FStart) ||
-        static_cast<int64_t>(content.size()) != BatchAt - Start)
+    if (!TryReadFileBytes(Name, content, Start - FFileStart) ||
+        static_cast<int64_t>(content.size()) < BatchAt - Start)
       return TWritten::Untrimmed;
+    content.resize(static_cast<size_t>(BatchAt - Start));  // not what the failed append left
     keptSize = content.size();
     content += Batch.Bytes;
   } else {

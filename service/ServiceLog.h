@@ -13,9 +13,15 @@
 //
 // Reporting only hands the entry over; the file work is done in batches, away from the caller's
 // locks: on the application object's thread, or at once where there is no application object.
-// After every batch the file holds exactly what writing entry by entry would have left. A thread
-// with an event loop can have its entries gathered until the loop is about to wait (see
-// TServiceLogIdleHook), so that a busy thread sends one batch per round of events.
+// A batch is appended as it is; where writing entry by entry would have trimmed the file first,
+// a trim follows: a copy of the file from its new first line takes the file's place. The copy's
+// sync takes as long as the disk makes it (seconds on a busy one), and the batches that come
+// meanwhile do not wait for it: they are appended, and copied over before the copy takes the
+// file's place. So every batch is in the file as soon as it is written, and once the trims are
+// done the file holds exactly what writing entry by entry would have left; until then its front
+// still holds the lines the trims will drop. A thread with an event loop can have its entries
+// gathered until the loop is about to wait (see TServiceLogIdleHook), so that a busy thread sends
+// one batch per round of events.
 
 #include <chrono>
 #include <cstdint>
@@ -36,7 +42,8 @@ inline constexpr std::chrono::milliseconds ServiceLogBatchAge{100};
 enum class TServiceLogFlush {
   // A hand-over posts one flush to the application object's thread when none is pending (in a
   // hooked thread: its idle hook does); without an application object the entry is written at
-  // once.
+  // once. Trims are the application object's thread's: a batch another thread writes itself
+  // (its age, or a trim holding up the application thread) is only appended.
   Posted,
   // Only Flush (and the destructor) write: for callers that form the batches themselves.
   Explicit,
@@ -55,7 +62,7 @@ class TServiceLog {
 
   // Hands one entry over, stamped now; never throws, never reports its own failure.
   void Write(const char* Text) noexcept;
-  // Writes everything handed over so far as one batch.
+  // Writes everything handed over so far as one batch, its trim included.
   void Flush() noexcept;
 
   // The entries the calling thread hands over from now on wait until its event loop is about to

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -172,64 +173,129 @@ bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From) n
   }
 }
 
-void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFileStamp* After) {
+namespace {
+
+std::atomic<bool> gProbeSet{false};
+std::mutex gProbeMutex;
+std::function<void(TReplacementStep, const std::string&)> gProbe;
+
+void CallProbe(TReplacementStep Step, const std::string& Temporary) {
+  if (!gProbeSet.load(std::memory_order_acquire)) return;
+  std::function<void(TReplacementStep, const std::string&)> probe;
+  {
+    std::lock_guard lock(gProbeMutex);
+    probe = gProbe;
+  }
+  if (probe) probe(Step, Temporary);
+}
+
+}  // namespace
+
+void SetReplacementProbe(
+    std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe) {
+  std::lock_guard lock(gProbeMutex);
+  gProbeSet.store(static_cast<bool>(Probe), std::memory_order_release);
+  gProbe = std::move(Probe);
+}
+
+TFileReplacement::TFileReplacement(const std::string& Path) : FPath(Path), FTarget(Path) {
   namespace fs = std::filesystem;
   if (Path.empty()) ThrowErrno(ENOENT, Path);
-
-  std::string target = Path;
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (::lstat(FTarget.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     std::error_code ec;
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved.string();
+    const fs::path resolved = fs::canonical(FTarget, ec);
+    if (!ec) FTarget = resolved.string();
   }
-  const bool exists = ::stat(target.c_str(), &st) == 0;
+  const bool exists = ::stat(FTarget.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, Path);
 
-  const std::string folder = FolderOf(target);
-  if (CreatingRefusedIn(folder)) ThrowErrno(EACCES, Path);
-  std::string temp;
-  int fd = -1;
-  const std::string name = target.substr(folder.size());
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameFor(folder, name);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  FFolder = FolderOf(FTarget);
+  if (CreatingRefusedIn(FFolder)) ThrowErrno(EACCES, Path);
+  const std::string name = FTarget.substr(FFolder.size());
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+    FTemp = TempNameFor(FFolder, name);
+    FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFd < 0) {
+      code = errno;
+      if (code != EEXIST) break;
+      continue;
+    }
+    CallProbe(TReplacementStep::Made, FTemp);
+    // Held until the descriptor closes, also by a crash: a replacement nobody holds is a leftover.
+    // Held by someone else, it is one that a removal of leftovers took: of no use to us.
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+      code = errno;
+      ::close(FFd);
+      FFd = -1;
+      ::unlink(FTemp.c_str());
+      if (code != EWOULDBLOCK) break;
+    }
   }
-  if (fd < 0) ThrowErrno(errno, Path);
-  // Held until the descriptor closes, also by a crash: a replacement nobody holds is a leftover.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-
-  auto fail = [&](int Code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    ThrowErrno(Code, Path);
-  };
+  if (FFd < 0) {
+    FTemp.clear();
+    ThrowErrno(code, Path);
+  }
   if (exists) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+    if (::fchmod(FFd, st.st_mode & 07777) != 0) {
+      // no destructor runs for an object whose constructor throws
+      code = errno;
+      ::close(FFd);
+      ::unlink(FTemp.c_str());
+      ThrowErrno(code, Path);
+    }
     // only a privileged process may give a file away; an ordinary one keeps its own
-    [[maybe_unused]] int owner = ::fchown(fd, st.st_uid, st.st_gid);
+    [[maybe_unused]] int owner = ::fchown(FFd, st.st_uid, st.st_gid);
   }
-  if (!WriteAll(fd, Bytes)) fail(errno);
-  if (::fsync(fd) != 0) fail(errno);
-  if (!StampOf(fd, After)) fail(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    ThrowErrno(code, Path);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    ThrowErrno(code, Path);
-  }
-  // the rename itself survives a crash only once the folder is on disk
+}
+
+TFileReplacement::~TFileReplacement() {
+  if (FFd >= 0) ::close(FFd);
+  if (!FCommitted && !FTemp.empty()) ::unlink(FTemp.c_str());
+}
+
+void TFileReplacement::Fail(int Code) {
+  ThrowErrno(Code, FPath);
+}
+
+void TFileReplacement::Write(std::string_view Bytes) {
+  if (FFd < 0) Fail(EBADF);
+  CallProbe(TReplacementStep::Writing, FTemp);
+  if (!WriteAll(FFd, Bytes)) Fail(errno);
+}
+
+void TFileReplacement::Sync() {
+  if (FFd < 0) Fail(EBADF);
+  CallProbe(TReplacementStep::Syncing, FTemp);
+  if (::fsync(FFd) != 0) Fail(errno);
+}
+
+void TFileReplacement::Commit(TFileStamp* After) {
+  if (FFd < 0) Fail(EBADF);
+  if (!StampOf(FFd, After)) Fail(errno);
+  const int fd = FFd;
+  FFd = -1;
+  if (::close(fd) != 0) Fail(errno);
+  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
+  FCommitted = true;
+}
+
+void TFileReplacement::SyncFolder() const noexcept {
   const int dirFd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::open(FFolder.empty() ? "." : FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFileStamp* After) {
+  TFileReplacement replacement(Path);
+  replacement.Write(Bytes);
+  replacement.Sync();
+  replacement.Commit(After);
+  replacement.SyncFolder();
 }
 
 int RemoveAbandonedReplacements(const std::string& Path) noexcept {

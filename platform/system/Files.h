@@ -4,6 +4,7 @@
 // writability probe.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,33 @@ bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From = 
 // is written, so a crash leaves it behind unlocked.
 void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
                            TFileStamp* After = nullptr);
+
+// The same in steps, for a writer that lets others go on between them (the sync may take long):
+// the temporary file is made and locked at construction and removed at destruction unless it
+// took the file's place. A name that another process holds locked (one removing leftovers got
+// there first) is given up for another. Bytes written after Sync are not synced when the
+// replacement takes the file's place. Throws std::system_error (errno).
+class TFileReplacement {
+ public:
+  explicit TFileReplacement(const std::string& Path);
+  ~TFileReplacement();
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+  void Write(std::string_view Bytes);
+  void Sync();
+  // Renames it over the file. After: the new file's stamp.
+  void Commit(TFileStamp* After = nullptr);
+  // The rename survives a crash of the system only once the folder is synced; no error when that
+  // fails.
+  void SyncFolder() const noexcept;
+
+ private:
+  std::string FPath, FTarget, FFolder, FTemp;
+  int FFd = -1;
+  bool FCommitted = false;
+  [[noreturn]] void Fail(int Code);
+};
 // Removes what replacements of Path a crash left beside it (those nobody holds locked); returns
 // how many.
 int RemoveAbandonedReplacements(const std::string& Path) noexcept;
@@ -70,6 +98,11 @@ bool CanCreateFileIn(const std::string& Dir) noexcept;
 // Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
 // probe above), as in a folder without write permission, which does not stop root.
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
+// Test seam: Probe is called with the temporary file of every replacement when it is made (before
+// it is locked), before each write into it and before each sync of it; none: no calls.
+enum class TReplacementStep { Made, Writing, Syncing };
+void SetReplacementProbe(
+    std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe);
 // Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
 // write permission; it can still be replaced, as the folder decides that.
 void SetFileReadOnly(const std::string& File, bool ReadOnly);

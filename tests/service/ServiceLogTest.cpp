@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,15 +13,18 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <regex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "base/core/FormatSettings.h"
@@ -319,38 +323,163 @@ TEST_F(ServiceLogTest, ATrimsReplacementLeftByACrashIsRemovedWhenTheLogStarts) {
   EXPECT_EQ(ReadFile(File()), "\r\nalt");
 }
 
-// The replacement a trim writes is named after the file and held locked while it is written, so
-// that a leftover can be told from one being written; nothing else stays behind. (Another thread
-// looks while large replacements are written, until it has seen one locked.)
+namespace {
+
+// The replacements' probe for as long as the object lives.
+class TScopedReplacementProbe {
+ public:
+  explicit TScopedReplacementProbe(
+      std::function<void(TReplacementStep, const std::string&)> Probe) {
+    SetReplacementProbe(std::move(Probe));
+  }
+  ~TScopedReplacementProbe() { SetReplacementProbe({}); }
+  TScopedReplacementProbe(const TScopedReplacementProbe&) = delete;
+  TScopedReplacementProbe& operator=(const TScopedReplacementProbe&) = delete;
+};
+
+// Whether someone holds File locked: a lock of our own on another descriptor is refused.
+bool LockedByOthers(const std::string& File) {
+  const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+uint64_t InodeOf(const std::string& File) {
+  struct stat st {};
+  return ::stat(File.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+bool IsReplacementOf(const std::string& Temporary, const fs::path& File) {
+  const std::string prefix = "." + File.filename().string() + ".~tmp";
+  const std::string name = fs::path(Temporary).filename().string();
+  return fs::path(Temporary).parent_path() == File.parent_path() && name.rfind(prefix, 0) == 0 &&
+         name.size() == prefix.size() + 8 &&
+         name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
+}
+
+}  // namespace
+
+// A replacement, of a file or of the log by a trim, is named after its file and held locked
+// whenever bytes go into it or it is synced, so that a leftover can be told from one being
+// written; the file locked is the one that takes the file's place, and nothing stays behind.
 TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
-  const fs::path target = dir_ / "datei.txt";
-  std::atomic<bool> seenLocked{false};
-  std::string seen;
-  std::atomic<bool> stop{false};
-  std::thread watcher([&] {
-    while (!stop && !seenLocked) {
-      for (const auto& e : fs::directory_iterator(dir_)) {
-        const std::string name = e.path().filename().string();
-        if (name == "datei.txt") continue;
-        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-          seen = name;
-          seenLocked = true;
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::function<void(const fs::path&)> replace;
+  };
+  const Case cases[] = {
+      {"a file replaced", dir_ / "datei.txt",
+       [](const fs::path& f) { ReplaceFileAtomically(f.string(), "neu"); }},
+      {"the log trimmed", dir_ / ServiceLogFileBaseName,
+       [this](const fs::path& f) {
+         WriteFile(f, MakeLogOfSize(20, 1000001, nullptr));
+         TServiceLog log(f.string(), clock_, TServiceLogFlush::Explicit);
+         log.Write("neu");
+         log.Flush();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    struct Seen {
+      TReplacementStep step;
+      std::string name;
+      bool locked;
+      uint64_t inode;
+    };
+    std::vector<Seen> seen;
+    {
+      TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string& Temporary) {
+        if (Step != TReplacementStep::Made)
+          seen.push_back({Step, Temporary, LockedByOthers(Temporary), InodeOf(Temporary)});
+      });
+      c.replace(c.target);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().step, TReplacementStep::Writing);
+    EXPECT_EQ(seen.back().step, TReplacementStep::Syncing);
+    for (const Seen& s : seen) {
+      EXPECT_TRUE(IsReplacementOf(s.name, c.target)) << s.name;
+      EXPECT_TRUE(s.locked) << s.name;
+      EXPECT_EQ(s.inode, seen.front().inode) << "one replacement throughout";
+    }
+    EXPECT_EQ(InodeOf(c.target.string()), seen.front().inode) << "the one locked took the place";
+    EXPECT_EQ(RemoveAbandonedReplacements(c.target.string()), 0);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{c.target.filename().string()});
+  }
+}
+
+// A replacement whose name another process holds locked the moment it is made (one removing
+// leftovers got there first) is not written into: another name is taken; with none to be had
+// the replacement fails as any other, and the log's trim rewrites the file in place instead.
+TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
+  const fs::path file = dir_ / "datei.txt";
+  const fs::path log = dir_ / ServiceLogFileBaseName;
+  struct Case {
+    const char* name;
+    bool holdAll;  // else the first only
+    bool ofTheLog;
+  };
+  const Case cases[] = {
+      {"the first held: the next name", false, false},
+      {"all held: the replacement fails", true, false},
+      {"all held: the log's trim goes in place", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string before = c.ofTheLog ? MakeLogOfSize(20, 1000001, nullptr) : "alt";
+    const fs::path target = c.ofTheLog ? log : file;
+    WriteFile(target, before);
+    std::vector<int> held;
+    std::vector<std::string> made, written;
+    bool failed = false;
+    TEntryByEntryLog expected{before};
+    {
+      TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string& Temporary) {
+        if (Step == TReplacementStep::Writing) written.push_back(Temporary);
+        if (Step != TReplacementStep::Made) return;
+        made.push_back(Temporary);
+        if (!c.holdAll && made.size() > 1) return;
+        const int fd = ::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back(fd);
+      });
+      if (c.ofTheLog) {
+        TServiceLog writer(target.string(), clock_, TServiceLogFlush::Explicit);
+        writer.Write("neu");
+        expected.Write(DateTimeToStr(clock_.Now()), "neu");
+        writer.Flush();
+        EXPECT_FALSE(writer.Stopped());
+      } else {
+        try {
+          ReplaceFileAtomically(target.string(), "neu");
+        } catch (const std::system_error& e) {
+          failed = true;
+          EXPECT_EQ(e.code().value(), EWOULDBLOCK);
         }
-        ::close(fd);
       }
     }
-  });
-  for (int i = 0; i < 50 && !seenLocked; ++i)
-    ReplaceFileAtomically(target.string(), std::string(4 << 20, static_cast<char>('a' + i % 26)));
-  stop = true;
-  watcher.join();
-  ASSERT_TRUE(seenLocked) << "no replacement seen locked while it was written";
-  EXPECT_EQ(seen.rfind(".datei.txt.~tmp", 0), 0u) << seen;
-  EXPECT_EQ(seen.size(), std::string(".datei.txt.~tmp").size() + 8) << seen;
-  EXPECT_EQ(RemoveAbandonedReplacements(target.string()), 0);
-  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"datei.txt"});
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(failed, c.holdAll && !c.ofTheLog);
+    for (const std::string& w : written)
+      EXPECT_TRUE(std::find(made.begin(), made.begin() + static_cast<long>(held.size()), w) ==
+                  made.begin() + static_cast<long>(held.size()))
+          << "written into " << w << ", which another held";
+    if (c.ofTheLog)
+      EXPECT_TRUE(SameBytes(ReadFile(target), expected.Bytes));
+    else
+      EXPECT_EQ(ReadFile(target), c.holdAll ? before : "neu");
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{target.filename().string()})
+        << "those held were given up and removed";
+    for (const int fd : held)
+      ::close(fd);
+  }
 }
 
 TEST_F(ServiceLogTest, AFileThatCannotBeWrittenStopsLoggingBeforeAnyTrim) {
@@ -907,6 +1036,134 @@ TEST_F(ServiceLogTest, AServiceThreadsEntriesAreWrittenWhenItWaitsAndWhenItEnds)
   thread.wait();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"allein", "zuletzt"}));
+}
+
+namespace {
+
+// Polls Done without running the thread's events, up to 10 s: for a wait inside the application
+// thread's own trim, where the service runs no events either.
+bool PollWithoutEvents(const std::function<bool()>& Done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A trim's copy is synced while the application thread waits for the disk (up to seconds on a
+// busy one); the entries that come meanwhile do not wait for it: they go into the file at once,
+// so that a kill then loses none, and are copied over before the copy takes the file's place.
+// A file that someone else changed meanwhile is not overwritten by the copy.
+TEST_F(ServiceLogTest, WhileATrimIsSyncedEntriesGoInAtOnceAndAreCopiedOver) {
+  // far enough above the limit that every entry trims
+  const std::string before = MakeLogOfSize(13000, 1100000, nullptr);
+  struct Case {
+    const char* name;
+    // runs on the application thread, in the sync of the first trim's copy; Write: an entry
+    // handed over by this thread, kept for the expected file
+    std::function<void(TServiceLog&, const std::function<void(const char*)>& Write)> during;
+  };
+  const Case cases[] = {
+      {"handed over, the second at the batch age",
+       [this](TServiceLog&, const std::function<void(const char*)>& Write) {
+         Write("zwei");
+         clock_.Advance(ServiceLogBatchAge);
+         Write("drei");
+       }},
+      {"handed over by a service thread, which then waits",
+       [](TServiceLog& Log, const std::function<void(const char*)>& Write) {
+         QThread thread;
+         QObject inThread;
+         inThread.moveToThread(&thread);
+         thread.start();
+         std::optional<TServiceLogIdleHook> hook;
+         QMetaObject::invokeMethod(
+             &inThread,
+             [&] {
+               hook = Log.CloseBatchesWhenIdle();
+               Write("zwei");
+             },
+             Qt::BlockingQueuedConnection);
+         QMetaObject::invokeMethod(
+             &inThread, [&] { hook.reset(); }, Qt::BlockingQueuedConnection);
+         thread.quit();
+         thread.wait();
+       }},
+      {"the file replaced by someone else", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File(), before);
+    TEntryByEntryLog expected{before};
+    std::string untrimmed = before;  // what the file holds while the copy is synced
+    TScopedApplication app;
+    TServiceLog log(File().string(), clock_);
+    std::mutex texts;  // the service thread's entries come from another thread
+    const auto write = [&](const char* Text) {
+      std::lock_guard lock(texts);
+      const std::string stamp = DateTimeToStr(clock_.Now());
+      expected.Write(stamp, Text);
+      untrimmed += "\r\n" + stamp + " - " + Text;
+      log.Write(Text);
+    };
+    int syncs = 0;
+    bool inFile = false;
+    {
+      TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string&) {
+        if (Step != TReplacementStep::Syncing || syncs++ > 0) return;
+        if (c.during) {
+          c.during(log, write);
+          inFile = PollWithoutEvents([&] { return ReadFile(File()) == untrimmed; });
+        } else {
+          WriteFile(File(), "\r\nfremd");
+          expected.Bytes = untrimmed = "\r\nfremd";
+          inFile = true;
+        }
+      });
+      write("eins");
+      QCoreApplication::sendPostedEvents();  // appends "eins", then trims
+      QCoreApplication::sendPostedEvents();  // what was posted meanwhile: the next trim
+    }
+    ASSERT_EQ(syncs, c.during ? 2 : 1) << "the entries that came meanwhile are trimmed next";
+    EXPECT_TRUE(inFile) << "the entries were in the file while the copy was synced";
+    if (!c.during) {
+      EXPECT_EQ(ReadFile(File()), "\r\nfremd") << "not overwritten by the copy";
+      write("zwei");
+      QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
+  }
+}
+
+// A thread that hands over the entries of a batch the application thread has not got round to
+// appends them, but leaves the trim, with its sync, to the application thread.
+TEST_F(ServiceLogTest, AHandOverAppendsButLeavesTheTrimToTheApplicationThread) {
+  const std::string before = MakeLogOfSize(20, 1000001, nullptr);
+  WriteFile(File(), before);
+  TEntryByEntryLog expected{before};
+  std::string untrimmed = before;
+  TScopedApplication app;  // whose events run only when the test says so
+  TServiceLog log(File().string(), clock_);
+  int syncs = 0;
+  TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string&) {
+    if (Step == TReplacementStep::Syncing) ++syncs;
+  });
+  for (const char* text : {"eins", "zwei"}) {
+    const std::string stamp = DateTimeToStr(clock_.Now());
+    expected.Write(stamp, text);
+    untrimmed += "\r\n" + stamp + " - " + text;
+    log.Write(text);
+    clock_.Advance(ServiceLogBatchAge);
+  }
+  EXPECT_EQ(ReadFile(File()), untrimmed) << "written by the hand-over";
+  EXPECT_EQ(syncs, 0) << "but not trimmed by it";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(syncs, 1);
+  EXPECT_TRUE(SameBytes(ReadFile(File()), expected.Bytes));
 }
 
 namespace {
