@@ -34,7 +34,8 @@ if [ "$build" = build ]; then cmake --preset default >/dev/null; fi
   exit 2
 }
 jobs=$(nproc 2>/dev/null || echo 2)
-mapfile -t autogen < <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*_autogen\): phony$/\1/p')
+mapfile -t autogen < <(ninja -C "$build" -t targets all |
+  sed -n '/CMakeFiles/d; s/^\([^:]*_autogen\): phony$/\1/p')
 if [ ${#autogen[@]} -gt 0 ]; then ninja -C "$build" -j "$jobs" "${autogen[@]}" >/dev/null; fi
 
 out=$build/standalone
