@@ -27,7 +27,8 @@ target_compile_options(jux_test_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og
 # their helpers apart (no two define the same name at file scope). Inside the unit the fixtures in
 # anonymous namespaces are not in the main file any more, which GCC's -Wsubobject-linkage reports;
 # for a test program that is no fault. JUX_UNITY_TESTS=OFF compiles file by file (quicker when
-# editing one file of a large test program).
+# editing one file of a large test program); scripts/check-standalone.sh, which CI runs, keeps each
+# test source compiling on its own.
 option(JUX_UNITY_TESTS "Compile each test program's files as one unit" ON)
 function(jux_test_unity name)
   if(JUX_UNITY_TESTS)

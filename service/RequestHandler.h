@@ -15,8 +15,15 @@
 
 class TRechnerModulContainer;
 
-// What the register lock guards: the register, there from ServiceCreate to ServiceDestroy.
+// What the register lock guards: the register, there from ServiceCreate to ServiceDestroy. Made
+// and destroyed out of line, where the container is complete: whoever includes this header alone
+// (the dispatcher, a test's handler) sees it declared only.
 struct TjuxARegister {
+  TjuxARegister();
+  ~TjuxARegister();
+  TjuxARegister(const TjuxARegister&) = delete;
+  TjuxARegister& operator=(const TjuxARegister&) = delete;
+
   std::unique_ptr<TRechnerModulContainer> RMC;
 };
 using TjuxARegisterAccess = TLocked<TjuxARegister>::TAccess;

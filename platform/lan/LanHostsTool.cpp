@@ -26,37 +26,63 @@ void PrintList(std::ostream& Out, const char* Title, const std::vector<std::stri
     Out << "  " << host << '\n';
 }
 
+void Usage(std::ostream& S) {
+  S << "Aufruf: juxLanHosts [[--machine] --add|--remove RECHNER...]\n"
+    << "  ohne Option   zeigt die eingetragenen Rechner und die, die mDNS gerade zeigt\n"
+    << "  --add         trägt die Rechner in die Liste dieses Benutzers ein\n"
+    << "  --remove      nimmt die Rechner aus der Liste dieses Benutzers (Groß- und\n"
+    << "                Kleinschreibung gelten gleich)\n"
+    << "  --machine     mit --add oder --remove: die Liste dieses Computers (für alle Benutzer)\n"
+    << "  --help        zeigt diesen Text\n";
+}
+
+// What is wrong with a command line; empty when it is right.
+std::string Misuse(const std::string& Command, bool Machine, const std::string& Stray,
+                   bool NoNames) {
+  if (!Stray.empty())
+    return (Stray[0] == '-' ? "Unbekannte Option: " : "Unerwartetes Argument: ") + Stray;
+  if (Command == "twice") return "--add und --remove schließen einander aus.";
+  if (Command.empty() && Machine) return "--machine gilt nur mit --add oder --remove.";
+  if (!Command.empty() && NoNames) return "Kein Rechner angegeben.";
+  return {};
+}
+
 }  // namespace
 
 int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, std::ostream& Out,
                     std::ostream& Err) {
   TRegRoot root = TRegRoot::CurrentUser;
-  std::string command;
+  std::string command, stray;
   std::vector<std::string> names;
   for (const std::string& arg : Args) {
+    if (arg == "--help" || arg == "-h") {
+      Usage(Out);
+      return 0;
+    }
     if (arg == "--machine") {
       root = TRegRoot::LocalMachine;
     } else if (arg == "--add" || arg == "--remove") {
-      if (!command.empty())
-        command = "twice";
-      else
-        command = arg;
-    } else if (!command.empty()) {
+      command = command.empty() ? arg : "twice";
+    } else if (!command.empty() && !arg.starts_with('-')) {
       for (std::string& name : SplitLanHosts(arg))
         names.push_back(std::move(name));
-    } else {
-      command = "?";
+    } else if (stray.empty()) {
+      stray = arg;
     }
   }
-  if (command.empty() && root == TRegRoot::CurrentUser) {
-    PrintList(Out, "configured for this computer", ReadConfiguredLanHosts(TRegRoot::LocalMachine));
-    PrintList(Out, "configured for this user", ReadConfiguredLanHosts(TRegRoot::CurrentUser));
-    PrintList(Out, "shown by mDNS", Browser.Hosts());
-    return 0;
-  }
-  if ((command != "--add" && command != "--remove") || names.empty()) {
-    Err << "usage: juxLanHosts [[--machine] --add|--remove HOST...]\n";
+  const std::string misuse = Misuse(command, root == TRegRoot::LocalMachine, stray, names.empty());
+  if (!misuse.empty()) {
+    Err << misuse << '\n';
+    Usage(Err);
     return 2;
+  }
+  if (command.empty()) {
+    PrintList(Out, "Eingetragen für diesen Computer",
+              ReadConfiguredLanHosts(TRegRoot::LocalMachine));
+    PrintList(Out, "Eingetragen für diesen Benutzer",
+              ReadConfiguredLanHosts(TRegRoot::CurrentUser));
+    PrintList(Out, "Von mDNS gezeigt", Browser.Hosts());
+    return 0;
   }
   std::vector<std::string> hosts = ReadConfiguredLanHosts(root);
   for (const std::string& name : names) {
@@ -66,7 +92,7 @@ int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, 
       hosts.push_back(name);
   }
   if (!WriteConfiguredLanHosts(root, hosts)) {
-    Err << "juxLanHosts: cannot write " << RegistryFilePath(root) << '\n';
+    Err << "Fehler: " << RegistryFilePath(root) << " kann nicht geschrieben werden.\n";
     return 1;
   }
   return 0;

@@ -3,7 +3,9 @@
 //   juxLanHosts                          the configured lists and the hosts that mDNS shows
 //   juxLanHosts [--machine] --add H...   adds hosts to the user's (the machine's) list
 //   juxLanHosts [--machine] --remove H...  removes them (ignoring case)
-// Returns the exit code: 0 done, 1 a list could not be written, 2 a wrong command line.
+//   juxLanHosts --help                   the usage, on Out
+// Texts in German, as the other programs speak. Returns the exit code: 0 done, 1 a list could not
+// be written, 2 a wrong command line (what is wrong and the usage on Err).
 
 #include <iosfwd>
 #include <string>

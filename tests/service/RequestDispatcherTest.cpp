@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "base/core/juxDBGlob.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/RequestDispatcher.h"

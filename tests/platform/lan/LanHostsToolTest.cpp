@@ -9,11 +9,13 @@
 
 #include "platform/lan/LanHosts.h"
 #include "platform/lan/LanHostsTool.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/RegistryFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -52,17 +54,37 @@ TEST_F(LanHostsToolTest, WithoutCommandShowsBothListsAndTheNetwork) {
   ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, {"u1"}));
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(Out.str(),
-            "configured for this computer:\n  m1\nconfigured for this user:\n  u1\n"
-            "shown by mDNS:\n  pc01.local\n");
+            "Eingetragen für diesen Computer:\n  m1\nEingetragen für diesen Benutzer:\n  u1\n"
+            "Von mDNS gezeigt:\n  pc01.local\n");
+  EXPECT_THAT(Err.str(), IsEmpty());
+}
+
+TEST_F(LanHostsToolTest, HelpShowsTheUsageAndChangesNothing) {
+  for (const char* help : {"--help", "-h"}) {
+    EXPECT_EQ(Run({"--add", "pc02", help}), 0) << help;
+    EXPECT_THAT(Out.str(), StartsWith("Aufruf: juxLanHosts ")) << help;
+    EXPECT_THAT(Out.str(), HasSubstr("--machine ")) << help;
+    EXPECT_THAT(Err.str(), IsEmpty()) << help;
+  }
+  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), IsEmpty());
 }
 
 TEST_F(LanHostsToolTest, WrongCommandLinesChangeNothing) {
-  const std::vector<std::string> wrong[] = {
-      {"pc01"}, {"--add"}, {"--add", " ; "}, {"--add", "a", "--remove", "b"}, {"--machine"},
+  const struct {
+    std::vector<std::string> Args;
+    const char* Said;
+  } wrong[] = {
+      {{"pc01"}, "Unerwartetes Argument: pc01\n"},
+      {{"--add", "a", "--force"}, "Unbekannte Option: --force\n"},
+      {{"--add"}, "Kein Rechner angegeben.\n"},
+      {{"--add", " ; "}, "Kein Rechner angegeben.\n"},
+      {{"--add", "a", "--remove", "b"}, "--add und --remove schließen einander aus.\n"},
+      {{"--machine"}, "--machine gilt nur mit --add oder --remove.\n"},
   };
-  for (const auto& args : wrong) {
-    EXPECT_EQ(Run(args), 2) << args[0];
-    EXPECT_THAT(Err.str(), HasSubstr("usage:"));
+  for (const auto& c : wrong) {
+    EXPECT_EQ(Run(c.Args), 2) << c.Said;
+    EXPECT_THAT(Err.str(), StartsWith(std::string(c.Said) + "Aufruf: juxLanHosts "));
+    EXPECT_THAT(Out.str(), IsEmpty()) << c.Said;
   }
   EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), IsEmpty());
 }
@@ -70,7 +92,8 @@ TEST_F(LanHostsToolTest, WrongCommandLinesChangeNothing) {
 TEST_F(LanHostsToolTest, ListThatCannotBeWrittenFails) {
   SetEnv("JUX_REGISTRY_MACHINE_READONLY", "1");
   EXPECT_EQ(Run({"--machine", "--add", "m1"}), 1);
-  EXPECT_THAT(Err.str(), HasSubstr("cannot write"));
+  EXPECT_EQ(Err.str(), "Fehler: " + RegistryFilePath(TRegRoot::LocalMachine) +
+                           " kann nicht geschrieben werden.\n");
 }
 
 }  // namespace

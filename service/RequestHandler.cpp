@@ -1,0 +1,6 @@
+#include "service/RequestHandler.h"
+
+#include "service/RechnerModulContainer.h"
+
+TjuxARegister::TjuxARegister() = default;
+TjuxARegister::~TjuxARegister() = default;
