@@ -606,17 +606,30 @@ TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
     clients.back()->Send(
         TBytes(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(sent)));
   }
+  const std::size_t fit = static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent));
+  ASSERT_EQ(fit, 17u);
+  // Done once every client's bytes are in: those that fit are held, the others closed and
+  // logged, in whatever order the service takes the connections.
+  std::vector<std::string> lines;
   ASSERT_TRUE(testkit::WaitFor([&] {
-    return FService->SocketServer()->PendingRequestBytes() >=
-           int64_t{16} * static_cast<int64_t>(sent);
-  })) << "what the service read of them";
+    for (std::string& l : FLog.Take())
+      lines.push_back(std::move(l));
+    return lines.size() >= 20 - fit && FService->SocketServer()->ConnectionCount() == fit &&
+           FService->SocketServer()->PendingRequestBytes() >= static_cast<int64_t>(fit * sent);
+  })) << "what the service read of them; "
+      << lines.size() << " closed";
   EXPECT_LE(FService->SocketServer()->PendingReplyBytes(), kBudget);
   const std::string closed = "TSocketServerJUX.ServerSocket1ClientRead: " + std::to_string(sent) +
                              " Bytes an Anfragen nicht beantwortet, Verbindung geschlossen "
                              "(Antworten und Anfragen aller Verbindungen zusammen über " +
                              std::to_string(kBudget) + " Bytes)";
-  const std::vector<std::string> lines = FLog.Take();
-  EXPECT_EQ(lines.size(), 20 - static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent)));
+  for (std::string& l : FLog.Take())
+    lines.push_back(std::move(l));
+  EXPECT_EQ(lines.size(), 20 - fit);
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    return std::count_if(clients.begin(), clients.end(), [](auto& c) { return c->Poll(); }) ==
+           static_cast<std::ptrdiff_t>(20 - fit);
+  })) << "the clients see their connections closed";
   for (const std::string& l : lines)
     EXPECT_EQ(l, closed);
   std::size_t answered = 0;
@@ -626,7 +639,7 @@ TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
     EXPECT_TRUE(c->WaitReplies(1));
     ++answered;
   }
-  EXPECT_EQ(answered, static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent)));
+  EXPECT_EQ(answered, fit);
 }
 
 namespace {
