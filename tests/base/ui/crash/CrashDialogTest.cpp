@@ -585,6 +585,14 @@ TEST_F(CrashReporterTest, OneFreezeIsOneReportWhenTheProgramAndItsLibraryBothWat
     SCOPED_TRACE(c.Name);
     UninstallCrashReporter();
     TFakeWatchdogClock clock;
+    // both reporters leave the clock before it goes, also when a check ends the case early
+    struct TLeave {
+      const TLibraryCopy& Library;
+      ~TLeave() {
+        Library.Uninstall();
+        UninstallCrashReporter();
+      }
+    } leave{library};
     const fs::path programDir = Dir / c.Name / "program";
     const fs::path libraryDir = Dir / c.Name / "library";
     auto startProgram = [&] {
