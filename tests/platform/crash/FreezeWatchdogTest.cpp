@@ -51,11 +51,14 @@ TEST(FreezeWatchdog, OnItsClockASilenceOfThePeriodIsReportedOncePerSilence) {
   EXPECT_EQ(freezes, 2);
 }
 
-// Notes, when set on a thread, that the thread has ended.
+// Notes, when set on a thread, that the thread has ended. It ends slowly, so that a destructor that
+// left the thread running would return long before.
 struct TThreadEnd {
   bool* Ended = nullptr;
   ~TThreadEnd() {
-    if (Ended) *Ended = true;
+    if (!Ended) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    *Ended = true;
   }
 };
 thread_local TThreadEnd tThreadEnd;
