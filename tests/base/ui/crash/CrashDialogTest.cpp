@@ -122,11 +122,11 @@ class CrashReporterTest : public ::testing::Test {
   }
 
   // The program's thread answers (again): it handles what was posted to it meanwhile, and its
-  // event loop runs until the reporter's heartbeat has beaten.
-  void Answer() {
+  // event loop runs until the reporter's heartbeat has beaten; false when it does not beat.
+  [[nodiscard]] bool Answer() {
     QCoreApplication::sendPostedEvents();
     const std::size_t reads = Clock.Reads();
-    ASSERT_TRUE(testkit::WaitFor([&] { return Clock.Reads() > reads; })) << "no beat";
+    return testkit::WaitFor([&] { return Clock.Reads() > reads; });
   }
 
   // Runs Answer on every crash dialog instead of showing it; notes each dialog's message.
@@ -473,10 +473,10 @@ TEST_F(CrashReporterTest, FreezeIsSavedAndShownOnceWhenTheProgramAnswersAgain) {
   EXPECT_EQ(CountOf(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1)
       << "saved at once, and once";
   EXPECT_TRUE(Messages.empty()) << "shown only when the program answers again";
-  Answer();
+  ASSERT_TRUE(Answer()) << "no beat";
   EXPECT_THAT(Messages, ElementsAre("Die Anwedung reagiert nicht mehr."));
   Clock.Advance(kFreezePeriod);  // after that beat, the same freeze again
-  Answer();
+  ASSERT_TRUE(Answer()) << "no beat";
   EXPECT_EQ(Messages.size(), 1u) << "the same freeze again is a repeat";
   EXPECT_EQ(CountOf(Report(), CrashReportHeader), 1);
 }
@@ -492,7 +492,7 @@ TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
   // between two beats the clock runs almost a period: five periods in all, so a watchdog that
   // misses the beats reports within them
   for (int i = 0; i < 6; ++i) {
-    Answer();
+    ASSERT_TRUE(Answer()) << "no beat";
     Clock.Advance(kFreezePeriod - 1ms);
   }
   QCoreApplication::sendPostedEvents();
