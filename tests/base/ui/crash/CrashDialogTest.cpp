@@ -489,8 +489,8 @@ TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
   EXPECT_TRUE(heartbeat->isActive());
   EXPECT_LE(heartbeat->intervalAsDuration() * 10, kFreezePeriod)
       << "ten beats a period, so that a late one is no freeze";
-  // between two beats the clock runs almost a period: five periods in all, so a watchdog that
-  // misses the beats reports within them
+  // between two beats the clock runs almost a period, six times: a watchdog that misses the beats
+  // reports within them
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(Answer()) << "no beat";
     Clock.Advance(kFreezePeriod - 1ms);
