@@ -283,6 +283,7 @@ void InstallCrashReporter(const TCrashReporterOptions& Options) {
         std::make_unique<TFreezeWatchdog>(Options.FreezePeriod, &OnFreeze, Options.FreezeClock);
     // goes with the application object, should nobody take the reporter away before
     r->Heartbeat = new QTimer(QCoreApplication::instance());
+    r->Heartbeat->setObjectName(QString::fromLatin1(CrashReporterHeartbeat));
     TFreezeWatchdog* dog = r->Watchdog.get();
     QObject::connect(r->Heartbeat, &QTimer::timeout, [dog] { dog->Beat(); });
     r->Heartbeat->start(dog->BeatInterval());

@@ -51,6 +51,10 @@ inline constexpr const char* FreezeStackNotAsked =
     "(nicht erfasst: eine Bibliothek sendet den Threads ihres Programms keine Signale)";
 }  // namespace CrashTexts
 
+// The object name of the timer, a child of the application object, by which the watched thread's
+// event loop beats the freeze watchdog.
+inline constexpr const char* CrashReporterHeartbeat = "CrashReporterHeartbeat";
+
 // Where crash-report mails go unless JUX_CRASH_MAIL_TO names another address.
 inline constexpr const char* DefaultCrashMailTo = "bugreport@zolm.de";
 

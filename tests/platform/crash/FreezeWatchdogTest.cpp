@@ -1,11 +1,14 @@
 // The freeze watchdog: a thread that beats is never reported, one that stops is reported once per
-// silence, and again after it beat once more and stopped again; on the steady clock and on a clock
-// that moves only when told to.
+// silence, and again after it beat once more and stopped again (on a clock that moves only when
+// told to); without such a clock it looks from a thread of its own on the steady clock, which has
+// ended when the watchdog has. How soon it ends is measured in bench/FreezeWatchdogBench.cpp.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/crash/FreezeWatchdog.h"
@@ -14,26 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void BeatFor(TFreezeWatchdog& Dog, std::chrono::milliseconds Time) {
-  const auto end = std::chrono::steady_clock::now() + Time;
-  while (std::chrono::steady_clock::now() < end) {
-    Dog.Beat();
-    std::this_thread::sleep_for(Dog.BeatInterval());
-  }
-}
-
-TEST(FreezeWatchdog, ReportsEachSilenceOnce) {
-  std::atomic<int> freezes{0};
-  TFreezeWatchdog dog(300ms, [&] { ++freezes; });
-  BeatFor(dog, 1000ms);
-  EXPECT_EQ(freezes, 0) << "a beating thread is not frozen";
-  std::this_thread::sleep_for(1000ms);
-  EXPECT_EQ(freezes, 1) << "one report for one silence, however long";
-  BeatFor(dog, 50ms);
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(freezes, 2) << "a new silence after a beat is reported again";
-}
 
 TEST(FreezeWatchdog, OnItsClockASilenceOfThePeriodIsReportedOncePerSilence) {
   struct TStep {
@@ -68,18 +51,59 @@ TEST(FreezeWatchdog, OnItsClockASilenceOfThePeriodIsReportedOncePerSilence) {
   EXPECT_EQ(freezes, 2);
 }
 
-TEST(FreezeWatchdog, BeatsOftenEnoughAndStopsAtOnce) {
+// Notes, when set on a thread, that the thread has ended. It ends slowly, so that a destructor that
+// left the thread running would return long before.
+struct TThreadEnd {
+  bool* Ended = nullptr;
+  ~TThreadEnd() {
+    if (!Ended) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    *Ended = true;
+  }
+};
+thread_local TThreadEnd tThreadEnd;
+
+// The steady clock's side of the watchdog: a thread of its own looks, reports a silence (the look
+// is the one above, so once per silence), and again after a beat; it has ended when the destructor
+// returns. The waits are bounded only against a watchdog that never reports.
+TEST(FreezeWatchdog, WithoutAClockAThreadOfItsOwnLooksUntilTheWatchdogEnds) {
+  std::mutex mutex;
+  std::condition_variable reported;
+  int freezes = 0;
+  std::thread::id looker;
+  bool lookerEnded = false;
+  auto dog = std::make_unique<TFreezeWatchdog>(1ms, [&] {
+    {
+      const std::lock_guard lock(mutex);
+      ++freezes;
+      looker = std::this_thread::get_id();
+      tThreadEnd.Ended = &lookerEnded;  // set when the watchdog's thread ends
+    }
+    reported.notify_all();
+  });
+  auto waitFor = [&](int Freezes) {
+    std::unique_lock lock(mutex);
+    return reported.wait_for(lock, 30s, [&] { return freezes >= Freezes; });
+  };
+  ASSERT_TRUE(waitFor(1)) << "a silence is reported";
+  {
+    const std::lock_guard lock(mutex);
+    EXPECT_NE(looker, std::this_thread::get_id());
+  }
+  dog->Beat();
+  ASSERT_TRUE(waitFor(2)) << "a new silence after a beat is reported again";
+  dog.reset();
+  EXPECT_TRUE(lookerEnded) << "the destructor returns once the watchdog's thread has ended";
+}
+
+TEST(FreezeWatchdog, BeatsOftenEnough) {
   struct TCase {
     std::chrono::milliseconds Period, Interval;
   };
   const TCase cases[] = {{60000ms, 1000ms}, {2000ms, 200ms}, {5ms, 1ms}};
   for (const TCase& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-      TFreezeWatchdog dog(c.Period, [] {});
-      EXPECT_EQ(dog.BeatInterval(), c.Interval) << c.Period.count();
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the destructor waits no period";
+    TFreezeWatchdog dog(c.Period, [] {});
+    EXPECT_EQ(dog.BeatInterval(), c.Interval) << c.Period.count();
   }
 }
 

@@ -10,13 +10,12 @@
 #include <signal.h>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -112,12 +111,22 @@ class CrashReporterTest : public ::testing::Test {
     unsetenv("JUX_CRASH_MAIL_TO");
   }
 
+  // Freezes are watched on Clock.
   void Install(std::chrono::milliseconds FreezePeriod = 0ms) {
     TCrashReporterOptions o;
     o.Folder = Dir.string();
     o.FreezePeriod = FreezePeriod;
+    o.FreezeClock = &Clock;
     o.Close = [this] { ++Closed; };
     InstallCrashReporter(o);
+  }
+
+  // The program's thread answers (again): it handles what was posted to it meanwhile, and its
+  // event loop runs until the reporter's heartbeat has beaten; false when it does not beat.
+  [[nodiscard]] bool Answer() {
+    QCoreApplication::sendPostedEvents();
+    const std::size_t reads = Clock.Reads();
+    return testkit::WaitFor([&] { return Clock.Reads() > reads; });
   }
 
   // Runs Answer on every crash dialog instead of showing it; notes each dialog's message.
@@ -133,6 +142,7 @@ class CrashReporterTest : public ::testing::Test {
   std::string Report() const { return testkit::ReadFile(Dir / CrashReportFileName); }
 
   fs::path Dir;
+  TFakeWatchdogClock Clock;  // outlives the reporter, which TearDown takes away
   TWatchingApi Api;
   TDlgCapture MessageDlgs;
   std::vector<std::string> Messages;
@@ -451,43 +461,49 @@ TEST_F(CrashReporterTest, NonInteractiveModeAnswersWithoutDialog) {
   }
 }
 
-void BlockThenAnswer(std::chrono::milliseconds Block) {
-  QThread::msleep(static_cast<unsigned long>(Block.count()));
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+// A freeze period of the tests: on the fake clock its length only sets the heartbeat's interval
+// (a tenth of it), which the tests wait for.
+constexpr std::chrono::milliseconds kFreezePeriod = 100ms;
 
 TEST_F(CrashReporterTest, FreezeIsSavedAndShownOnceWhenTheProgramAnswersAgain) {
-  Install(150ms);
-  BlockThenAnswer(900ms);
+  Install(kFreezePeriod);
+  // the program's thread hangs six periods, the watchdog looking after each
+  for (int i = 0; i < 6; ++i)
+    Clock.Advance(kFreezePeriod);
+  EXPECT_EQ(CountOf(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1)
+      << "saved at once, and once";
+  EXPECT_TRUE(Messages.empty()) << "shown only when the program answers again";
+  ASSERT_TRUE(Answer()) << "no beat";
   EXPECT_THAT(Messages, ElementsAre("Die Anwedung reagiert nicht mehr."));
-  EXPECT_EQ(CountOf(Report(), "Meldung: Die Anwedung reagiert nicht mehr.\n"), 1);
-  BlockThenAnswer(900ms);
+  Clock.Advance(kFreezePeriod);  // after that beat, the same freeze again
+  ASSERT_TRUE(Answer()) << "no beat";
   EXPECT_EQ(Messages.size(), 1u) << "the same freeze again is a repeat";
   EXPECT_EQ(CountOf(Report(), CrashReportHeader), 1);
 }
 
 TEST_F(CrashReporterTest, NoFreezeWhileTheProgramAnswers) {
-  // A period well above what a loaded test machine stalls a busy thread for; the loop still runs
-  // more than twice as long, so a watchdog that misses the beats reports within it.
-  Install(1000ms);
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 2500)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  Install(kFreezePeriod);
+  const auto* heartbeat = qApp->findChild<QTimer*>(QString::fromLatin1(CrashReporterHeartbeat),
+                                                   Qt::FindDirectChildrenOnly);
+  ASSERT_NE(heartbeat, nullptr);
+  EXPECT_TRUE(heartbeat->isActive());
+  EXPECT_LE(heartbeat->intervalAsDuration() * 10, kFreezePeriod)
+      << "ten beats a period, so that a late one is no freeze";
+  // between two beats the clock runs almost a period, six times: a watchdog that misses the beats
+  // reports within them
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Answer()) << "no beat";
+    Clock.Advance(kFreezePeriod - 1ms);
+  }
+  QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(Messages.empty());
   EXPECT_FALSE(fs::exists(Dir / CrashReportFileName));
 }
 
-// Where the program's thread hangs, kept a function of its own so that the report can name it: it
-// handles no events until the freeze report is in File (20 s at most).
-__attribute__((noinline, noipa)) void HangUntilTheFreezeIsReported(const fs::path& File) {
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (testkit::ReadFile(File).find(CrashTexts::Frozen) == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
-    QThread::msleep(5);
+// Where the program's thread hangs while the watchdogs' clock runs a minute on and they look, kept
+// a function of its own so that the report can name it.
+__attribute__((noinline, noipa)) void HangWhileTheWatchdogsLook(TFakeWatchdogClock& Clock) {
+  Clock.Advance(60001ms);
 }
 
 TEST_F(CrashReporterTest, FreezeReportShowsWhereTheProgramsThreadHangs) {
@@ -498,7 +514,7 @@ TEST_F(CrashReporterTest, FreezeReportShowsWhereTheProgramsThreadHangs) {
     const char* InStack;
   };
   const TCase cases[] = {
-      {"program", true, false, "HangUntilTheFreezeIsReported"},
+      {"program", true, false, "HangWhileTheWatchdogsLook"},
       {"blocked", true, true, CrashTexts::FreezeStackNoAnswer},
       {"library", false, false, CrashTexts::FreezeStackNotAsked},
   };
@@ -506,18 +522,19 @@ TEST_F(CrashReporterTest, FreezeReportShowsWhereTheProgramsThreadHangs) {
     SCOPED_TRACE(c.Folder);
     TCrashReporterOptions o;
     o.Folder = (Dir / c.Folder).string();
-    o.FreezePeriod = 150ms;
+    o.FreezePeriod = kFreezePeriod;
+    o.FreezeClock = &Clock;
     o.FreezeStack = c.FreezeStack;
     InstallCrashReporter(o);
     sigset_t all, old;
     sigfillset(&all);
     if (c.BlockSignals) pthread_sigmask(SIG_BLOCK, &all, &old);
-    const fs::path file = Dir / c.Folder / CrashReportFileName;
-    HangUntilTheFreezeIsReported(file);
+    HangWhileTheWatchdogsLook(Clock);
     if (c.BlockSignals) pthread_sigmask(SIG_SETMASK, &old, nullptr);
     const std::size_t shown = Messages.size();
-    EXPECT_TRUE(testkit::WaitFor([&] { return Messages.size() > shown; }));
-    const std::string report = testkit::ReadFile(file);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Messages.size(), shown + 1);
+    const std::string report = testkit::ReadFile(Dir / c.Folder / CrashReportFileName);
     ASSERT_THAT(report, HasSubstr("Stack:\n"));
     EXPECT_THAT(report.substr(report.find("Stack:\n")), HasSubstr(c.InStack)) << report;
     EXPECT_THAT(report, Not(HasSubstr("(keiner)")));
@@ -545,11 +562,6 @@ const TLibraryCopy& LibraryCopy() {
   return copy;
 }
 
-// Where the program's thread hangs while the watchdogs' clock runs a minute on and they look.
-__attribute__((noinline, noipa)) void HangWhileTheWatchdogsLook(TFakeWatchdogClock& Clock) {
-  Clock.Advance(60001ms);
-}
-
 TEST_F(CrashReporterTest, OneFreezeIsOneReportWhenTheProgramAndItsLibraryBothWatch) {
   const TLibraryCopy& library = LibraryCopy();
   ASSERT_TRUE(library.Install && library.Uninstall && library.Dialogs) << dlerror();
@@ -573,6 +585,14 @@ TEST_F(CrashReporterTest, OneFreezeIsOneReportWhenTheProgramAndItsLibraryBothWat
     SCOPED_TRACE(c.Name);
     UninstallCrashReporter();
     TFakeWatchdogClock clock;
+    // both reporters leave the clock before it goes, also when a check ends the case early
+    struct TLeave {
+      const TLibraryCopy& Library;
+      ~TLeave() {
+        Library.Uninstall();
+        UninstallCrashReporter();
+      }
+    } leave{library};
     const fs::path programDir = Dir / c.Name / "program";
     const fs::path libraryDir = Dir / c.Name / "library";
     auto startProgram = [&] {
