@@ -29,10 +29,7 @@
 // Human lines go to stderr, one key=value result line to stdout. Long runs: not part of the
 // tests.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -56,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchService.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ServiceLog.h"
@@ -129,45 +127,8 @@ struct TService {
   }
 };
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 int Connect(int Port, const char* From = nullptr, bool Blocking = true) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (From) {
-    // the port is chosen by connect, not by bind: binding port 0 searches all ports in use
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, From, &local.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      ::close(fd);
-      return -1;
-    }
-  }
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (!Blocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(Port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return BenchConnect(Port, From, Blocking);
 }
 
 // Starts the service on a free port (another one while the one tried is taken); NoFile: its
@@ -176,40 +137,20 @@ std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
   TService s;
   s.LogDir = (std::filesystem::temp_directory_path() / ("juxAttack-" + std::to_string(::getpid())))
                  .string();
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  std::vector<std::string> env = {"JUX_ADMIN_LOG_DIR=" + s.LogDir};
+  env.insert(env.end(), Opt.Env.begin(), Opt.Env.end());
+  const auto started = BenchStartService(Opt.Service, env, NoFile, [&] {
     std::error_code ec;
     std::filesystem::remove_all(s.LogDir, ec);
     std::filesystem::create_directories(s.LogDir);
-    s.Port = FreePort();
-    std::vector<std::string> env = {"JUX_ADMIN_PORT=" + std::to_string(s.Port),
-                                    "JUX_ADMIN_LOG_DIR=" + s.LogDir};
-    env.insert(env.end(), Opt.Env.begin(), Opt.Env.end());
-    s.Pid = ::fork();
-    if (s.Pid == 0) {
-      if (NoFile > 0) {
-        rlimit l{static_cast<rlim_t>(NoFile), static_cast<rlim_t>(NoFile)};
-        ::setrlimit(RLIMIT_NOFILE, &l);
-      }
-      for (const std::string& e : env)
-        ::putenv(const_cast<char*>(e.c_str()));
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::execl(Opt.Service.c_str(), Opt.Service.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      if (const int fd = Connect(s.Port); fd >= 0) {
-        ::close(fd);
-        return s;
-      }
-      if (::waitpid(s.Pid, nullptr, WNOHANG) == s.Pid) break;  // taken port: another one
-      std::this_thread::sleep_for(50ms);
-    }
-    ::kill(s.Pid, SIGKILL);
-    ::waitpid(s.Pid, nullptr, 0);
+  });
+  if (!started) {
+    std::fprintf(stderr, "%s did not start\n", Opt.Service.c_str());
+    return std::nullopt;
   }
-  std::fprintf(stderr, "%s did not start\n", Opt.Service.c_str());
-  return std::nullopt;
+  s.Pid = started->Pid;
+  s.Port = started->Port;
+  return s;
 }
 
 void Stop(TService& S) {

@@ -15,10 +15,7 @@
 // $JUX_BENCH_DIR, else in the system's temporary folder; it should be on a disk. Human lines go
 // to stderr, one key=value line per run and one for the worst run to stdout.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchService.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ServiceLog.h"
@@ -63,32 +61,8 @@ struct TOptions {
   }
 };
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 int Connect(int Port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(Port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return BenchConnect(Port);
 }
 
 std::string ClientName(long I) {
@@ -107,42 +81,14 @@ void Prefill(const std::string& File) {
       .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-struct TService {
-  pid_t Pid = 0;
-  int Port = 0;
-};
-
-std::optional<TService> Start(const std::string& Program, const std::string& LogDir, long SyncMs) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    TService s;
-    s.Port = FreePort();
-    std::vector<std::string> env = {"JUX_ADMIN_PORT=" + std::to_string(s.Port),
-                                    "JUX_ADMIN_LOG_DIR=" + LogDir};
-    if (SyncMs > 0) {
-      env.push_back(std::string("LD_PRELOAD=") + JUX_SLOW_SYNC_LIBRARY);
-      env.push_back("JUX_BENCH_SYNC_MS=" + std::to_string(SyncMs));
-    }
-    s.Pid = ::fork();
-    if (s.Pid == 0) {
-      for (const std::string& e : env)
-        ::putenv(const_cast<char*>(e.c_str()));
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      if (const int fd = Connect(s.Port); fd >= 0) {
-        ::close(fd);
-        return s;
-      }
-      if (::waitpid(s.Pid, nullptr, WNOHANG) == s.Pid) break;  // taken port: another one
-      std::this_thread::sleep_for(50ms);
-    }
-    ::kill(s.Pid, SIGKILL);
-    ::waitpid(s.Pid, nullptr, 0);
+std::optional<TBenchService> Start(const std::string& Program, const std::string& LogDir,
+                                   long SyncMs) {
+  std::vector<std::string> env = {"JUX_ADMIN_LOG_DIR=" + LogDir};
+  if (SyncMs > 0) {
+    env.push_back(std::string("LD_PRELOAD=") + JUX_SLOW_SYNC_LIBRARY);
+    env.push_back("JUX_BENCH_SYNC_MS=" + std::to_string(SyncMs));
   }
-  return std::nullopt;
+  return BenchStartService(Program, env);
 }
 
 // One closed-loop client: ping k carries the handle k; Replies[k-1] is when its reply came.
