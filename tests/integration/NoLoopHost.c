@@ -15,18 +15,7 @@
 #include <unistd.h>
 
 #include "client/include/JUXkClient_32.h"
-
-/* Stores the export's address into the function pointer at Fn: ISO C has no cast from dlsym's
- * object pointer to a function pointer, POSIX guarantees the representation is the same. */
-static int Resolve(void* Lib, const char* Name, void* Fn, size_t Size) {
-  void* address = dlsym(Lib, Name);
-  if (!address || Size != sizeof address) {
-    fprintf(stderr, "%s: %s\n", Name, address ? "size" : dlerror());
-    return 0;
-  }
-  memcpy(Fn, &address, Size);
-  return 1;
-}
+#include "tests/support/ResolveExport.h"
 
 static void Report(void* Self, const char* Text, uint8_t Error) {
   (void)Self;
@@ -59,12 +48,12 @@ int main(int argc, char** argv) {
   TMeldeModulAnFn modulAn;
   TMeldeModulAbFn modulAb;
   TStopTimerPingFn stopTimerPing;
-  if (!Resolve(lib, "MeldeFuncsAn", &funcsAn, sizeof funcsAn) ||
-      !Resolve(lib, "MeldeRechnerAn", &rechnerAn, sizeof rechnerAn) ||
-      !Resolve(lib, "MeldeRechnerAb", &rechnerAb, sizeof rechnerAb) ||
-      !Resolve(lib, "MeldeModulAn", &modulAn, sizeof modulAn) ||
-      !Resolve(lib, "MeldeModulAb", &modulAb, sizeof modulAb) ||
-      !Resolve(lib, "StopTimerPing", &stopTimerPing, sizeof stopTimerPing))
+  if (!ResolveExport(lib, "MeldeFuncsAn", &funcsAn, sizeof funcsAn) ||
+      !ResolveExport(lib, "MeldeRechnerAn", &rechnerAn, sizeof rechnerAn) ||
+      !ResolveExport(lib, "MeldeRechnerAb", &rechnerAb, sizeof rechnerAb) ||
+      !ResolveExport(lib, "MeldeModulAn", &modulAn, sizeof modulAn) ||
+      !ResolveExport(lib, "MeldeModulAb", &modulAb, sizeof modulAb) ||
+      !ResolveExport(lib, "StopTimerPing", &stopTimerPing, sizeof stopTimerPing))
     return 2;
 
   funcsAn(&Report, NULL, NULL, NULL, NULL, NULL);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "client/include/JUXkClient_32.h"
+#include "tests/support/ResolveExport.h"
 
 static int OpenDescriptors(void) {
   DIR* dir = opendir("/proc/self/fd");
@@ -29,18 +30,6 @@ static long ResidentKb(void) {
   return kb;
 }
 
-/* Stores the export's address into the function pointer at Fn: ISO C has no cast from dlsym's
- * object pointer to a function pointer, POSIX guarantees the representation is the same. */
-static int Resolve(void* Lib, const char* Name, void* Fn, size_t Size) {
-  void* address = dlsym(Lib, Name);
-  if (!address || Size != sizeof address) {
-    fprintf(stderr, "%s: %s\n", Name, address ? "size" : dlerror());
-    return 0;
-  }
-  memcpy(Fn, &address, Size);
-  return 1;
-}
-
 int RunUnloadCycles(const char* Library, int Rounds, int Warm, TUnloadEventStep EventStep) {
   static const char* const kName = "UNLOAD-HOST";
   static const uint32_t kHandle = 0x5a;
@@ -58,9 +47,9 @@ int RunUnloadCycles(const char* Library, int Rounds, int Warm, TUnloadEventStep 
     TMeldeRechnerAnFn an;
     TMeldeRechnerAbFn ab;
     TGetAktHostFn aktHost;
-    if (!Resolve(lib, "MeldeRechnerAn", &an, sizeof an) ||
-        !Resolve(lib, "MeldeRechnerAb", &ab, sizeof ab) ||
-        !Resolve(lib, "GetAktHost", &aktHost, sizeof aktHost))
+    if (!ResolveExport(lib, "MeldeRechnerAn", &an, sizeof an) ||
+        !ResolveExport(lib, "MeldeRechnerAb", &ab, sizeof ab) ||
+        !ResolveExport(lib, "GetAktHost", &aktHost, sizeof aktHost))
       return 2;
 
     if (round > 1) {
