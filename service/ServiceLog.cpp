@@ -185,6 +185,13 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   // The file's bytes from position From (of all written since loaded) to the end, which must be
   // To.
   bool ReadRange(int64_t From, int64_t To, std::string& Bytes) const;
+  // The file now begins at FileStart and ends at FEnd, stamped After; known as long as its size
+  // says so.
+  void Wrote(int64_t FileStart, const TFileStamp& After) {
+    FFileStart = FileStart;
+    FStamp = After;
+    FKnown = After.Size == FEnd - FileStart;
+  }
 
   const TJuxClock& FClock;
   const TServiceLogFlush FMode;
@@ -417,8 +424,7 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
   if (Append(Batch, 0, &after)) {
     FStart = start;
     FEnd = end;
-    FStamp = after;
-    FKnown = after.Size == end - FFileStart;
+    Wrote(FFileStart, after);
     return;
   }
   if (!cuts) {
@@ -430,10 +436,9 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
   ++FLoads;  // a trim running elsewhere does not put its copy in the place of this one
   const TWritten written = Replace(start, batchAt, Batch, after);
   if (written == TWritten::All) {
-    FFileStart = FStart = start;
+    FStart = start;
     FEnd = end;
-    FStamp = after;
-    FKnown = after.Size == end - start;
+    Wrote(start, after);
     return;
   }
   if (written == TWritten::Untrimmed) errno = code;  // the append's failure it is
@@ -493,9 +498,7 @@ void TServiceLog::TWriter::Trim(std::unique_lock<std::mutex>& Lock) {
         if (!more.empty()) copy->Write(more);
         copy->Commit(&after);
         committed = true;
-        FFileStart = start;
-        FStamp = after;
-        FKnown = after.Size == FEnd - start;
+        Wrote(start, after);
       }
     } catch (const std::system_error&) {
     }
@@ -513,13 +516,10 @@ void TServiceLog::TWriter::Trim(std::unique_lock<std::mutex>& Lock) {
 void TServiceLog::TWriter::TrimInPlace() {
   std::string bytes;
   TFileStamp after;
-  if (ReadRange(FStart, FEnd, bytes) && RewriteFileInPlace(Name, bytes, &after)) {
-    FFileStart = FStart;
-    FStamp = after;
-    FKnown = after.Size == FEnd - FStart;
-  } else {
+  if (ReadRange(FStart, FEnd, bytes) && RewriteFileInPlace(Name, bytes, &after))
+    Wrote(FStart, after);
+  else
     FKnown = false;  // untrimmed, every entry still there; read again before the next batch
-  }
 }
 
 // The batch from its byte From on, as an append that ends on a whole entry whatever happens.
