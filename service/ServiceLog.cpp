@@ -216,6 +216,8 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   // while a trim's copy is synced (set under it: FTrimRunning).
   std::mutex FFileMutex;
   std::atomic<bool> FTrimRunning{false};
+  // A flush is posted to the application thread and has not started yet.
+  std::atomic<bool> FPostQueued{false};
   std::condition_variable FTrimEnded;
   TBatch FBatch;  // keeps its buffers for the next batch
   bool FWriteFailed = false;
@@ -312,18 +314,27 @@ const std::string& TServiceLog::TWriter::Stamp(TDateTime Now) {
 }
 
 bool TServiceLog::TWriter::PostToApplication() noexcept {
+  // One flush waits in the application thread's queue at a time, and takes everything handed
+  // over until it runs. Posting one for every batch that another thread writes meanwhile would
+  // fill the queue faster than the flushes empty it: the thread would never get back to its
+  // timers and descriptors (the stop signal among them).
+  if (FPostQueued.exchange(true)) return true;
   try {
     if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(
           app,
           [Weak = weak_from_this()] {
-            if (const auto writer = Weak.lock()) writer->PostedFlush();
+            if (const auto writer = Weak.lock()) {
+              writer->FPostQueued = false;
+              writer->PostedFlush();
+            }
           },
           Qt::QueuedConnection);
       return true;
     }
   } catch (...) {
   }
+  FPostQueued = false;
   return false;
 }
 

@@ -41,9 +41,11 @@ inline constexpr std::chrono::milliseconds ServiceLogBatchAge{100};
 
 enum class TServiceLogFlush {
   // A hand-over posts one flush to the application object's thread when none is pending (in a
-  // hooked thread: its idle hook does); without an application object the entry is written at
-  // once. Trims are the application object's thread's: a batch another thread writes itself
-  // (its age, or a trim holding up the application thread) is only appended.
+  // hooked thread: its idle hook does); one waits there at a time and takes what came until it
+  // runs, so a busy application thread still gets to its other events. Without an application
+  // object the entry is written at once. Trims are the application object's thread's: a batch
+  // another thread writes itself (its age, or a trim holding up the application thread) is only
+  // appended.
   Posted,
   // Only Flush (and the destructor) write: for callers that form the batches themselves.
   Explicit,

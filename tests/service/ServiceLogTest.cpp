@@ -928,6 +928,37 @@ TEST_F(ServiceLogTest, TheApplicationThreadWritesWhatIsHandedOverInOneBatch) {
   EXPECT_EQ(testkit::ServiceLogTextsOf(File()).back(), "vier");
 }
 
+// While the application thread is busy, another thread that writes the batches itself (they
+// reached the batch age) must not post a flush for each of them: the application thread would
+// then run flush after flush and never get back to its timers and descriptors (a service under
+// load would not see its stop signal). One flush waits, and takes whatever came until it runs.
+TEST_F(ServiceLogTest, OneFlushWaitsForTheApplicationThreadHoweverManyBatchesComeMeanwhile) {
+  TScopedApplication app;  // busy: its events run only when the test says so
+  TQueuedCalls flushes;
+  QCoreApplication::instance()->installEventFilter(&flushes);
+  TServiceLog log(File().string(), clock_);
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20; ++i) {
+    texts.push_back("Eintrag " + std::to_string(i));
+    log.Write(texts.back().c_str());
+    clock_.Advance(ServiceLogBatchAge);
+  }
+  log.Write("zuletzt");
+  texts.push_back("zuletzt");
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()).size(), texts.size() - 1)
+      << "the batches that reached their age are written by the hand-overs";
+
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(flushes.Count, 1) << "one flush was waiting";
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), texts) << "and it took the last entry";
+
+  log.Write("danach");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(flushes.Count, 2) << "the next hand-over asks for the next flush";
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()).back(), "danach");
+}
+
 TEST_F(ServiceLogTest, EntriesWaitingTheBatchAgeAreWrittenByTheNextHandOver) {
   TScopedApplication app;  // whose events nothing runs: the posted flush never comes
   TServiceLog log(File().string(), clock_);
