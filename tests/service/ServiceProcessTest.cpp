@@ -4,8 +4,13 @@
 // --uninstall write and remove its systemd unit, which systemd's own checks find sound and fenced
 // in.
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,16 +21,22 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "tests/support/AdminProcess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/ServiceLogTexts.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +110,80 @@ TAnalysis Analyze(const QString& Program, const QStringList& Arguments) {
   return a;
 }
 
+// Clients that ping the service in a closed loop until told to stop, each under names of its
+// own that count up ("L<client>-<n>", whole in the log's 12 columns), so the log shows which of
+// their requests it holds. A client whose connection ends connects again.
+class TPingLoad {
+ public:
+  TPingLoad(uint16_t Port, int Clients) : FLast(static_cast<std::size_t>(Clients)) {
+    for (int i = 0; i < Clients; ++i)
+      FThreads.emplace_back([this, Port, i] { Run(Port, i); });
+  }
+  ~TPingLoad() { Stop(); }
+  TPingLoad(const TPingLoad&) = delete;
+  TPingLoad& operator=(const TPingLoad&) = delete;
+
+  void Stop() {
+    FStop = true;
+    for (std::thread& t : FThreads)
+      if (t.joinable()) t.join();
+  }
+  // Per client, the name of its last ping that was answered (empty: none was).
+  std::vector<std::string> LastAnswered() const {
+    const std::lock_guard lock(FMutex);
+    return FLast;
+  }
+
+ private:
+  void Run(uint16_t Port, int Client) {
+    uint32_t n = 0;
+    while (!FStop) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      timeval wait{0, 200000};  // so that a client waiting for a reply sees the stop
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(Port);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        while (!FStop) {
+          const std::string name = "L" + std::to_string(Client) + "-" + std::to_string(++n);
+          if (!Ping(fd, name)) break;
+          const std::lock_guard lock(FMutex);
+          FLast[static_cast<std::size_t>(Client)] = name;
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::close(fd);
+    }
+  }
+
+  // One ping and its reply; false when the connection failed or ended.
+  bool Ping(int Fd, const std::string& Name) {
+    const TBytes frame = BuildRequestFrame(RequestIDFromToken(7), TPingRequest{Name, 1});
+    if (::send(Fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+      return false;
+    TFrameAssembler replies(TFrameKind::Reply);
+    char buf[256];
+    while (!FStop) {
+      if (replies.Next()) return true;
+      const ssize_t got = ::recv(Fd, buf, sizeof buf, 0);
+      if (got > 0)
+        replies.Feed(buf, static_cast<std::size_t>(got));
+      else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+        return false;
+    }
+    return false;
+  }
+
+  std::atomic<bool> FStop{false};
+  mutable std::mutex FMutex;
+  std::vector<std::string> FLast;
+  std::vector<std::thread> FThreads;
+};
+
 }  // namespace
 
 TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermAndSigint) {
@@ -123,6 +208,54 @@ TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermAndSigint) {
               (std::vector<std::string>{"Port:  " + std::to_string(port), "Dienst gestartet.",
                                         "[OK ]Ping            - WS: PROZESS      Handle: 1",
                                         "Dienst gestoppt."}));
+  }
+}
+
+// Under a load that goes on, with the log above its limit so that every batch of it is trimmed,
+// the stop signal still stops the service: it takes no more requests, writes what it handed to
+// the log (the last request it answered on each connection) and ends with exit code 0.
+TEST_F(ServiceProcess, StopsUnderALoadThatGoesOnAndItsLogHoldsTheLastAnsweredRequests) {
+  ASSERT_TRUE(FService.StartOnFreePort());
+  TPingLoad load(FService.Port(), 8);
+  // Each trim puts a copy in the log's place: another file. The signal comes once the load has
+  // kept the trims busy for a while.
+  ino_t file = 0;
+  int replaced = 0;
+  ASSERT_TRUE(testkit::WaitFor(
+      [&] {
+        struct stat st {};
+        if (::stat(LogFile().c_str(), &st) == 0 && st.st_ino != file) {
+          replaced += file != 0 && st.st_size > 900000;
+          file = st.st_ino;
+        }
+        return replaced >= 60;
+      },
+      std::chrono::seconds(60)))
+      << "the load does not keep the log's trims busy";
+
+  // It takes a fraction of a second (bench/ServiceStopBench); the limit only bounds the wait.
+  EXPECT_EQ(FService.Stop(SIGTERM, std::chrono::seconds(10)), 0)
+      << "juxAdmin does not end while the load goes on";
+  load.Stop();
+
+  // A trimmed log starts at a line of its own; the entries from the first line break on are
+  // whole.
+  const std::string log = testkit::ReadFile(LogFile());
+  const std::size_t first = log.find("\r\n");
+  ASSERT_NE(first, std::string::npos);
+  bool whole = false;
+  const std::vector<std::string> texts =
+      testkit::ServiceLogTexts(std::string_view(log).substr(first), &whole);
+  EXPECT_TRUE(whole) << "entries out of form";
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Dienst gestoppt.");
+  for (const std::string& name : load.LastAnswered()) {
+    ASSERT_FALSE(name.empty()) << "a client was never answered";
+    const std::string shown = "WS: " + name + std::string(12 - name.size(), ' ') + " Handle: 1";
+    EXPECT_TRUE(
+        std::any_of(texts.rbegin(), texts.rend(),
+                    [&](const std::string& t) { return t.find(shown) != std::string::npos; }))
+        << "the log misses the last answered request " << name;
   }
 }
 

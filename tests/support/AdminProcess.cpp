@@ -92,11 +92,11 @@ bool TAdminProcess::StartOnFreePort(int Tries) {
   return FHeld.Port() != 0;
 }
 
-int TAdminProcess::Stop(int Signal) {
+int TAdminProcess::Stop(int Signal, std::chrono::milliseconds Limit) {
   if (FProcess.state() == QProcess::NotRunning)
     return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
   ::kill(static_cast<pid_t>(FProcess.processId()), Signal);
-  if (!FProcess.waitForFinished(20000)) {
+  if (!FProcess.waitForFinished(static_cast<int>(Limit.count()))) {
     FProcess.kill();
     FProcess.waitForFinished(5000);
     return -1;

@@ -36,8 +36,9 @@ class TAdminProcess {
   // Port() finds it free.
   bool StartOnFreePort(int Tries = 5);
 
-  // Sends Signal and waits for the end: the exit code, -1 when it crashed or had to be killed.
-  int Stop(int Signal = SIGTERM);
+  // Sends Signal and waits for the end, at most Limit: the exit code, -1 when it crashed or had to
+  // be killed.
+  int Stop(int Signal = SIGTERM, std::chrono::milliseconds Limit = std::chrono::seconds(20));
   bool Running() const;
   uint16_t Port() const { return FPort; }
 
