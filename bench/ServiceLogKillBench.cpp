@@ -8,6 +8,12 @@
 //   service_log_kill_bench --service build-release/bin/juxAdmin [--runs 5] [--clients 50]
 //                          [--seconds 3] [--sync-ms N] [--busy-disk 1]
 //
+// With --term 1 the service is stopped as the service manager stops it, by SIGTERM, under the
+// same load: how long from the signal to its end (against the same stop of an idle service, the
+// reference), its exit status, the replies still sent after the signal, and the entries lost
+// (none may be). --load modules replaces the pinging clients by clients that each log a
+// workstation on and then a module on and off, as fast as they can (default 1 client).
+//
 // A trim's replacement is synced before it takes the log's place; how long that takes is up to
 // the disk. --sync-ms N makes every sync of the service take N ms longer (a library preloaded
 // into it), as a disk busy with other programs' writes does; --busy-disk 1 keeps the disk busy
@@ -34,6 +40,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchService.h"
@@ -54,6 +62,7 @@ double Ms(Clock::duration D) {
 
 struct TOptions {
   std::string Service;
+  bool Modules = false;  // --load modules
   std::map<std::string, long> Numbers;
   long N(const std::string& Name, long Default) const {
     const auto it = Numbers.find(Name);
@@ -91,9 +100,12 @@ std::optional<TBenchService> Start(const std::string& Program, const std::string
   return BenchStartService(Program, env);
 }
 
-// One closed-loop client: ping k carries the handle k; Replies[k-1] is when its reply came.
+// One closed-loop client: ping k carries the handle k; Replies[k-1] is when its reply came. With
+// Modules it logs its workstation on and then a module on and off, over and over; Replies holds
+// every answer.
 struct TClient {
   std::string Name;
+  bool Modules = false;
   std::vector<Clock::time_point> Replies;
 
   void Run(int Port) {
@@ -102,8 +114,8 @@ struct TClient {
     TFrameAssembler assembler(TFrameKind::Reply);
     uint8_t buf[4096];
     for (int64_t k = 1;; ++k) {
-      const TBytes frame =
-          BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k)), TPingRequest{Name, k});
+      const TRequest request = Next(k);
+      const TBytes frame = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k)), request);
       if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
           static_cast<ssize_t>(frame.size()))
         break;
@@ -119,6 +131,13 @@ struct TClient {
       Replies.push_back(Clock::now());
     }
     ::close(fd);
+  }
+
+  TRequest Next(int64_t K) const {
+    if (!Modules) return TPingRequest{Name, K};
+    if (K == 1) return TMeldeRechnerRequest{Name, 1, true};
+    if (K % 2 == 0) return TMeldeModulAnRequest{Name, 1, 1, 1, true};
+    return TMeldeModulAbRequest{Name, 1, 1, 1};
   }
 };
 
@@ -170,6 +189,12 @@ class TBusyDisk {
 
 struct TRun {
   uint64_t Replies = 0;
+  // With --term: from the signal to the service's end; its exit status (-1: not a normal end);
+  // the replies that came after the signal.
+  double StopMs = 0;
+  int ExitStatus = 0;
+  uint64_t RepliesAfterSignal = 0;
+  bool StopLogged = false;  // the log ends with the stop's entry
   uint64_t Lost = 0;
   double OldestLostMs = 0;  // from the reply of the oldest lost entry to the kill
   double Rps = 0;
@@ -178,8 +203,51 @@ struct TRun {
   double StallMs = 0;  // the longest time without any reply: the service thread held up
 };
 
+// Sends Signal to the service and waits for its end, at most Limit (then it is killed): the
+// time it took (-1: it did not end in time) and its exit status (-1: not a normal end).
+std::pair<double, int> SignalAndWait(pid_t Pid, int Signal, Clock::duration Limit = 120s) {
+  const auto sent = Clock::now();
+  ::kill(Pid, Signal);
+  int status = 0;
+  while (::waitpid(Pid, &status, WNOHANG) == 0) {
+    if (Clock::now() - sent > Limit) {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, nullptr, 0);
+      return {-1, -1};
+    }
+    std::this_thread::sleep_for(100us);
+  }
+  return {Ms(Clock::now() - sent), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Whether the log's last entry is the stop's.
+bool EndsWithStop(const std::string& File) {
+  std::ifstream in(File, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string last = " - Dienst gestoppt.";
+  return all.size() >= last.size() && all.compare(all.size() - last.size(), last.size(), last) == 0;
+}
+
+// The median of the stop of an idle service (its log just above the limit, as under load).
+double IdleStopMs(const TOptions& Opt, const std::string& LogDir) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    std::error_code ec;
+    fs::remove_all(LogDir, ec);
+    fs::create_directories(LogDir);
+    Prefill(LogDir + "/" + ServiceLogFileBaseName);
+    const auto s = Start(Opt.Service, LogDir, Opt.N("sync-ms", 0));
+    if (!s) return 0;
+    std::this_thread::sleep_for(200ms);
+    times.push_back(SignalAndWait(s->Pid, SIGTERM).first);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 std::optional<TRun> RunOnce(const TOptions& Opt, const std::string& LogDir, std::mt19937& Rng) {
-  const long clients = Opt.N("clients", 50);
+  const long clients = Opt.N("clients", Opt.Modules ? 1 : 50);
+  const bool term = Opt.N("term", 0) != 0;
   const long seconds = Opt.N("seconds", 3);
   std::error_code ec;
   fs::remove_all(LogDir, ec);
@@ -195,6 +263,7 @@ std::optional<TRun> RunOnce(const TOptions& Opt, const std::string& LogDir, std:
   std::vector<std::thread> threads;
   for (long i = 0; i < clients; ++i) {
     c[static_cast<size_t>(i)].Name = ClientName(i);
+    c[static_cast<size_t>(i)].Modules = Opt.Modules;
     c[static_cast<size_t>(i)].Replies.reserve(1 << 18);
   }
   const auto t0 = Clock::now();
@@ -204,14 +273,23 @@ std::optional<TRun> RunOnce(const TOptions& Opt, const std::string& LogDir, std:
   std::this_thread::sleep_for(std::chrono::seconds(seconds) +
                               std::chrono::milliseconds(Rng() % 1000));
   const auto killed = Clock::now();
-  ::kill(s->Pid, SIGKILL);
-  ::waitpid(s->Pid, nullptr, 0);
+  TRun run;
+  std::tie(run.StopMs, run.ExitStatus) = SignalAndWait(
+      s->Pid, term ? SIGTERM : SIGKILL, std::chrono::seconds(Opt.N("stop-limit-s", 120)));
   for (std::thread& t : threads)
     t.join();
 
-  TRun run;
-  const std::map<std::string, int64_t> logged = LastLogged(logFile);
+  for (const TClient& client : c)
+    run.RepliesAfterSignal += static_cast<uint64_t>(
+        client.Replies.end() -
+        std::upper_bound(client.Replies.begin(), client.Replies.end(), killed));
+  const std::map<std::string, int64_t> logged =
+      Opt.Modules ? std::map<std::string, int64_t>{} : LastLogged(logFile);
   for (const TClient& client : c) {
+    if (Opt.Modules) {
+      run.Replies += client.Replies.size();
+      continue;
+    }
     const auto replies = static_cast<int64_t>(client.Replies.size());
     run.Replies += static_cast<uint64_t>(replies);
     const auto it = logged.find(client.Name);
@@ -234,6 +312,7 @@ std::optional<TRun> RunOnce(const TOptions& Opt, const std::string& LogDir, std:
   for (size_t i = 1; i < all.size(); ++i)
     run.StallMs = std::max(run.StallMs, Ms(all[i] - all[i - 1]));
   run.LogBytes = fs::file_size(logFile, ec);
+  run.StopLogged = EndsWithStop(logFile);
   return run;
 }
 
@@ -246,13 +325,16 @@ int main(int argc, char** argv) {
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--service")
       opt.Service = next();
+    else if (a == "--load")
+      opt.Modules = next() == "modules";
     else if (a.rfind("--", 0) == 0)
       opt.Numbers[a.substr(2)] = std::atol(next().c_str());
   }
   if (opt.Service.empty()) {
     std::fprintf(stderr,
                  "usage: service_log_kill_bench --service PATH [--runs N] [--clients N] "
-                 "[--seconds N] [--sync-ms N] [--busy-disk 0|1]\n");
+                 "[--seconds N] [--sync-ms N] [--busy-disk 0|1] [--term 0|1] "
+                 "[--load ping|modules]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -264,7 +346,12 @@ int main(int argc, char** argv) {
   const long runs = opt.N("runs", 5);
   const bool busy = opt.N("busy-disk", 0) != 0;
   const long syncMs = opt.N("sync-ms", 0);
+  const bool term = opt.N("term", 0) != 0;
+  const double idleStopMs = term ? IdleStopMs(opt, logDir) : 0;
+  if (term) std::fprintf(stderr, "an idle service stops in %.1f ms (median of 5)\n", idleStopMs);
   TRun worst;
+  std::vector<double> stops;
+  int badExits = 0, unloggedStops = 0;
   int done = 0;
   {
     TBusyDisk disk(base.string(), busy);
@@ -285,6 +372,22 @@ int main(int argc, char** argv) {
           r + 1, static_cast<unsigned long long>(run->Replies), run->Rps,
           static_cast<unsigned long long>(run->Lost), run->OldestLostMs, run->StallMs,
           static_cast<unsigned long long>(run->LogBytes), run->Unmatched, syncMs, busy ? 1 : 0);
+      if (term) {
+        std::fprintf(stderr,
+                     "  SIGTERM: ended after %.1f ms (%s) with status %d, %llu replies after the "
+                     "signal, the log %s with the stop\n",
+                     run->StopMs, run->StopMs < 0 ? "killed, it did not end" : "ended",
+                     run->ExitStatus, static_cast<unsigned long long>(run->RepliesAfterSignal),
+                     run->StopLogged ? "ends" : "does NOT end");
+        std::printf(
+            "run=%ld term=1 load=%s stop_ms=%.1f idle_stop_ms=%.1f exit=%d "
+            "replies_after_signal=%llu stop_logged=%d\n",
+            r + 1, opt.Modules ? "modules" : "ping", run->StopMs, idleStopMs, run->ExitStatus,
+            static_cast<unsigned long long>(run->RepliesAfterSignal), run->StopLogged ? 1 : 0);
+        stops.push_back(run->StopMs);
+        badExits += run->ExitStatus != 0 ? 1 : 0;
+        unloggedStops += run->StopLogged ? 0 : 1;
+      }
       worst.Lost = std::max(worst.Lost, run->Lost);
       worst.OldestLostMs = std::max(worst.OldestLostMs, run->OldestLostMs);
       worst.StallMs = std::max(worst.StallMs, run->StallMs);
@@ -299,5 +402,22 @@ int main(int argc, char** argv) {
       "sync_ms=%ld busy_disk=%d\n",
       done, static_cast<unsigned long long>(worst.Lost), worst.OldestLostMs, worst.StallMs,
       static_cast<unsigned long long>(worst.LogBytes), worst.Unmatched, syncMs, busy ? 1 : 0);
+  if (term) {
+    // the stops of the runs whose service ended; those that did not within the limit apart
+    const auto ended =
+        std::partition(stops.begin(), stops.end(), [](double Ms) { return Ms >= 0; });
+    const long notEnded = stops.end() - ended;
+    std::sort(stops.begin(), ended);
+    const double median = ended == stops.begin() ? -1 : stops[(ended - stops.begin()) / 2];
+    const double slowest = ended == stops.begin() ? -1 : *(ended - 1);
+    std::printf(
+        "stop load=%s runs=%zu not_ended=%ld median_stop_ms=%.1f slowest_stop_ms=%.1f "
+        "idle_stop_ms=%.1f ratio_median_to_idle=%.2f exits_not_0=%d unlogged_stops=%d "
+        "lost=%llu\n",
+        opt.Modules ? "modules" : "ping", stops.size(), notEnded, median, slowest, idleStopMs,
+        idleStopMs > 0 && median >= 0 ? median / idleStopMs : 0.0, badExits, unloggedStops,
+        static_cast<unsigned long long>(worst.Lost));
+    if (notEnded != 0 || badExits != 0 || unloggedStops != 0 || worst.Lost != 0) return 1;
+  }
   return done == runs && worst.Unmatched == 0 ? 0 : 1;
 }
