@@ -66,6 +66,9 @@ class TStopSignals {
 
   int ReadFd() const { return FPipe[0]; }
 
+  // The stop as if a signal had come.
+  void RequestStop() const { OnStopSignal(SIGTERM); }
+
   void Drain() const {
     unsigned char buf[64];
     while (::read(FPipe[0], buf, sizeof buf) > 0) {
@@ -139,28 +142,30 @@ int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
     return Failed(Service, "Der Dienst startet nicht", Err);
   }
 
-  // A signal that came before the event loop runs is still in the pipe and is seen at once.
-  QSocketNotifier notifier(stopSignals.ReadFd(), QSocketNotifier::Read);
-  bool stopping = false;
-  QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] {
-    stopSignals.Drain();
-    if (stopping) return;
-    stopping = true;
-    notifier.setEnabled(false);
-    QMetaObject::invokeMethod(
-        inThread, [&] { Service.ServiceStop(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
-    QCoreApplication::quit();
-  });
+  // The stop signal is watched in the service thread: that thread takes the requests, so it stops
+  // taking them at once, whatever holds up the main thread (a log trim waiting for the disk). A
+  // signal that came before is still in the pipe and is seen at once. The main thread's loop
+  // ends with the service thread; ServiceDestroy follows there.
+  const QMetaObject::Connection quitWithThread = QObject::connect(
+      &thread, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+  QMetaObject::invokeMethod(
+      inThread,
+      [&] {
+        auto* notifier = new QSocketNotifier(stopSignals.ReadFd(), QSocketNotifier::Read, inThread);
+        QObject::connect(notifier, &QSocketNotifier::activated, inThread, [&, notifier] {
+          stopSignals.Drain();
+          notifier->setEnabled(false);
+          Service.ServiceStop();
+          QThread::currentThread()->quit();
+        });
+      },
+      Qt::BlockingQueuedConnection);
   QCoreApplication::exec();
 
-  if (!stopping) {  // the event loop ended some other way: still stop in the service thread
-    QMetaObject::invokeMethod(
-        inThread, [&] { Service.ServiceStop(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
-  }
+  // The main loop ended some other way: the service thread is stopped as by the signal.
+  QObject::disconnect(quitWithThread);
+  if (!thread.isFinished()) stopSignals.RequestStop();
+  thread.wait();
   Service.ServiceDestroy();
   return DaemonExitOK;
 }

@@ -6,8 +6,9 @@
 //   main thread     ServiceCreate, timers created there, ServiceDestroy
 //   service thread  a QThread with its own event loop: ServiceStart, what it creates (listening
 //                   sockets and their connections), ServiceStop
-// SIGTERM and SIGINT (the service manager's stop, Ctrl+C) stop the service: ServiceStop in the
-// service thread, the thread ends, then ServiceDestroy in the main thread and exit code 0.
+// SIGTERM and SIGINT (the service manager's stop, Ctrl+C) stop the service: the service thread
+// watches for them, so the stop does not wait for whatever holds up the main thread; ServiceStop
+// there, the thread ends, then the main thread's loop ends, ServiceDestroy and exit code 0.
 
 #include <QtCore/qcontainerfwd.h>  // QStringList
 

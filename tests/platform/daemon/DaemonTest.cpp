@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -37,8 +40,16 @@ namespace {
 using testkit::ReadFile;
 using testkit::TestDir;
 
-// How the service should stop itself once started.
-enum class TStopBy { None, SignalFromItsEventLoop, SignalDuringStart };
+// How the service should stop itself once started: a signal from its thread's event loop, a
+// signal during its start, a signal while the main thread is busy (it waits there until the stop
+// has come or 10 s have passed), or the main event loop ends without a signal.
+enum class TStopBy {
+  None,
+  SignalFromItsEventLoop,
+  SignalDuringStart,
+  SignalWhileTheMainThreadIsBusy,
+  MainLoopEnds
+};
 
 // Records which event ran in which thread.
 class TFakeService : public TDaemonService {
@@ -53,6 +64,7 @@ class TFakeService : public TDaemonService {
   std::vector<std::string> Calls;
   std::vector<QThread*> Threads;
   QThread* TimerThread = nullptr;
+  bool StoppedWhileBusy = false;
 
   std::string ServiceName() const override { return "fakeD"; }
   std::string DisplayName() const override { return "Fake Daemon"; }
@@ -73,9 +85,25 @@ class TFakeService : public TDaemonService {
       });
     }
     if (StartOk && StopBy == TStopBy::SignalDuringStart) ::raise(Signal);
+    if (StartOk && StopBy == TStopBy::SignalWhileTheMainThreadIsBusy) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+        ::raise(Signal);
+        std::unique_lock lock(FMutex);
+        StoppedWhileBusy = FStopped.wait_for(lock, std::chrono::seconds(10), [this] {
+          return std::find(Calls.begin(), Calls.end(), "stop") != Calls.end();
+        });
+      });
+    }
+    if (StartOk && StopBy == TStopBy::MainLoopEnds)
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                Qt::QueuedConnection);
     return Record("start", StartOk);
   }
-  bool ServiceStop() override { return Record("stop", true); }
+  bool ServiceStop() override {
+    Record("stop", true);
+    FStopped.notify_all();
+    return true;
+  }
   void ServiceDestroy() override { Record("destroy", true); }
   std::string FailureReason() const override {
     return Calls.empty() || Calls.back() != "destroy" ? "zu früh gefragt" : Reason;
@@ -89,6 +117,7 @@ class TFakeService : public TDaemonService {
     return Result;
   }
   std::mutex FMutex;
+  std::condition_variable FStopped;
 };
 
 void* HandlerOf(int Signal) {
@@ -108,6 +137,8 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
       {"SIGTERM from the service thread's event loop", SIGTERM, TStopBy::SignalFromItsEventLoop},
       {"SIGINT from the service thread's event loop", SIGINT, TStopBy::SignalFromItsEventLoop},
       {"SIGTERM before the main event loop runs", SIGTERM, TStopBy::SignalDuringStart},
+      {"SIGTERM while the main thread is busy", SIGTERM, TStopBy::SignalWhileTheMainThreadIsBusy},
+      {"the main event loop ends without a signal", 0, TStopBy::MainLoopEnds},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +155,9 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
     EXPECT_EQ(service.Threads[2], service.Threads[1]) << "stop in the thread of the start";
     if (c.by == TStopBy::SignalFromItsEventLoop) {
       EXPECT_EQ(service.TimerThread, service.Threads[1]);
+    }
+    if (c.by == TStopBy::SignalWhileTheMainThreadIsBusy) {
+      EXPECT_TRUE(service.StoppedWhileBusy) << "the stop waited for the main thread";
     }
     // the framework's handlers are gone again
     EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL));
