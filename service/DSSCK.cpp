@@ -1,6 +1,5 @@
 #include "service/DSSCK.h"
 
-#include <QHostAddress>
 #include <QTimer>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "platform/system/OpenFileLimit.h"
 #include "platform/system/ProgramPath.h"
 #include "protocol/hostconfig/HostConfig.h"
+#include "service/ListenAddress.h"
 #include "service/RechnerModulContainer.h"
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
@@ -38,48 +38,63 @@ TRechnerModulContainer& RMC(const TjuxARegisterAccess& Register) {
   return *Register->RMC;
 }
 
+// Logged under the reading's name, as ever, and kept for the operator's standard error.
+void FellBack(TjuxAOptions& Options, std::string Note) {
+  ShowMessagePChar(("juxAOptionsFromEnvironment: " + Note).c_str());
+  Options.Fallbacks.push_back(std::move(Note));
+}
+
+void Refuse(TjuxAOptions& Options, const std::string& Why) {
+  Options.Refusal += (Options.Refusal.empty() ? "" : "; ") + Why;
+}
+
 }  // namespace
 
 TjuxAOptions juxAOptionsFromEnvironment() {
   TjuxAOptions options;
+  // The library falls back to 8585 on a port that is none; a service doing so would run where
+  // nobody looks for it.
+  if (const TSocketPortSetting port = ReadSocketPortSetting();
+      port.Kind == TSocketPortSetting::Valid)
+    options.Port = static_cast<uint16_t>(port.Number);
+  else if (port.Kind == TSocketPortSetting::Unset)
+    options.Port = static_cast<uint16_t>(DefaultSocketPort);
+  else
+    Refuse(options, "JUX_ADMIN_PORT \"" + port.Text + "\" ist keine Portnummer von 1 bis 65535");
   if (const char* stale = std::getenv("JUX_ADMIN_STALE_MS"); stale && *stale) {
     int32_t ms = 0;
     if (TryStrToInt(stale, ms) && ms >= 1 && ms <= 86400000)
       options.StaleAfter = std::chrono::milliseconds(ms);
     else
-      ShowMessagePChar((std::string("juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"") + stale +
-                        "\" ungültig, es gilt 60000")
-                           .c_str());
+      FellBack(options,
+               std::string("JUX_ADMIN_STALE_MS \"") + stale + "\" ungültig, es gilt 60000");
   }
-  if (const char* address = std::getenv("JUX_ADMIN_LISTEN_ADDRESS"); address && *address) {
-    if (!QHostAddress().setAddress(QString::fromUtf8(address)))
-      ShowMessagePChar((std::string("juxAOptionsFromEnvironment: JUX_ADMIN_LISTEN_ADDRESS \"") +
-                        address + "\" ungültig, es gelten alle Adressen")
-                           .c_str());
+  if (const char* address = std::getenv(ListenAddressVariable); address && *address) {
+    TListenAddress listen = ListenAddressFromSetting(address);
+    if (listen.Refusal.empty())
+      options.ListenAddress = std::move(listen.Address);
     else
-      options.ListenAddress = address;
+      Refuse(options, listen.Refusal);
   }
   if (const char* timeout = std::getenv("JUX_ADMIN_FRAME_TIMEOUT_MS"); timeout && *timeout) {
     int32_t ms = 0;
     if (TryStrToInt(timeout, ms) && ms >= 100 && ms <= 3600000)
       options.FrameTimeout = std::chrono::milliseconds(ms);
     else
-      ShowMessagePChar((std::string("juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"") +
-                        timeout + "\" ungültig, es gilt " +
-                        std::to_string(juxAFrameTimeout.count()))
-                           .c_str());
+      FellBack(options, std::string("JUX_ADMIN_FRAME_TIMEOUT_MS \"") + timeout +
+                            "\" ungültig, es gilt " + std::to_string(juxAFrameTimeout.count()));
   }
-  // read now, so that a key that is none is reported with the other settings
+  // read now, so that a key that is none is reported with the other settings (the codec logs it)
   ReplyKey();
+  if (std::string fault = ReplyKeySettingFault(std::getenv(ReplyKeyVariable)); !fault.empty())
+    options.Fallbacks.push_back(std::move(fault));
   if (const char* max = std::getenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS"); max && *max) {
     int32_t n = 0;
     if (TryStrToInt(max, n) && n >= 1 && n <= 100000)
       options.MaxConnectionsPerAddress = n;
     else
-      ShowMessagePChar(
-          (std::string("juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"") +
-           max + "\" ungültig, es gilt " + std::to_string(juxAMaxConnectionsPerAddress))
-              .c_str());
+      FellBack(options, std::string("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"") + max +
+                            "\" ungültig, es gilt " + std::to_string(juxAMaxConnectionsPerAddress));
   }
   return options;
 }
@@ -128,6 +143,12 @@ std::string SeeTheLog() {
 
 bool TjuxA::ServiceCreate() {
   FFailure.clear();
+  // settings that would have it listen elsewhere than asked: nothing is made
+  if (!FOptions.Refusal.empty()) {
+    ShowMessagePChar(("TjuxA.ServiceCreate: " + FOptions.Refusal).c_str());
+    FFailure = FOptions.Refusal;
+    return false;
+  }
   const bool created = Guarded("TjuxA.ServiceCreate", [&] {
     // every client connection is a descriptor; without room for them the service stays up but
     // turns clients away

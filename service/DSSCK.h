@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/core/JuxDateTime.h"
 #include "platform/daemon/Daemon.h"
@@ -65,13 +66,22 @@ struct TjuxAOptions {
   // How long the replies held back on a connection may stand still before its client is taken
   // for one that does not read.
   std::chrono::milliseconds ReplyStallTimeout{5000};
+  // Settings that did not hold and fell back to their default, one German line each, naming the
+  // variable ("JUX_ADMIN_STALE_MS \"abc\" ungültig, es gilt 60000").
+  std::vector<std::string> Fallbacks;
+  // Why the settings allow no start (a port that is none, an address that is not this
+  // computer's), naming the variable and its value; empty when they do.
+  std::string Refusal;
 };
 
-// The options a site sets in the service's environment: JUX_ADMIN_STALE_MS (stale after, in
-// milliseconds, 1 to 86,400,000), JUX_ADMIN_LISTEN_ADDRESS (an IPv4 or IPv6 address),
+// The options a site sets in the service's environment; an empty variable counts as unset.
+// JUX_ADMIN_STALE_MS (stale after, in milliseconds, 1 to 86,400,000),
 // JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS (1 to 100,000) and JUX_ADMIN_FRAME_TIMEOUT_MS (100 to
-// 3,600,000). A value that does not fit is reported and the default kept; so is a
-// JUX_ADMIN_REPLY_KEY that is no key (the wire codec reports it).
+// 3,600,000): a value that does not fit is reported and the default kept; so is a
+// JUX_ADMIN_REPLY_KEY that is no key (the wire codec reports it). Each such one is also in
+// Fallbacks. JUX_ADMIN_PORT (1 to 65535) and JUX_ADMIN_LISTEN_ADDRESS (see ListenAddress.h) fail
+// closed: a value that is no port, or no address of this computer, is the options' Refusal, and
+// the service does not start.
 TjuxAOptions juxAOptionsFromEnvironment();
 
 // What the socket server is given of the options.
@@ -90,6 +100,7 @@ class TjuxA : public TDaemonService, public IRequestHandler {
   void ServiceInstall(TDaemonUnit& Unit) const override;
   // Timer (running from here on), settings "juxAdmin", register, socket server (logs the port
   // line), clear. Also raises the open-descriptor limit as far as allowed (a failure is logged).
+  // Options with a Refusal create nothing: it is logged and is the failure reason.
   bool ServiceCreate() override;
   // Starts the socket server in the calling thread and logs "Dienst gestartet."; false, without
   // that line, when the socket cannot listen.
@@ -98,9 +109,11 @@ class TjuxA : public TDaemonService, public IRequestHandler {
   bool ServiceStop() override;
   // Frees timer, socket server and register, in this order; then the settings.
   void ServiceDestroy() override;
-  // Why the create or start failed: the socket's reason (naming the port), else where the log
-  // is that holds it.
+  // Why the create or start failed: the options' refusal, the socket's reason (naming the port),
+  // else where the log is that holds it.
   std::string FailureReason() const override { return FFailure; }
+  // The options' settings that fell back to their default.
+  std::vector<std::string> Notices() const override { return FOptions.Fallbacks; }
 
   // --- request handlers: inside the caller's access and under the caller's guard ---
   // Refreshes the sign of life of a registered workstation only; gives the service's file

@@ -119,6 +119,9 @@ int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
     return DaemonExitFailure;
   }
 
+  for (const std::string& notice : Service.Notices())
+    Err << Service.DisplayName() << ": " << notice << std::endl;
+
   if (!Service.ServiceCreate()) {
     Service.ServiceDestroy();
     return Failed(Service, "Der Dienst lässt sich nicht einrichten", Err);

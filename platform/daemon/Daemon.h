@@ -14,6 +14,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "platform/daemon/SystemdUnit.h"
 
@@ -38,6 +39,9 @@ class TDaemonService {
   // Why the create or start failed, in German, read after it failed: written to standard error
   // (the journal under systemd). Empty: the service says nothing more than that it failed.
   virtual std::string FailureReason() const { return {}; }
+  // What the operator is to know before the service is created (settings that fell back to
+  // their default), in German, one line each: written to standard error as a failure reason is.
+  virtual std::vector<std::string> Notices() const { return {}; }
 };
 
 inline constexpr int DaemonExitOK = 0;
@@ -55,6 +59,7 @@ int RunDaemon(TDaemonService& Service, const QStringList& Arguments);  // stdout
 // Only the running of the service: create, start in the service thread, wait for SIGTERM/SIGINT,
 // stop, destroy. The signal handlers are in place from before ServiceCreate until the return, then
 // the previous ones are back.
-// A failed create or start ends with one line on Err: the display name and the failure reason.
+// The service's notices go to Err first, one line each after the display name. A failed create or
+// start ends with one line on Err: the display name and the failure reason.
 int RunDaemonService(TDaemonService& Service, std::ostream& Err);
 int RunDaemonService(TDaemonService& Service);  // stderr

@@ -69,15 +69,27 @@ bool TryStrToInt(const std::string& S, int32_t& Value) {
   return true;
 }
 
+TSocketPortSetting ReadSocketPortSetting() {
+  TSocketPortSetting setting;
+  setting.Text = Env("JUX_ADMIN_PORT");
+  if (setting.Text.empty()) return setting;
+  if (!TryStrToInt(setting.Text, setting.Number))
+    setting.Kind = TSocketPortSetting::NotANumber;
+  else if (setting.Number < 1 || setting.Number > 65535)
+    setting.Kind = TSocketPortSetting::OutOfRange;
+  else
+    setting.Kind = TSocketPortSetting::Valid;
+  return setting;
+}
+
 int32_t GetSocketPort() {
   try {
-    std::string text = Env("JUX_ADMIN_PORT");
-    int32_t port = 0;
-    if (text.empty() || !TryStrToInt(text, port)) return DefaultSocketPort;
-    if (port < 1 || port > 65535)
-      throw std::out_of_range("Port " + std::to_string(port) + " außerhalb von 1..65535, es gilt " +
+    const TSocketPortSetting setting = ReadSocketPortSetting();
+    if (setting.Kind == TSocketPortSetting::OutOfRange)
+      throw std::out_of_range("Port " + std::to_string(setting.Number) +
+                              " außerhalb von 1..65535, es gilt " +
                               std::to_string(DefaultSocketPort));
-    return port;
+    return setting.Kind == TSocketPortSetting::Valid ? setting.Number : DefaultSocketPort;
   } catch (const std::exception& e) {
     ReportError("GetSocketPort", e);
     return DefaultSocketPort;

@@ -10,7 +10,18 @@ inline constexpr size_t MaxHostLength = 255;
 inline constexpr const char* DienstStatusDlgKey = "software\\Zolm\\DienstStatusDlg";
 inline constexpr const char* DefaultHostValue = "DefaultHost";
 
-// $JUX_ADMIN_PORT when it holds a number in 1..65535, else 8585.
+// What $JUX_ADMIN_PORT holds, read once for both ends: nothing (unset or empty), a port in
+// 1..65535, a number outside that range, or no number (as TryStrToInt reads it).
+struct TSocketPortSetting {
+  enum TKind { Unset, Valid, OutOfRange, NotANumber };
+  TKind Kind = Unset;
+  int32_t Number = 0;  // Valid and OutOfRange: the number
+  std::string Text;    // the variable's value
+};
+TSocketPortSetting ReadSocketPortSetting();
+
+// $JUX_ADMIN_PORT when it holds a number in 1..65535, else 8585 (a number out of range is
+// reported). The client library's reading; the service refuses to start on anything but a port.
 int32_t GetSocketPort();
 // $JUX_ADMIN_HOST in UNC form, or "".
 std::string GetDefaultHostByEnviromentVariable();

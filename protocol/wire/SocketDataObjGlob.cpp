@@ -254,12 +254,17 @@ std::string_view ReplyKeyFromSetting(const char* Value) {
   return Value && IsReplyKey(Value) ? std::string_view(Value) : ReplyXorKey;
 }
 
-std::string ReplyKeySettingProblem(const char* Value) {
+std::string ReplyKeySettingFault(const char* Value) {
   if (!Value || !*Value || IsReplyKey(Value)) return {};
-  return "ReplyKey: " + std::string(ReplyKeyVariable) + " ungültig (" +
+  return std::string(ReplyKeyVariable) + " ungültig (" +
          std::to_string(std::string_view(Value).size()) + " Bytes; verlangt sind genau " +
          std::to_string(ReplyXorKey.size()) +
          " druckbare ASCII-Zeichen), es gilt der Standardschlüssel";
+}
+
+std::string ReplyKeySettingProblem(const char* Value) {
+  const std::string fault = ReplyKeySettingFault(Value);
+  return fault.empty() ? fault : "ReplyKey: " + fault;
 }
 
 std::string_view ReplyKey() {

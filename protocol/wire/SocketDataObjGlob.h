@@ -66,6 +66,9 @@ std::string_view ReplyKey();
 // The report for a value of that variable that is no key; "" for a key and for no value. It does
 // not repeat the value, which may be most of a site's key.
 std::string ReplyKeySettingProblem(const char* Value);
+// The same without the name of the routine that reports it ("JUX_ADMIN_REPLY_KEY ungültig ..."),
+// for a program that tells its operator elsewhere too.
+std::string ReplyKeySettingFault(const char* Value);
 // The key a value of that variable gives: exactly 12 printable ASCII characters (blank to tilde)
 // are taken as they are; null, empty or anything else gives ReplyXorKey, so both ends fall back
 // alike.

@@ -1,8 +1,8 @@
 // The real juxAdmin program as a process: started on a free port with its log in the sandbox it
 // answers a ping and raises its descriptor limit; SIGTERM or SIGINT end it with exit code 0; a
-// port in use is a failed start, and the start moves on to another port; --install and
-// --uninstall write and remove its systemd unit, which systemd's own checks find sound and fenced
-// in.
+// port in use is a failed start, and the start moves on to another port; so is a port or listen
+// address that is none, while settings that fall back say so; --install and --uninstall write
+// and remove its systemd unit, which systemd's own checks find sound and fenced in.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -329,6 +330,112 @@ TEST_F(ServiceProcess, APortInUseIsAFailedStartThatSaysWhy) {
   // the journal under systemd takes standard error
   EXPECT_EQ(FProc.readAllStandardError().toStdString(),
             "juxAdmin: Der Dienst startet nicht: " + reason + "\n");
+}
+
+// A port that is none, or a listen address that is not this computer's, does not make juxAdmin
+// run elsewhere than asked (on 8585, on every address): it ends at once with exit status 1 and
+// one line on standard error naming the variable and its value; its log has the same reason.
+TEST_F(ServiceProcess, APortOrListenAddressThatIsNoneIsAFailedStartThatSaysWhy) {
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {"JUX_ADMIN_LISTEN_ADDRESS", "192.0.2.1", "ist keine Adresse dieses Rechners"},
+      {"JUX_ADMIN_LISTEN_ADDRESS", "not-an-address",
+       "ist weder eine IP-Adresse noch ein bekannter Rechnername"},
+      {"JUX_ADMIN_LISTEN_ADDRESS", "224.0.0.1",
+       "ist eine Multicast-Adresse, keine Adresse dieses Rechners"},
+      {"JUX_ADMIN_PORT", "abc", "ist keine Portnummer von 1 bis 65535"},
+      {"JUX_ADMIN_PORT", "70000", "ist keine Portnummer von 1 bis 65535"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    // a port it would listen on if the address fell back to every address
+    const testkit::THeldPort held;
+    ASSERT_NE(held.Port(), 0);
+    testkit::TAdminProcess service(JUX_ADMIN_EXE, FDir / ("log" + std::to_string(++run)));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(held.Port()));
+    env.insert(QString::fromUtf8(c.variable), QString::fromUtf8(c.value));
+    service.Launch({}, env);
+    QProcess& proc = service.Process();
+    testkit::WaitFor(
+        [&] { return proc.waitForFinished(10) || service.LogHas("Dienst gestartet."); });
+    if (service.Running()) {
+      ADD_FAILURE() << "juxAdmin runs, its log:\n" << testkit::ReadFile(service.LogFile());
+      service.Stop();
+      continue;
+    }
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1);
+    const std::string reason = std::string(c.variable) + " \"" + c.value + "\" " + c.reason;
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "juxAdmin: Der Dienst lässt sich nicht einrichten: " + reason + "\n");
+    EXPECT_EQ(service.LogTexts(), std::vector<std::string>{"TjuxA.ServiceCreate: " + reason})
+        << "nothing made, no port opened";
+  }
+}
+
+// A host name is looked up: "localhost" has juxAdmin listen on the loopback address alone.
+TEST_F(ServiceProcess, LocalhostListensOnTheLoopbackAddressAlone) {
+  testkit::TAdminProcess service(JUX_ADMIN_EXE, FDir / "locallog",
+                                 {"JUX_ADMIN_LISTEN_ADDRESS=localhost"});
+  ASSERT_TRUE(service.StartOnFreePort()) << service.Why();
+  uint8_t result = 0;
+  EXPECT_TRUE(Ask(service.Port(), TPingRequest{"LOKAL", 1}, result)) << "answered on 127.0.0.1";
+
+  std::optional<QHostAddress> other;
+  for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+    if (address.isLoopback() || address.isLinkLocal()) continue;
+    if (!other || (address.protocol() == QAbstractSocket::IPv4Protocol &&
+                   other->protocol() != QAbstractSocket::IPv4Protocol))
+      other = address;
+  }
+  if (other) {
+    QTcpSocket s;
+    s.connectToHost(*other, service.Port());
+    EXPECT_FALSE(s.waitForConnected(10000)) << other->toString().toStdString();
+    EXPECT_EQ(s.error(), QAbstractSocket::ConnectionRefusedError)
+        << other->toString().toStdString();
+  }
+  EXPECT_EQ(service.Stop(), 0);
+  if (!other)
+    GTEST_SKIP() << "this computer has no address but loopback: only the loopback one was tried";
+}
+
+// Settings that do not fit fall back to their default and say so on standard error too, one
+// line each (the key without its value); empty ones count as unset and say nothing. The service
+// runs either way.
+TEST_F(ServiceProcess, SettingsThatFallBackSayItOnStandardErrorAndTheServiceRuns) {
+  const struct {
+    std::vector<std::string> env;
+    std::string err;
+  } cases[] = {
+      {{"JUX_ADMIN_STALE_MS=abc", "JUX_ADMIN_FRAME_TIMEOUT_MS=lange",
+        "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS=0", "JUX_ADMIN_REPLY_KEY=zu kurz"},
+       "juxAdmin: JUX_ADMIN_STALE_MS \"abc\" ungültig, es gilt 60000\n"
+       "juxAdmin: JUX_ADMIN_FRAME_TIMEOUT_MS \"lange\" ungültig, es gilt 30000\n"
+       "juxAdmin: JUX_ADMIN_REPLY_KEY ungültig (7 Bytes; verlangt sind genau 12 druckbare "
+       "ASCII-Zeichen), es gilt der Standardschlüssel\n"
+       "juxAdmin: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"0\" ungültig, es gilt 1000\n"},
+      {{"JUX_ADMIN_STALE_MS=", "JUX_ADMIN_LISTEN_ADDRESS=", "JUX_ADMIN_FRAME_TIMEOUT_MS=",
+        "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS=", "JUX_ADMIN_REPLY_KEY=", "JUX_ADMIN_HOST="},
+       ""},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.front());
+    testkit::TAdminProcess service(JUX_ADMIN_EXE, FDir / ("fallback" + std::to_string(++run)),
+                                   c.env);
+    service.KeepStandardError();
+    ASSERT_TRUE(service.StartOnFreePort()) << service.Why();
+    uint8_t result = 0;
+    EXPECT_TRUE(Ask(service.Port(), TPingRequest{"FALLBACK", 1}, result)) << "it runs";
+    EXPECT_EQ(service.Stop(), 0);
+    EXPECT_EQ(service.Process().readAllStandardError().toStdString(), c.err);
+  }
 }
 
 TEST_F(ServiceProcess, InstallWritesTheUnitAndUninstallRemovesIt) {

@@ -715,6 +715,8 @@ TEST_F(ServiceFailureTest, AFailedTimeOutCheckIsReportedAndTheTimerGoesOn) {
   EXPECT_EQ(FLog.Take(), (std::vector<std::string>{line, line}));
 }
 
+// Settings that do not fit fall back to their default, and say so in the log and in the
+// options' fallbacks; a listen address that is none is no fallback but a refusal.
 TEST(ServiceOptions, FromTheEnvironment) {
   struct Case {
     const char* stale;       // nullptr: unset
@@ -725,12 +727,14 @@ TEST(ServiceOptions, FromTheEnvironment) {
     const char* listen;
     int maxPerAddress;
     int64_t frameMs;
-    std::vector<std::string> reports;
+    std::vector<std::string> fallbacks;
+    std::string refusal;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, nullptr, 60000, "", 1000, 30000, {}},
-      {"1500", "127.0.0.1", "1", "100", 1500, "127.0.0.1", 1, 100, {}},
-      {nullptr, nullptr, "100000", "3600000", 60000, "", 100000, 3600000, {}},
+      {nullptr, nullptr, nullptr, nullptr, 60000, "", 1000, 30000, {}, ""},
+      {"", "", "", "", 60000, "", 1000, 30000, {}, ""},
+      {"1500", "127.0.0.1", "1", "100", 1500, "127.0.0.1", 1, 100, {}, ""},
+      {nullptr, nullptr, "100000", "3600000", 60000, "", 100000, 3600000, {}, ""},
       {"0",
        "::1",
        "100001",
@@ -739,10 +743,10 @@ TEST(ServiceOptions, FromTheEnvironment) {
        "::1",
        1000,
        30000,
-       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"99\" ungültig, es gilt 30000",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"100001\" ungültig, es "
-        "gilt 1000"}},
+       {"JUX_ADMIN_STALE_MS \"0\" ungültig, es gilt 60000",
+        "JUX_ADMIN_FRAME_TIMEOUT_MS \"99\" ungültig, es gilt 30000",
+        "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"100001\" ungültig, es gilt 1000"},
+       ""},
       {"zwei",
        "nirgendwo",
        "0",
@@ -751,13 +755,11 @@ TEST(ServiceOptions, FromTheEnvironment) {
        "",
        1000,
        30000,
-       {"juxAOptionsFromEnvironment: JUX_ADMIN_STALE_MS \"zwei\" ungültig, es gilt 60000",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_LISTEN_ADDRESS \"nirgendwo\" ungültig, es gelten "
-        "alle Adressen",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"3600001\" ungültig, es gilt "
-        "30000",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"0\" ungültig, es gilt "
-        "1000"}},
+       {"JUX_ADMIN_STALE_MS \"zwei\" ungültig, es gilt 60000",
+        "JUX_ADMIN_FRAME_TIMEOUT_MS \"3600001\" ungültig, es gilt 30000",
+        "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"0\" ungültig, es gilt 1000"},
+       "JUX_ADMIN_LISTEN_ADDRESS \"nirgendwo\" ist weder eine IP-Adresse noch ein bekannter "
+       "Rechnername"},
       {nullptr,
        nullptr,
        "viele",
@@ -766,9 +768,9 @@ TEST(ServiceOptions, FromTheEnvironment) {
        "",
        1000,
        30000,
-       {"juxAOptionsFromEnvironment: JUX_ADMIN_FRAME_TIMEOUT_MS \"lange\" ungültig, es gilt 30000",
-        "juxAOptionsFromEnvironment: JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"viele\" ungültig, es "
-        "gilt 1000"}},
+       {"JUX_ADMIN_FRAME_TIMEOUT_MS \"lange\" ungültig, es gilt 30000",
+        "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"viele\" ungültig, es gilt 1000"},
+       ""},
   };
   const auto setOrUnset = [](const char* Name, const char* Value) {
     if (Value)
@@ -789,7 +791,13 @@ TEST(ServiceOptions, FromTheEnvironment) {
     EXPECT_EQ(options.ListenAddress, c.listen);
     EXPECT_EQ(options.MaxConnectionsPerAddress, c.maxPerAddress)
         << (c.perAddress ? c.perAddress : "(unset)");
-    EXPECT_EQ(log.Take(), c.reports);
+    EXPECT_EQ(options.Fallbacks, c.fallbacks);
+    EXPECT_EQ(options.Refusal, c.refusal);
+    // the log's lines as they always were: under the reading's name
+    std::vector<std::string> reports;
+    for (const std::string& fallback : c.fallbacks)
+      reports.push_back("juxAOptionsFromEnvironment: " + fallback);
+    EXPECT_EQ(log.Take(), reports);
   }
   ::unsetenv("JUX_ADMIN_STALE_MS");
   ::unsetenv("JUX_ADMIN_LISTEN_ADDRESS");

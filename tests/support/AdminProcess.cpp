@@ -52,7 +52,8 @@ TStartResult TAdminProcess::Start(uint16_t Port) {
   std::filesystem::remove(LogFile(), ec);
   QProcessEnvironment port;
   port.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(Port));
-  FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+  FProcess.setProcessChannelMode(FKeepStandardError ? QProcess::ForwardedOutputChannel
+                                                    : QProcess::ForwardedChannels);
   Run({}, port);
   if (!FProcess.waitForStarted(10000)) {
     FWhy = "juxAdmin did not run: " + FProcess.errorString().toStdString();

@@ -35,6 +35,8 @@ class TAdminProcess {
   // started (the test has failed). The port stays held while the object lives, so a restart on
   // Port() finds it free.
   bool StartOnFreePort(int Tries = 5);
+  // From now on Start keeps juxAdmin's standard error for Process() instead of passing it on.
+  void KeepStandardError() { FKeepStandardError = true; }
 
   // Sends Signal and waits for the end, at most Limit: the exit code, -1 when it crashed or had to
   // be killed.
@@ -68,6 +70,7 @@ class TAdminProcess {
   uint16_t FPort = 0;
   THeldPort FHeld = THeldPort::None();
   std::string FWhy;
+  bool FKeepStandardError = false;
 };
 
 }  // namespace testkit

@@ -60,6 +60,7 @@ class TFakeService : public TDaemonService {
   std::string Reason;
   TStopBy StopBy = TStopBy::None;
   int Signal = SIGTERM;
+  std::vector<std::string> Said;  // its notices
 
   std::vector<std::string> Calls;
   std::vector<QThread*> Threads;
@@ -107,6 +108,9 @@ class TFakeService : public TDaemonService {
   void ServiceDestroy() override { Record("destroy", true); }
   std::string FailureReason() const override {
     return Calls.empty() || Calls.back() != "destroy" ? "zu früh gefragt" : Reason;
+  }
+  std::vector<std::string> Notices() const override {
+    return Calls.empty() ? Said : std::vector<std::string>{"zu spät gefragt"};
   }
 
  private:
@@ -200,6 +204,38 @@ TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroyAndSaysWhy) {
     EXPECT_EQ(service.Calls, c.calls);
     EXPECT_EQ(service.Threads.back(), QThread::currentThread()) << "destroy in the main thread";
     EXPECT_EQ(err.str(), c.line) << "one line, the reason as the service gives it after destroy";
+  }
+}
+
+// Settings that fell back to their default: the operator reads them where he reads failures.
+TEST(DaemonRun, TheServicesNoticesGoToStandardErrorBeforeItIsCreated) {
+  const struct {
+    std::vector<std::string> notices;
+    bool createOk;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{"X_STALE \"abc\" ungültig, es gilt 60000", "X_KEY ungültig"},
+       true,
+       DaemonExitOK,
+       "Fake Daemon: X_STALE \"abc\" ungültig, es gilt 60000\nFake Daemon: X_KEY ungültig\n"},
+      {{"X_STALE \"abc\" ungültig, es gilt 60000"},
+       false,
+       DaemonExitFailure,
+       "Fake Daemon: X_STALE \"abc\" ungültig, es gilt 60000\n"
+       "Fake Daemon: Der Dienst lässt sich nicht einrichten: kein Speicher\n"},
+      {{}, true, DaemonExitOK, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    TFakeService service;
+    service.Said = c.notices;
+    service.CreateOk = c.createOk;
+    service.Reason = "kein Speicher";
+    service.StopBy = TStopBy::SignalDuringStart;
+    std::ostringstream err;
+    EXPECT_EQ(RunDaemonService(service, err), c.code);
+    EXPECT_EQ(err.str(), c.err);
   }
 }
 

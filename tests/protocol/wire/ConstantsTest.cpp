@@ -104,6 +104,10 @@ TEST(ReplyXorKey, AValueThatIsNoKeyIsReportedWithoutRepeatingIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value ? c.Value : "(unset)");
     EXPECT_EQ(ReplyKeySettingProblem(c.Value), c.Report);
+    // what the service also tells its operator on standard error: the report less its routine
+    const std::string routine = "ReplyKey: ";
+    EXPECT_EQ(ReplyKeySettingFault(c.Value),
+              c.Report.empty() ? std::string() : c.Report.substr(routine.size()));
   }
 }
 
