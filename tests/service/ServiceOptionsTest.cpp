@@ -71,11 +71,12 @@ TEST(ServiceOptions, APortOrListenAddressThatIsNoneRefusesTheStart) {
       {nullptr, "224.0.0.1", 0, "",
        address + "\"224.0.0.1\" ist eine Multicast-Adresse, keine Adresse dieses Rechners"},
       // TEST-NET: no computer's own
-      {nullptr, "192.0.2.1", 0, "", address + "\"192.0.2.1\" ist keine Adresse dieses Rechners"},
+      {nullptr, "203.0.113.77", 0, "",
+       address + "\"203.0.113.77\" ist keine Adresse dieses Rechners"},
       // both, in one line
-      {"abc", "192.0.2.1", 0, "",
+      {"abc", "203.0.113.77", 0, "",
        port + "\"abc\" ist keine Portnummer von 1 bis 65535; " + address +
-           "\"192.0.2.1\" ist keine Adresse dieses Rechners"},
+           "\"203.0.113.77\" ist keine Adresse dieses Rechners"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("port ") + (c.port ? c.port : "(unset)") + ", address " +

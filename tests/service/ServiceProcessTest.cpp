@@ -341,7 +341,7 @@ TEST_F(ServiceProcess, APortOrListenAddressThatIsNoneIsAFailedStartThatSaysWhy) 
     const char* value;
     const char* reason;
   } cases[] = {
-      {"JUX_ADMIN_LISTEN_ADDRESS", "192.0.2.1", "ist keine Adresse dieses Rechners"},
+      {"JUX_ADMIN_LISTEN_ADDRESS", "203.0.113.77", "ist keine Adresse dieses Rechners"},
       {"JUX_ADMIN_LISTEN_ADDRESS", "not-an-address",
        "ist weder eine IP-Adresse noch ein bekannter Rechnername"},
       {"JUX_ADMIN_LISTEN_ADDRESS", "224.0.0.1",
