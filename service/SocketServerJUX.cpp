@@ -207,6 +207,11 @@ bool TSocketServerJUX::Start() {
     if (FSocket && FSocket->isListening()) Stop();
     if (!FSocket) {
       FSocket = new QTcpServer;
+      // A burst of connections waits in the system's queue for its turn: one the full queue
+      // drops is sent again by its client's system only a second later, and again and again.
+      // Asked for the most there is: Linux cuts the queue's length down to net.core.somaxconn,
+      // so it is the system's maximum, as the setting has it when the service starts.
+      FSocket->setListenBacklogSize(std::numeric_limits<int>::max());
       QObject::connect(FSocket, &QTcpServer::newConnection, FSocket,
                        [this] { ServerSocket1ClientConnect(); });
       // Qt takes a full descriptor table for a passing trouble and tries again at once, for as
