@@ -1,7 +1,8 @@
 // The service's connections under load and attack: replies held for clients that do not read
 // are kept within one budget, connections from one address are capped, accepted sockets probe a
-// silent peer, a client that half-closes still gets its replies, and the register lock is not
-// held while replies are written.
+// silent peer, a client that half-closes still gets its replies, the register lock is not held
+// while replies are written, and a burst of connections waits in the system's queue and is taken
+// a part at a time.
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -746,6 +747,37 @@ struct TOpenSockets {
   }
 };
 
+// Count connections to Port, all started at once; the connections the system has made within
+// five seconds, without this thread handling any event meanwhile (the service's thread, when the
+// service runs in it, takes none of them).
+int OpenBurst(uint16_t Port, int Count, TOpenSockets& Clients) {
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(Port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> polls;
+  for (int i = 0; i < Count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    Clients.Fds.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 &&
+        errno != EINPROGRESS)
+      break;
+    polls.push_back({fd, POLLOUT, 0});
+  }
+  int made = 0;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (made < Count && std::chrono::steady_clock::now() < until) {
+    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+    for (pollfd& p : polls)
+      if (p.fd >= 0 && p.revents != 0) {
+        made += IntOption(p.fd, SOL_SOCKET, SO_ERROR) == 0 ? 1 : 0;
+        p.fd = -1;
+      }
+  }
+  return made;
+}
+
 }  // namespace
 
 // A burst of connections that comes while the service is busy waits in the system's queue, as
@@ -767,32 +799,8 @@ TEST_F(ServiceTest, ABurstOfConnectionsWaitsInTheSystemsQueueWhileTheServiceIsBu
   // alone makes them, as many as the queue holds (with Qt's default queue 51).
   const int burst = std::min(most, 200);
   TOpenSockets clients;
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(FPort);
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::vector<pollfd> polls;
-  for (int i = 0; i < burst; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    clients.Fds.push_back(fd);
-    ASSERT_TRUE(::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 ||
-                errno == EINPROGRESS)
-        << std::strerror(errno);
-    polls.push_back({fd, POLLOUT, 0});
-  }
-  int made = 0;
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (made < burst && std::chrono::steady_clock::now() < until) {
-    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
-    for (pollfd& p : polls)
-      if (p.fd >= 0 && p.revents != 0) {
-        EXPECT_EQ(IntOption(p.fd, SOL_SOCKET, SO_ERROR), 0);
-        ++made;
-        p.fd = -1;
-      }
-  }
-  ASSERT_EQ(made, burst) << "connections made while the service handled no events";
+  ASSERT_EQ(OpenBurst(FPort, burst, clients), burst)
+      << "connections made while the service handled no events";
 
   const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"SCHWALL", 1});
   for (int fd : clients.Fds)
@@ -816,6 +824,31 @@ TEST_F(ServiceTest, ABurstOfConnectionsWaitsInTheSystemsQueueWhileTheServiceIsBu
     return answers == burst;
   })) << answers
       << " of " << burst << " answered";
+}
+
+// A burst waiting in the system's queue is taken a part in each turn of the service's events:
+// a connection already open is answered in between, not only once the whole burst is taken.
+TEST_F(ServiceTest, AConnectionAlreadyOpenIsAnsweredWhileABurstIsTaken) {
+  constexpr int kBurst = 200;
+  if (SystemListenQueueMaximum() < kBurst) GTEST_SKIP() << "the system's queue is shorter";
+  TPlainClient open(FPort);
+  open.SendRequests({TPingRequest{"OFFEN", 1}});
+  ASSERT_TRUE(open.WaitReplies(1));
+  TOpenSockets burst;
+  ASSERT_EQ(OpenBurst(FPort, kBurst, burst), kBurst);
+  // sent while the service handles no events: it is there when the burst is
+  open.SendSome(BuildRequestFrame(RequestIDFromToken(2), TPingRequest{"OFFEN", 1}));
+  std::size_t takenWhenAnswered = 0;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    takenWhenAnswered = FService->SocketServer()->ConnectionCount();
+    return open.Poll() || open.Tokens.size() == 2;
+  }));
+  ASSERT_EQ(open.Tokens.size(), 2u);
+  EXPECT_LT(takenWhenAnswered, static_cast<std::size_t>(1 + kBurst))
+      << "connections taken when the open one was answered";
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    return FService->SocketServer()->ConnectionCount() == static_cast<std::size_t>(1 + kBurst);
+  })) << "the whole burst taken in the end";
 }
 
 namespace {
