@@ -23,6 +23,9 @@
 //                for L workstation lists and read nothing, then send a frame with a negative
 //                length and T bytes behind it: the service's peak memory, and how many
 //                connections it still holds some seconds after the last broken frame.
+//   bursts       B bursts of N connections opened at once from A loopback addresses, each sends
+//                one ping: the share answered within 30 s and when the last answer came; a fresh
+//                client pings every 20 ms meanwhile: how long it waits to connect and be answered.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
@@ -899,6 +902,309 @@ int Idle(const TOptions& Opt) {
   return 0;
 }
 
+// The system's count of connections its listening sockets dropped (accept queue full, or no
+// room for a connection under way): all sockets of the machine, not only the service's.
+long ListenDrops() {
+  std::ifstream in("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(in, names) && std::getline(in, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    for (std::string name, value; n >> name && v >> value;)
+      if (name == "ListenDrops") return std::atol(value.c_str());
+  }
+  return -1;
+}
+
+// The CPU time all threads of the process Pid have used, in ms (to the nanosecond, unlike the
+// ticks of /proc/PID/stat).
+double ThreadsCpuMs(pid_t Pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/task", ec)) {
+    std::ifstream in(e.path() / "schedstat");
+    double run = 0;
+    if (in >> run) ns += run;
+  }
+  return ns / 1e6;
+}
+
+std::string Joined(const std::vector<std::string>& Items) {
+  std::string all;
+  for (const std::string& i : Items)
+    all += (all.empty() ? "" : ",") + i;
+  return all;
+}
+
+std::string Fixed(double Value, int Decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
+  return text;
+}
+
+int Bursts(const TOptions& Opt) {
+  const long bursts = Opt.N("bursts", 3);
+  const long connections = Opt.N("connections", 2000);
+  const long addresses = Opt.N("addresses", 20);
+  const long answerS = Opt.N("answer-s", 30);  // each burst's connections wait this long at most
+  const long gapMs = Opt.N("gap-ms", 2000);    // quiet before the first burst and after each
+  const long probeMs = Opt.N("probe-ms", 20);
+  // each connection of a burst and the probe need a descriptor of ours, and one of the service's
+  rlimit l{};
+  ::getrlimit(RLIMIT_NOFILE, &l);
+  if (l.rlim_cur != RLIM_INFINITY && static_cast<long>(l.rlim_cur) < connections + 64) {
+    std::fprintf(stderr, "descriptor limit %ld too small for %ld connections\n",
+                 static_cast<long>(l.rlim_cur), connections);
+    return 2;
+  }
+  auto s = Start(Opt);
+  if (!s) return 2;
+  const auto answerLimit = std::chrono::seconds(answerS);
+  ProbePing(s->Port, answerLimit);
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"BURST", 1});
+  const long drops0 = ListenDrops();
+
+  // A fresh client every probe-ms that connects, pings and closes, several under way at once
+  // when the service is slow; each one's time from its connect to the answer, and when it started:
+  // -1 before the first burst, 2 b while burst b opens (until its last answer or the limit),
+  // 2 b + 1 after it, while its connections close.
+  std::atomic<bool> done{false};
+  std::atomic<int> phase{-1};
+  std::vector<std::pair<int, double>> probes;
+  long lostProbes = 0;
+  std::thread prober([&] {
+    struct TProbe {
+      TReader Reader;
+      int Phase;
+      Clock::time_point Start;
+      bool Sent;
+    };
+    const TBytes probePing = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"PROBE", 1});
+    const auto every = std::chrono::milliseconds(probeMs);
+    std::vector<TProbe> flying;
+    auto next = Clock::now();
+    while (!done || !flying.empty()) {
+      auto now = Clock::now();
+      if (!done && now >= next) {
+        next = std::max(next + every, now);
+        if (const int fd = Connect(s->Port, nullptr, false); fd >= 0)
+          flying.push_back({TReader(fd), phase, now, false});
+        else
+          ++lostProbes;
+      }
+      std::vector<pollfd> polls;
+      for (const TProbe& p : flying)
+        polls.push_back({p.Reader.Fd, static_cast<short>(p.Sent ? POLLIN : POLLOUT), 0});
+      const auto toNext = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+      ::poll(polls.data(), polls.size(), done ? 50 : static_cast<int>(std::clamp(toNext, 0L, 50L)));
+      now = Clock::now();
+      for (std::size_t i = flying.size(); i-- > 0;) {
+        TProbe& p = flying[i];
+        bool answered = false, failed = now - p.Start > answerLimit;
+        if (!failed && polls[i].revents != 0 && !p.Sent) {
+          int error = 0;
+          socklen_t len = sizeof error;
+          p.Sent = ::getsockopt(p.Reader.Fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
+                   error == 0 && SendAll(p.Reader.Fd, probePing);
+          failed = !p.Sent;
+        } else if (!failed && polls[i].revents != 0) {
+          p.Reader.Pump(0);
+          answered = p.Reader.Frames > 0;
+          failed = !answered && p.Reader.Ended;
+        }
+        if (answered) probes.emplace_back(p.Phase, Ms(now - p.Start));
+        lostProbes += failed ? 1 : 0;
+        const bool over = answered || failed;
+        if (over) {
+          ::close(p.Reader.Fd);
+          flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      }
+    }
+  });
+  // A client connected before the bursts pings on its connection every probe-ms: how long the
+  // connections the service already has wait for it.
+  std::vector<std::pair<int, double>> kept;
+  long lostKept = 0;
+  std::thread keeper([&] {
+    const int fd = Connect(s->Port);
+    TReader r(fd);
+    for (uint32_t token = 1; !done && fd >= 0; ++token) {
+      const int at = phase;
+      const auto t = Clock::now();
+      if (!SendAll(fd, BuildRequestFrame(RequestIDFromToken(token), TPingRequest{"KEPT", 1})) ||
+          !r.WaitFrames(token, answerLimit)) {
+        ++lostKept;
+        break;
+      }
+      kept.emplace_back(at, Ms(Clock::now() - t));
+      std::this_thread::sleep_for(std::chrono::milliseconds(probeMs));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+
+  struct TBurst {
+    long Opened = 0;     // connections the system let us start
+    long Answered = 0;   // within the limit
+    long Failed = 0;     // refused, reset or closed before the answer
+    double OpenMs = 0;   // to start them all
+    double LastMs = -1;  // to the last answer
+    // the service's CPU until the last answer, and from then until the next burst (the closes)
+    double CpuMs = 0;
+    double CloseCpuMs = 0;
+  };
+  std::vector<TBurst> results;
+  for (long b = 0; b < bursts; ++b) {
+    TBurst burst;
+    std::vector<TReader> readers;
+    readers.reserve(static_cast<std::size_t>(connections));
+    phase = static_cast<int>(2 * b);
+    const double cpu0 = ThreadsCpuMs(s->Pid);
+    const auto t0 = Clock::now();
+    for (long i = 0; i < connections; ++i) {
+      const std::string from = "127.0.0." + std::to_string(2 + i % addresses);
+      const int fd = Connect(s->Port, from.c_str(), false);
+      if (fd >= 0) readers.emplace_back(fd);
+    }
+    burst.Opened = static_cast<long>(readers.size());
+    burst.OpenMs = Ms(Clock::now() - t0);
+    // established: the ping goes; then its answer is awaited
+    std::vector<pollfd> polls;
+    for (const TReader& r : readers)
+      polls.push_back({r.Fd, POLLOUT, 0});
+    std::vector<bool> sent(readers.size(), false);
+    std::size_t left = readers.size();
+    const auto until = t0 + answerLimit;
+    while (left > 0 && Clock::now() < until) {
+      if (::poll(polls.data(), polls.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < readers.size(); ++i) {
+        if (polls[i].fd < 0 || polls[i].revents == 0) continue;
+        TReader& r = readers[i];
+        bool finished = false;
+        if (!sent[i]) {
+          int error = 0;
+          socklen_t len = sizeof error;
+          if (::getsockopt(r.Fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0 ||
+              !SendAll(r.Fd, ping)) {
+            ++burst.Failed;
+            finished = true;
+          } else {
+            sent[i] = true;
+            polls[i].events = POLLIN;
+          }
+        } else {
+          r.Pump(0);
+          if (r.Frames > 0) {
+            ++burst.Answered;
+            burst.LastMs = Ms(Clock::now() - t0);
+            finished = true;
+          } else if (r.Ended) {
+            ++burst.Failed;
+            finished = true;
+          }
+        }
+        if (finished) {
+          polls[i].fd = -1;
+          --left;
+        }
+      }
+    }
+    phase = static_cast<int>(2 * b + 1);
+    const double cpu1 = ThreadsCpuMs(s->Pid);
+    burst.CpuMs = cpu1 - cpu0;
+    for (const TReader& r : readers)
+      ::close(r.Fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    burst.CloseCpuMs = ThreadsCpuMs(s->Pid) - cpu1;
+    std::fprintf(stderr,
+                 "burst %ld: %ld of %ld connections started in %.0f ms; %ld answered within %ld "
+                 "s, the last after %.0f ms; %ld refused or closed; service CPU %.0f ms, and "
+                 "%.0f ms once they closed\n",
+                 b + 1, burst.Opened, connections, burst.OpenMs, burst.Answered, answerS,
+                 burst.LastMs, burst.Failed, burst.CpuMs, burst.CloseCpuMs);
+    results.push_back(burst);
+  }
+  done = true;
+  prober.join();
+  keeper.join();
+  const long drops = ListenDrops() - drops0;
+
+  // by phase: before the bursts, while they open, while their connections close
+  std::vector<double> quiet, during, after, keptQuiet, keptDuring, keptAfter;
+  std::vector<std::vector<double>> perBurst(results.size());
+  for (const auto& [at, ms] : probes) {
+    (at < 0 ? quiet : at % 2 == 0 ? during : after).push_back(ms);
+    if (at >= 0 && at % 2 == 0) perBurst[static_cast<std::size_t>(at / 2)].push_back(ms);
+  }
+  for (const auto& [at, ms] : kept)
+    (at < 0 ? keptQuiet : at % 2 == 0 ? keptDuring : keptAfter).push_back(ms);
+  const auto maxOf = [](const std::vector<double>& V) {
+    return V.empty() ? -1.0 : *std::max_element(V.begin(), V.end());
+  };
+  std::vector<std::string> answered, lastMs, probeMax, probeP99, probeCounts;
+  double minShare = 1;
+  double lastMax = -1;
+  double cpuMs = 0, closeCpuMs = 0;
+  for (std::size_t b = 0; b < results.size(); ++b) {
+    const TBurst& r = results[b];
+    const double share = static_cast<double>(r.Answered) / static_cast<double>(connections);
+    minShare = std::min(minShare, share);
+    lastMax = std::max(lastMax, r.LastMs);
+    cpuMs += r.CpuMs;
+    closeCpuMs += r.CloseCpuMs;
+    answered.push_back(std::to_string(r.Answered));
+    lastMs.push_back(Fixed(r.LastMs, 0));
+    probeMax.push_back(Fixed(maxOf(perBurst[b]), 1));
+    probeP99.push_back(Fixed(Percentile(perBurst[b], 0.99), 1));
+    probeCounts.push_back(std::to_string(perBurst[b].size()));
+    std::fprintf(stderr,
+                 "burst %zu: %.1f %% answered within %ld s; %zu fresh clients meanwhile: p99 %.1f "
+                 "ms, slowest %.1f ms\n",
+                 b + 1, 100 * share, answerS, perBurst[b].size(), Percentile(perBurst[b], 0.99),
+                 maxOf(perBurst[b]));
+  }
+  const auto usPerConnection = [&](double Ms) {
+    return 1000 * Ms / static_cast<double>(std::max(1L, bursts * connections));
+  };
+  std::fprintf(stderr,
+               "fresh clients while the bursts open: %zu, p50 %.1f ms, p99 %.1f ms, slowest %.1f "
+               "ms; while they close: %zu, p99 %.1f ms, slowest %.1f ms; before them: %zu, p99 "
+               "%.1f ms, slowest %.1f ms; %ld not answered within %ld s\n"
+               "the client connected before, while the bursts open: %zu pings, p99 %.1f ms, "
+               "slowest %.1f ms; while they close: p99 %.1f ms, slowest %.1f ms; before them: p99 "
+               "%.1f ms, slowest %.1f ms; %ld not answered\n"
+               "the service's CPU for each connection of a burst: %.1f us to answer it, %.1f us "
+               "once it closed; connections dropped by the machine's listening sockets "
+               "meanwhile: %ld\n",
+               during.size(), Percentile(during, 0.5), Percentile(during, 0.99), maxOf(during),
+               after.size(), Percentile(after, 0.99), maxOf(after), quiet.size(),
+               Percentile(quiet, 0.99), maxOf(quiet), lostProbes, answerS, keptDuring.size(),
+               Percentile(keptDuring, 0.99), maxOf(keptDuring), Percentile(keptAfter, 0.99),
+               maxOf(keptAfter), Percentile(keptQuiet, 0.99), maxOf(keptQuiet), lostKept,
+               usPerConnection(cpuMs), usPerConnection(closeCpuMs), drops);
+  std::printf(
+      "scenario=bursts bursts=%ld connections=%ld addresses=%ld answer_s=%ld "
+      "answered_min_share=%.4f last_answer_ms_max=%.0f answered=%s last_answer_ms=%s "
+      "probes_during=%zu probe_p50_ms=%.1f probe_p99_ms=%.1f probe_max_ms=%.1f "
+      "probes_per_burst=%s probe_p99_ms_per_burst=%s probe_max_ms_per_burst=%s "
+      "probes_after=%zu probe_after_p99_ms=%.1f probe_after_max_ms=%.1f probes_before=%zu "
+      "probe_before_p99_ms=%.1f probe_before_max_ms=%.1f probes_lost=%ld kept_pings_during=%zu "
+      "kept_p99_ms=%.1f kept_max_ms=%.1f kept_after_max_ms=%.1f kept_before_max_ms=%.1f "
+      "kept_lost=%ld cpu_us_per_connection=%.1f close_cpu_us_per_connection=%.1f "
+      "listen_drops=%ld\n",
+      bursts, connections, addresses, answerS, minShare, lastMax, Joined(answered).c_str(),
+      Joined(lastMs).c_str(), during.size(), Percentile(during, 0.5), Percentile(during, 0.99),
+      maxOf(during), Joined(probeCounts).c_str(), Joined(probeP99).c_str(),
+      Joined(probeMax).c_str(), after.size(), Percentile(after, 0.99), maxOf(after), quiet.size(),
+      Percentile(quiet, 0.99), maxOf(quiet), lostProbes, keptDuring.size(),
+      Percentile(keptDuring, 0.99), maxOf(keptDuring), maxOf(keptAfter), maxOf(keptQuiet), lostKept,
+      usPerConnection(cpuMs), usPerConnection(closeCpuMs), drops);
+  Stop(*s);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -918,7 +1224,7 @@ int main(int argc, char** argv) {
   if (opt.Service.empty() || opt.Scenario.empty()) {
     std::fprintf(stderr,
                  "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames "
+                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts "
                  "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
     return 2;
   }
@@ -936,6 +1242,7 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "non-readers") return NonReaders(opt);
   if (opt.Scenario == "idle") return Idle(opt);
   if (opt.Scenario == "broken-frames") return BrokenFrames(opt);
+  if (opt.Scenario == "bursts") return Bursts(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }

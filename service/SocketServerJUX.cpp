@@ -82,6 +82,11 @@ constexpr int kTrimConnections = 256;
 constexpr std::chrono::milliseconds kTrimDelay{200};
 // After the system refused a descriptor, accepting is tried again after this.
 constexpr std::chrono::milliseconds kAcceptRetry{500};
+// Connections taken in one turn of the thread's events at most, so that a burst waiting in the
+// system's queue does not keep the connections already open waiting until all of it is taken.
+constexpr int kAcceptsPerTurn = 128;
+// Connections Qt accepts ahead of the service (its default).
+constexpr int kAcceptedAhead = 30;
 
 std::chrono::milliseconds SweepInterval(std::chrono::milliseconds Timeout) {
   return std::clamp(Timeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
@@ -198,6 +203,7 @@ void TSocketServerJUX::DeleteListener() {
   delete FSocket;  // and its timers
   FSocket = nullptr;
   FSweep = FTrim = FAcceptRetry = FWatchTimer = nullptr;
+  FTakenThisTurn = 0;
 }
 
 bool TSocketServerJUX::Start() {
@@ -207,6 +213,12 @@ bool TSocketServerJUX::Start() {
     if (FSocket && FSocket->isListening()) Stop();
     if (!FSocket) {
       FSocket = new QTcpServer;
+      FSocket->setMaxPendingConnections(kAcceptedAhead);
+      // A burst of connections waits in the system's queue for its turn: one the full queue
+      // drops is sent again by its client's system only a second later, and again and again.
+      // Asked for the most there is: Linux cuts the queue's length down to net.core.somaxconn,
+      // so it is the system's maximum, as the setting has it when the service starts.
+      FSocket->setListenBacklogSize(std::numeric_limits<int>::max());
       QObject::connect(FSocket, &QTcpServer::newConnection, FSocket,
                        [this] { ServerSocket1ClientConnect(); });
       // Qt takes a full descriptor table for a passing trouble and tries again at once, for as
@@ -371,6 +383,7 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     }
     QTcpSocket* socket = FSocket->nextPendingConnection();
     if (!socket) break;
+    CountTaken();
     std::string peer = PeerKey(*socket);
     int& open = FConnectionsPerAddress[peer];
     if (open >= FLimits.MaxConnectionsPerAddress) {
@@ -418,6 +431,24 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
           FSocket, [this, guard] { ServerSocket1ClientRead(guard.data()); }, Qt::QueuedConnection);
   }
   NoteRoom();
+}
+
+void TSocketServerJUX::CountTaken() {
+  if (FTakenThisTurn++ == 0)
+    QMetaObject::invokeMethod(
+        FSocket, [this] { NextAcceptTurn(); }, Qt::QueuedConnection);
+  // Qt accepts while fewer than its maximum wait for the service: with none allowed, it stops
+  // after this one, and the system keeps the rest.
+  if (FTakenThisTurn == kAcceptsPerTurn) FSocket->setMaxPendingConnections(0);
+}
+
+void TSocketServerJUX::NextAcceptTurn() {
+  const bool held = FTakenThisTurn >= kAcceptsPerTurn;
+  FTakenThisTurn = 0;
+  if (!held || !FSocket) return;
+  FSocket->setMaxPendingConnections(kAcceptedAhead);
+  // Qt stopped watching the listening socket when it stopped accepting
+  if (!FAcceptPaused) FSocket->resumeAccepting();
 }
 
 void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {

@@ -29,6 +29,9 @@
 // the broken frame it is closed whatever is left. The log lines of the requests answered in one
 // round of the thread's events are handed to the log's writer together, when the thread is about
 // to wait.
+// A burst of connections waits in the system's queue, as long as the system allows, and is taken
+// a part in each turn of the thread's events, so that the connections already open are served in
+// between.
 
 #include <chrono>
 #include <cstdint>
@@ -189,6 +192,10 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // it goes on when one closes (or, for the system, a moment later).
   void PauseAccepting(const std::string& Why);
   void ResumeAccepting();
+  // A burst is taken a part in each turn of the thread's events: counts a connection taken, and
+  // after a part stops Qt's accepting until the next turn, which lets it go on.
+  void CountTaken();
+  void NextAcceptTurn();
   // Logs the end of a spell of fullness, once half the connections allowed are free.
   void NoteRoom();
   // Gives the heap's free memory back to the system.
@@ -221,6 +228,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   int FPartialRequests = 0;  // connections inside a request
   int FMaxConnections = 0;
   bool FAcceptPaused = false;
+  int FTakenThisTurn = 0;
   bool FFullLogged = false;  // a spell of fullness is logged once
   // Bytes and connections let go since memory was last given back.
   int64_t FFreedBytes = 0;

@@ -1,7 +1,8 @@
 // The service's connections under load and attack: replies held for clients that do not read
 // are kept within one budget, connections from one address are capped, accepted sockets probe a
-// silent peer, a client that half-closes still gets its replies, and the register lock is not
-// held while replies are written.
+// silent peer, a client that half-closes still gets its replies, the register lock is not held
+// while replies are written, and a burst of connections waits in the system's queue and is taken
+// a part at a time.
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -708,6 +712,143 @@ TEST_F(ServiceMaxConnectionsTest, AcceptingWaitsWhileEveryConnectionAllowedIsOpe
           full,
           "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen werden wieder angenommen"}));
   EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u) << "the sixth is left";
+}
+
+namespace {
+
+// The most connections the system lets a listening socket's queue hold (net.core.somaxconn); 0
+// when unknown.
+int SystemListenQueueMaximum() {
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  int most = 0;
+  return in >> most ? most : 0;
+}
+
+// The service's listening socket on Port (the service runs in this process); -1 when none.
+int ListeningSocket(uint16_t Port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (const dirent* e = ::readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    if (e->d_name[0] != '.' && IntOption(fd, SOL_SOCKET, SO_ACCEPTCONN) == 1 && PortOf(fd) == Port)
+      found = fd;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Client sockets that do not block, closed at the end.
+struct TOpenSockets {
+  std::vector<int> Fds;
+  ~TOpenSockets() {
+    for (int fd : Fds)
+      ::close(fd);
+  }
+};
+
+// Count connections to Port, all started at once; the connections the system has made within
+// five seconds, without this thread handling any event meanwhile (the service's thread, when the
+// service runs in it, takes none of them).
+int OpenBurst(uint16_t Port, int Count, TOpenSockets& Clients) {
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(Port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> polls;
+  for (int i = 0; i < Count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    Clients.Fds.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 &&
+        errno != EINPROGRESS)
+      break;
+    polls.push_back({fd, POLLOUT, 0});
+  }
+  int made = 0;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (made < Count && std::chrono::steady_clock::now() < until) {
+    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+    for (pollfd& p : polls)
+      if (p.fd >= 0 && p.revents != 0) {
+        made += IntOption(p.fd, SOL_SOCKET, SO_ERROR) == 0 ? 1 : 0;
+        p.fd = -1;
+      }
+  }
+  return made;
+}
+
+}  // namespace
+
+// A burst of connections that comes while the service is busy waits in the system's queue, as
+// many as the system lets a queue hold, and each is taken and answered once the service is free
+// again. One that a full queue dropped would be sent again by its client's system only a second
+// later.
+TEST_F(ServiceTest, ABurstOfConnectionsWaitsInTheSystemsQueueWhileTheServiceIsBusy) {
+  const int most = SystemListenQueueMaximum();
+  ASSERT_GT(most, 0) << "net.core.somaxconn";
+  const int listener = ListeningSocket(FPort);
+  ASSERT_GE(listener, 0) << "the service's listening socket";
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  ASSERT_EQ(::getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+  // of a listening socket, the system gives the length of its queue here
+  EXPECT_EQ(info.tcpi_sacked, static_cast<uint32_t>(most));
+
+  // This thread, the service's, handles no events until every connection is made: the system
+  // alone makes them, as many as the queue holds (with Qt's default queue 51).
+  const int burst = std::min(most, 200);
+  TOpenSockets clients;
+  ASSERT_EQ(OpenBurst(FPort, burst, clients), burst)
+      << "connections made while the service handled no events";
+
+  const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"SCHWALL", 1});
+  for (int fd : clients.Fds)
+    ASSERT_EQ(::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(ping.size()));
+  std::vector<TFrameAssembler> replies(clients.Fds.size(), TFrameAssembler(TFrameKind::Reply));
+  std::vector<bool> answered(clients.Fds.size(), false);
+  int answers = 0;
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    for (std::size_t i = 0; i < clients.Fds.size(); ++i) {
+      uint8_t buf[4096];
+      const ssize_t n = answered[i] ? 0 : ::recv(clients.Fds[i], buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      replies[i].Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)));
+      if (const auto frame = replies[i].Next()) {
+        EXPECT_EQ(frame->iError, seOK);
+        answered[i] = true;
+        ++answers;
+      }
+    }
+    return answers == burst;
+  })) << answers
+      << " of " << burst << " answered";
+}
+
+// A burst waiting in the system's queue is taken a part in each turn of the service's events:
+// a connection already open is answered in between, not only once the whole burst is taken.
+TEST_F(ServiceTest, AConnectionAlreadyOpenIsAnsweredWhileABurstIsTaken) {
+  constexpr int kBurst = 200;
+  if (SystemListenQueueMaximum() < kBurst) GTEST_SKIP() << "the system's queue is shorter";
+  TPlainClient open(FPort);
+  open.SendRequests({TPingRequest{"OFFEN", 1}});
+  ASSERT_TRUE(open.WaitReplies(1));
+  TOpenSockets burst;
+  ASSERT_EQ(OpenBurst(FPort, kBurst, burst), kBurst);
+  // sent while the service handles no events: it is there when the burst is
+  open.SendSome(BuildRequestFrame(RequestIDFromToken(2), TPingRequest{"OFFEN", 1}));
+  std::size_t takenWhenAnswered = 0;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    takenWhenAnswered = FService->SocketServer()->ConnectionCount();
+    return open.Poll() || open.Tokens.size() == 2;
+  }));
+  ASSERT_EQ(open.Tokens.size(), 2u);
+  EXPECT_LT(takenWhenAnswered, static_cast<std::size_t>(1 + kBurst))
+      << "connections taken when the open one was answered";
+  EXPECT_TRUE(testkit::WaitFor([&] {
+    return FService->SocketServer()->ConnectionCount() == static_cast<std::size_t>(1 + kBurst);
+  })) << "the whole burst taken in the end";
 }
 
 namespace {
