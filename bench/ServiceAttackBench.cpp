@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -319,6 +320,17 @@ struct TEnds {
   long Reset = 0;
   long Ended = 0;
 };
+
+// What the bench's own client sockets have received and not read (their share of the machine's
+// TCP memory), in kB.
+long UnreadKb(const std::vector<int>& Fds) {
+  long bytes = 0;
+  for (int fd : Fds) {
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) == 0) bytes += n;
+  }
+  return bytes / 1024;
+}
 
 TEnds EndsSeen(const std::vector<int>& Fds) {
   TEnds e;
@@ -811,6 +823,7 @@ int NonReaders(const TOptions& Opt) {
     tcpPeak.Look();
   }
   const TTcpMemory tcpAfter = TcpMemory();
+  const long clientsUnreadKb = UnreadKb(fds);
   const TEnds ends = EndsSeen(fds);
   const int budgetLines = s->LogLinesWith("aller Verbindungen");
   const int capLines = closedLines() - budgetLines;
@@ -823,20 +836,21 @@ int NonReaders(const TOptions& Opt) {
                "%ld) not read, sent in %.1f s; closed by the service: %d at the cap, %d for the "
                "budget, the last after %.1f s; the clients saw %ld resets and %ld ends of stream; "
                "RSS %ld kB before, peak %ld kB, %ld kB after all closed; the machine's TCP memory "
-               "%ld kB before, peak %ld kB, %ld kB %ld s after the watch (orphans: %ld before, "
-               "peak %ld, %ld then)\n",
+               "%ld kB before, peak %ld kB, %ld kB %ld s after the watch, of it %ld kB unread by "
+               "the clients (orphans: %ld before, peak %ld, %ld then)\n",
                workstations, listBytes, fds.size(), requests, kind, sendS, capLines, budgetLines,
                lastCloseS, ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb,
-               tcpAfter.Kb, after, tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans);
+               tcpAfter.Kb, after, clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans,
+               tcpAfter.Orphans);
   std::printf(
       "scenario=non-readers workstations=%ld list_bytes=%zu connections=%zu requests=%ld "
       "kind=%ld cap_lines=%d budget_lines=%d last_close_s=%.1f client_resets=%ld "
       "client_ends=%ld rss_before_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld tcp_before_kb=%ld "
-      "tcp_peak_kb=%ld tcp_after_kb=%ld after_s=%ld orphans_before=%ld orphans_peak=%ld "
-      "orphans_after=%ld\n",
+      "tcp_peak_kb=%ld tcp_after_kb=%ld after_s=%ld clients_unread_kb=%ld orphans_before=%ld "
+      "orphans_peak=%ld orphans_after=%ld\n",
       workstations, listBytes, fds.size(), requests, kind, capLines, budgetLines, lastCloseS,
       ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb, tcpAfter.Kb, after,
-      tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans);
+      clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans);
   Stop(*s);
   return 0;
 }
@@ -912,6 +926,7 @@ int BrokenFrames(const TOptions& Opt) {
   // the service's connections and memory, until the second look
   long openEarly = -1, openLate = -1, rssEarly = 0, rssLate = 0;
   TTcpMemory tcpEarly, tcpLate;
+  long unreadEarlyKb = 0, unreadLateKb = 0;  // by the clients
   double lastCloseS = -1;
   for (long open = s->Sockets() - sockets0; openLate < 0;) {
     std::this_thread::sleep_for(250ms);
@@ -924,11 +939,13 @@ int BrokenFrames(const TOptions& Opt) {
       openEarly = open;
       rssEarly = s->RssKb();
       tcpEarly = TcpMemory();
+      unreadEarlyKb = UnreadKb(fds);
     }
     if (since >= static_cast<double>(observe)) {
       openLate = open;
       rssLate = s->RssKb();
       tcpLate = TcpMemory();
+      unreadLateKb = UnreadKb(fds);
     }
   }
   const long hwm = s->HwmKb();
@@ -936,30 +953,33 @@ int BrokenFrames(const TOptions& Opt) {
   for (int fd : fds)
     ::close(fd);
   const long rssAfter = SettledRssKb(*s, 15s);
-  std::fprintf(stderr,
-               "%ld workstations (list reply %zu bytes); %zu connections x %ld lists not read "
-               "and a broken frame behind them (connected in %.1f s, %ld open, RSS %ld kB), %ld "
-               "bytes behind each frame, all sent after %.1f s; still open %ld s later: %ld, %ld s "
-               "later: %ld (the last "
-               "closed after %.1f s); RSS %ld kB before, %ld / %ld kB at the two looks, peak %ld "
-               "kB, %ld kB after all closed; the clients saw %ld resets and %ld ends of stream; "
-               "the machine's TCP memory %ld kB before, peak %ld kB, %ld / %ld kB at the two looks "
-               "(orphans: %ld before, peak %ld, %ld / %ld at the looks)\n",
-               workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail,
-               tailS, early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm,
-               rssAfter, ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb,
-               tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
+  std::fprintf(
+      stderr,
+      "%ld workstations (list reply %zu bytes); %zu connections x %ld lists not read "
+      "and a broken frame behind them (connected in %.1f s, %ld open, RSS %ld kB), %ld "
+      "bytes behind each frame, all sent after %.1f s; still open %ld s later: %ld, %ld s "
+      "later: %ld (the last "
+      "closed after %.1f s); RSS %ld kB before, %ld / %ld kB at the two looks, peak %ld "
+      "kB, %ld kB after all closed; the clients saw %ld resets and %ld ends of stream; "
+      "the machine's TCP memory %ld kB before, peak %ld kB, %ld / %ld kB at the two looks, "
+      "of it %ld / %ld kB unread by the clients (orphans: %ld before, peak %ld, %ld / %ld "
+      "at the looks)\n",
+      workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail, tailS,
+      early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
+      ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
   std::printf(
       "scenario=broken-frames workstations=%ld list_bytes=%zu connections=%zu lists=%ld "
       "tail=%ld connect_s=%.1f open_loaded=%ld rss_loaded_kb=%ld tail_s=%.1f "
       "open_after_%lds=%ld open_after_%lds=%ld last_close_s=%.1f rss_before_kb=%ld "
       "rss_early_kb=%ld rss_late_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld client_resets=%ld "
       "client_ends=%ld tcp_before_kb=%ld tcp_peak_kb=%ld tcp_early_kb=%ld tcp_late_kb=%ld "
-      "orphans_before=%ld orphans_peak=%ld orphans_early=%ld orphans_late=%ld\n",
+      "clients_unread_early_kb=%ld clients_unread_late_kb=%ld orphans_before=%ld orphans_peak=%ld "
+      "orphans_early=%ld orphans_late=%ld\n",
       workstations, listBytes, fds.size(), lists, tail, connectS, socketsLoaded, rssLoaded, tailS,
       early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
-      ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, tcp0.Orphans,
-      tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
+      ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
   Stop(*s);
   return 0;
 }
