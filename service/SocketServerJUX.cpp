@@ -478,14 +478,16 @@ void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
   }
 }
 
+int64_t TSocketServerJUX::Unsent(const TConnection& Connection) const {
+  return FBudget.RepliesWaiting(Connection.Id) - FBudget.SystemBytes(Connection.Id);
+}
+
 int64_t TSocketServerJUX::HighWater() const {
   return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
 }
 
 bool TSocketServerJUX::HoldBack(QTcpSocket& Socket, TConnection& Connection) {
-  if (Connection.NotReading) return false;
-  CountPending(Socket, Connection);  // the client may have read since the last write
-  if (FBudget.RepliesWaiting(Connection.Id) <= HighWater()) return false;
+  if (Connection.NotReading || Unsent(Connection) <= HighWater()) return false;
   Connection.HeldBack = true;
   Connection.StillSince = Now();
   Watch(Socket);
@@ -510,7 +512,7 @@ void TSocketServerJUX::RepliesLeft(QTcpSocket& Socket,
                                    const std::shared_ptr<TConnection>& Connection) {
   Feed(Socket, *Connection);
   CountPending(Socket, *Connection);
-  if (FBudget.RepliesWaiting(Connection->Id) <= HighWater() / 4) {
+  if (Unsent(*Connection) <= HighWater() / 4) {
     Connection->NotReading = false;
     if (Connection->HeldBack) {
       Connection->HeldBack = false;

@@ -85,17 +85,15 @@ inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
 // (a small one only when it holds nothing).
 inline constexpr int64_t SocketServerWriteWindow = 256 * 1024;
 
-// The system's buffers of each connection, fixed (it doubles each figure for its bookkeeping);
-// left to themselves they grow to megabytes for a client that does not read or that sends a lot.
-// Send: what a LAN has on its way at full speed (a gigabit link with a round trip of a millisecond
-// carries 125 KB), so a client that reads is as fast as before; what the system holds beyond it
-// (a piece may overshoot by one packet of up to 64 KB) stays below a quarter of the high-water
-// mark, so a connection held back is let go by the write that empties its socket's buffer.
-inline constexpr int SocketServerSendBuffer = 64 * 1024;
-// Receive: one request of the largest size at once; a client whose requests wait (its replies
-// pile up, or its turn has not come) holds little more in the system than that.
+// The system's buffers of each connection, fixed (the system doubles each figure for its
+// bookkeeping): left to themselves they grow to megabytes for a client that does not read or that
+// sends a lot. Send: 256 KiB in the system, more than a LAN has on its way at full speed (a gigabit
+// link with a round trip of a millisecond carries 125 KB); a client that reads gets a pipeline of
+// lists as fast as through a grown buffer (half of it was slower). Receive: 128 KiB in the system,
+// a request of the largest size at once; a client whose requests wait (its replies pile up, or its
+// turn has not come) holds no more than that in the system.
+inline constexpr int SocketServerSendBuffer = 128 * 1024;
 inline constexpr int SocketServerReceiveBuffer = 64 * 1024;
-static_assert(2 * SocketServerSendBuffer + 64 * 1024 < SocketServerReplyHighWater / 4);
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;
@@ -175,9 +173,12 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Bytes of the connection's replies left: feeds the socket, and lets a connection held back
   // take requests again once its replies have drained.
   void RepliesLeft(QTcpSocket& Socket, const std::shared_ptr<TConnection>& Connection);
-  // Whether the connection takes no more requests for now (its replies above the high-water
-  // mark); starts holding it back.
+  // Whether the connection takes no more requests for now (the replies the service holds for it
+  // above the high-water mark; what the system holds is bounded by its buffer, and drains without
+  // a word to the service); starts holding it back.
   bool HoldBack(QTcpSocket& Socket, TConnection& Connection);
+  // Bytes of the connection's replies not yet handed to the system.
+  int64_t Unsent(const TConnection& Connection) const;
   int64_t HighWater() const;
   // The client ended its sending while requests or replies wait: the rest is answered, then the
   // connection closed.

@@ -519,8 +519,9 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
 }
 
 // The same list for everyone: its bytes are made once and shared by every reply, so clients that
-// ask for it many times and read nothing hold it once, and nobody is closed for it. Counted per
-// reply, 5 clients x 25 lists of 1 MB would be four times the budget.
+// ask for it many times and read nothing hold it once, and nobody is closed for it; beside it, each
+// connection's system holds a copy of what it took, up to its send buffer. Counted per reply,
+// 5 clients x 25 lists of 1 MB would be four times the budget.
 TEST_F(ServiceBudgetTest, TheSameListHeldByManyIsCountedOnce) {
   std::vector<std::unique_ptr<TPlainClient>> clients;
   std::vector<std::string> lines;
@@ -537,7 +538,8 @@ TEST_F(ServiceBudgetTest, TheSameListHeldByManyIsCountedOnce) {
     })) << name;
   }
   EXPECT_EQ(lines.size(), 5u) << "nothing but the pings: nobody closed";
-  EXPECT_LT(FService->SocketServer()->PendingReplyBytes(), 2 * kListBytes);
+  EXPECT_LT(FService->SocketServer()->PendingReplyBytes(),
+            2 * kListBytes + 5 * (2 * SocketServerSendBuffer + 64 * 1024));
   EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 5u);
   for (auto& c : clients)
     EXPECT_TRUE(c->WaitReplies(26)) << "every reply comes when the client reads";
@@ -1008,10 +1010,13 @@ TEST_F(ServiceClockTest, ANonReaderHasTheSystemHoldLittleOfItsRepliesAndIsResetA
   ASSERT_TRUE(open);
   EXPECT_EQ(open->State, 1) << "established";
 
-  FClock.Advance(kStall + 1ms);
-  Server().CheckTimes();
-  ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == 0; }))
-      << "closed at the cap";
+  // The client's system still acknowledges what it took before its window closed, at its own
+  // pace: replies that moved since the last look start the stall anew. They stop moving soon.
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    FClock.Advance(kStall + 1ms);
+    Server().CheckTimes();
+    return Server().ConnectionCount() == 0;
+  })) << "closed at the cap";
   const std::vector<std::string> lines = FLog.Take();
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_TRUE(IsCapLine(lines[0])) << lines[0];
