@@ -304,6 +304,33 @@ TTcpMemory TcpMemory() {
   return m;
 }
 
+// The service's own orphans: sockets of its port that no process holds any more (closed, the
+// system still delivering what they hold or finishing their close; not the short wait after a
+// close), and the bytes they still have to send.
+TTcpMemory ServiceOrphans(int Port) {
+  TTcpMemory m;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode))
+        continue;
+      const auto port = [](const std::string& Address) {
+        return std::stol(Address.substr(Address.rfind(':') + 1), nullptr, 16);
+      };
+      if (port(local) != Port || port(remote) == 0 || inode != "0" || state == "06") continue;
+      ++m.Orphans;
+      m.Kb += std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+  }
+  m.Kb /= 1024;
+  return m;
+}
+
 // The most TCP memory and orphans seen among the looks taken.
 struct TTcpPeak {
   TTcpMemory Most;
@@ -823,6 +850,7 @@ int NonReaders(const TOptions& Opt) {
     tcpPeak.Look();
   }
   const TTcpMemory tcpAfter = TcpMemory();
+  const TTcpMemory orphansAfter = ServiceOrphans(s->Port);
   const long clientsUnreadKb = UnreadKb(fds);
   const TEnds ends = EndsSeen(fds);
   const int budgetLines = s->LogLinesWith("aller Verbindungen");
@@ -837,20 +865,22 @@ int NonReaders(const TOptions& Opt) {
                "budget, the last after %.1f s; the clients saw %ld resets and %ld ends of stream; "
                "RSS %ld kB before, peak %ld kB, %ld kB after all closed; the machine's TCP memory "
                "%ld kB before, peak %ld kB, %ld kB %ld s after the watch, of it %ld kB unread by "
-               "the clients (orphans: %ld before, peak %ld, %ld then)\n",
+               "the clients (orphans: %ld before, peak %ld, %ld then; of the service %ld, holding "
+               "%ld kB)\n",
                workstations, listBytes, fds.size(), requests, kind, sendS, capLines, budgetLines,
                lastCloseS, ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb,
                tcpAfter.Kb, after, clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans,
-               tcpAfter.Orphans);
+               tcpAfter.Orphans, orphansAfter.Orphans, orphansAfter.Kb);
   std::printf(
       "scenario=non-readers workstations=%ld list_bytes=%zu connections=%zu requests=%ld "
       "kind=%ld cap_lines=%d budget_lines=%d last_close_s=%.1f client_resets=%ld "
       "client_ends=%ld rss_before_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld tcp_before_kb=%ld "
       "tcp_peak_kb=%ld tcp_after_kb=%ld after_s=%ld clients_unread_kb=%ld orphans_before=%ld "
-      "orphans_peak=%ld orphans_after=%ld\n",
+      "orphans_peak=%ld orphans_after=%ld service_orphans=%ld service_orphans_kb=%ld\n",
       workstations, listBytes, fds.size(), requests, kind, capLines, budgetLines, lastCloseS,
       ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb, tcpAfter.Kb, after,
-      clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans);
+      clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans, orphansAfter.Orphans,
+      orphansAfter.Kb);
   Stop(*s);
   return 0;
 }
@@ -925,7 +955,7 @@ int BrokenFrames(const TOptions& Opt) {
   const double tailS = Ms(t2 - t0) / 1000;
   // the service's connections and memory, until the second look
   long openEarly = -1, openLate = -1, rssEarly = 0, rssLate = 0;
-  TTcpMemory tcpEarly, tcpLate;
+  TTcpMemory tcpEarly, tcpLate, ownEarly, ownLate;
   long unreadEarlyKb = 0, unreadLateKb = 0;  // by the clients
   double lastCloseS = -1;
   for (long open = s->Sockets() - sockets0; openLate < 0;) {
@@ -939,12 +969,14 @@ int BrokenFrames(const TOptions& Opt) {
       openEarly = open;
       rssEarly = s->RssKb();
       tcpEarly = TcpMemory();
+      ownEarly = ServiceOrphans(s->Port);
       unreadEarlyKb = UnreadKb(fds);
     }
     if (since >= static_cast<double>(observe)) {
       openLate = open;
       rssLate = s->RssKb();
       tcpLate = TcpMemory();
+      ownLate = ServiceOrphans(s->Port);
       unreadLateKb = UnreadKb(fds);
     }
   }
@@ -963,11 +995,12 @@ int BrokenFrames(const TOptions& Opt) {
       "kB, %ld kB after all closed; the clients saw %ld resets and %ld ends of stream; "
       "the machine's TCP memory %ld kB before, peak %ld kB, %ld / %ld kB at the two looks, "
       "of it %ld / %ld kB unread by the clients (orphans: %ld before, peak %ld, %ld / %ld "
-      "at the looks)\n",
+      "at the looks; of the service %ld / %ld, holding %ld / %ld kB)\n",
       workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail, tailS,
       early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
       ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
-      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans,
+      ownEarly.Orphans, ownLate.Orphans, ownEarly.Kb, ownLate.Kb);
   std::printf(
       "scenario=broken-frames workstations=%ld list_bytes=%zu connections=%zu lists=%ld "
       "tail=%ld connect_s=%.1f open_loaded=%ld rss_loaded_kb=%ld tail_s=%.1f "
@@ -975,11 +1008,13 @@ int BrokenFrames(const TOptions& Opt) {
       "rss_early_kb=%ld rss_late_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld client_resets=%ld "
       "client_ends=%ld tcp_before_kb=%ld tcp_peak_kb=%ld tcp_early_kb=%ld tcp_late_kb=%ld "
       "clients_unread_early_kb=%ld clients_unread_late_kb=%ld orphans_before=%ld orphans_peak=%ld "
-      "orphans_early=%ld orphans_late=%ld\n",
+      "orphans_early=%ld orphans_late=%ld service_orphans_early=%ld service_orphans_late=%ld "
+      "service_orphans_early_kb=%ld service_orphans_late_kb=%ld\n",
       workstations, listBytes, fds.size(), lists, tail, connectS, socketsLoaded, rssLoaded, tailS,
       early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
       ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
-      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans);
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans,
+      ownEarly.Orphans, ownLate.Orphans, ownEarly.Kb, ownLate.Kb);
   Stop(*s);
   return 0;
 }
