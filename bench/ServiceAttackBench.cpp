@@ -15,14 +15,16 @@
 //                the service's peak memory.
 //   non-readers  W workstations registered, C connections each send R requests (kind: lists,
 //                lists of a register changed before each, or pings) and never read: the
-//                service's peak memory against what its budget lets the replies hold.
+//                service's peak memory against what its budget lets the replies hold, and the
+//                machine's TCP memory (what the system holds for the connections).
 //   idle         N connections from A loopback addresses, each answered one ping and then
 //                silent: the service's memory for each connection that waits between requests.
 //   broken-frames
 //                W workstations registered, N connections from A loopback addresses each ask
 //                for L workstation lists and read nothing, then send a frame with a negative
-//                length and T bytes behind it: the service's peak memory, and how many
-//                connections it still holds some seconds after the last broken frame.
+//                length and T bytes behind it: the service's peak memory and the machine's TCP
+//                memory, and how many connections it still holds some seconds after the last
+//                broken frame.
 //   bursts       B bursts of N connections opened at once from A loopback addresses, each sends
 //                one ping: the share answered within 30 s and when the last answer came; a fresh
 //                client pings every 20 ms meanwhile: how long it waits to connect and be answered.
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -280,6 +283,96 @@ long SettledRssKb(const TService& S, Clock::duration Limit) {
     last = now;
   }
   return last;
+}
+
+// What the system holds for all TCP connections of the machine (not only the service's): its
+// TCP memory (/proc/net/sockstat counts pages) and the sockets no process holds any more
+// (orphans: closed, with bytes still to deliver or a close to finish).
+struct TTcpMemory {
+  long Kb = 0;
+  long Orphans = 0;
+};
+
+TTcpMemory TcpMemory() {
+  std::ifstream in("/proc/net/sockstat");
+  TTcpMemory m;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("TCP:", 0) != 0) continue;
+    std::istringstream words(line.substr(4));
+    for (std::string key, value; words >> key >> value;) {
+      if (key == "mem") m.Kb = std::atol(value.c_str()) * (::sysconf(_SC_PAGESIZE) / 1024);
+      if (key == "orphan") m.Orphans = std::atol(value.c_str());
+    }
+  }
+  return m;
+}
+
+// The service's own orphans: sockets of its port that no process holds any more (closed, the
+// system still delivering what they hold or finishing their close; not the short wait after a
+// close), and the bytes they still have to send.
+TTcpMemory ServiceOrphans(int Port) {
+  TTcpMemory m;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode))
+        continue;
+      const auto port = [](const std::string& Address) {
+        return std::stol(Address.substr(Address.rfind(':') + 1), nullptr, 16);
+      };
+      if (port(local) != Port || port(remote) == 0 || inode != "0" || state == "06") continue;
+      ++m.Orphans;
+      m.Kb += std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+  }
+  m.Kb /= 1024;
+  return m;
+}
+
+// The most TCP memory and orphans seen among the looks taken.
+struct TTcpPeak {
+  TTcpMemory Most;
+  void Look() {
+    const TTcpMemory now = TcpMemory();
+    Most.Kb = std::max(Most.Kb, now.Kb);
+    Most.Orphans = std::max(Most.Orphans, now.Orphans);
+  }
+};
+
+// The client connections the service has ended: by a reset (the error is pending) or by the end
+// of its sending. Looks without reading, so that a client that does not read stays one.
+struct TEnds {
+  long Reset = 0;
+  long Ended = 0;
+};
+
+// What the bench's own client sockets have received and not read (their share of the machine's
+// TCP memory), in kB.
+long UnreadKb(const std::vector<int>& Fds) {
+  long bytes = 0;
+  for (int fd : Fds) {
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) == 0) bytes += n;
+  }
+  return bytes / 1024;
+}
+
+TEnds EndsSeen(const std::vector<int>& Fds) {
+  TEnds e;
+  for (int fd : Fds) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) continue;
+    if (p.revents & POLLERR)
+      ++e.Reset;
+    else if (p.revents & (POLLRDHUP | POLLHUP))
+      ++e.Ended;
+  }
+  return e;
 }
 
 // --- scenarios ---
@@ -691,17 +784,27 @@ int Pipeline(const TOptions& Opt) {
 int NonReaders(const TOptions& Opt) {
   const long workstations = Opt.N("workstations", 12000);
   const long connections = Opt.N("connections", 4);
+  const long addresses = Opt.N("addresses", 1);
   const long requests = Opt.N("requests", 400);
   // 0: the same list; 1: a log-on before each list, so that every list is another; 2: pings
   const long kind = Opt.N("kind", 1);
   const long observe = Opt.N("observe", 30);
+  const long after = Opt.N("after", 5);  // seconds after the last close for the second look
   auto s = StartRegistered(Opt, workstations);
   if (!s) return 2;
   const std::size_t listBytes = ListBytes(*s);
   const long rss0 = SettledRssKb(*s, 5s);
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
   std::vector<int> fds;
   for (long c = 0; c < connections; ++c) {
-    const int fd = Connect(s->Port, nullptr, false);
+    const std::string from = "127.0.0." + std::to_string(2 + c % addresses);
+    const int fd = Connect(s->Port, addresses > 1 ? from.c_str() : nullptr, false);
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", c, std::strerror(errno));
+      break;
+    }
     const int small = 4096;  // the client's system takes almost nothing off the service
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     fds.push_back(fd);
@@ -711,7 +814,7 @@ int NonReaders(const TOptions& Opt) {
   uint32_t token = 1;
   const long perBatch = 50;
   for (long at = 0; at < requests; at += perBatch)
-    for (long c = 0; c < connections; ++c) {
+    for (long c = 0; c < static_cast<long>(fds.size()); ++c) {
       TBytes batch;
       for (long k = at; k < std::min(requests, at + perBatch); ++k) {
         TRequest r = TGetListeRechnerRequest{};
@@ -732,27 +835,55 @@ int NonReaders(const TOptions& Opt) {
   const double sendS = Ms(Clock::now() - t0) / 1000;
   // a client that does not read is held back for a while before the caps reach it: watched until
   // every connection is closed, or for the time given
+  const auto closedLines = [&] { return s->LogLinesWith("vom Client nicht gelesen"); };
+  int closed = 0;
+  double lastCloseS = -1;
   while (Clock::now() - t0 < std::chrono::seconds(observe) &&
-         s->LogLinesWith("vom Client nicht gelesen") < connections)
+         closed < static_cast<long>(fds.size())) {
     std::this_thread::sleep_for(250ms);
+    tcpPeak.Look();
+    if (const int now = closedLines(); now != closed) {
+      closed = now;
+      lastCloseS = Ms(Clock::now() - t0) / 1000;
+    }
+  }
+  // what the system still holds a while later, the clients' sockets still open and unread
+  for (const auto until = Clock::now() + std::chrono::seconds(after); Clock::now() < until;) {
+    std::this_thread::sleep_for(250ms);
+    tcpPeak.Look();
+  }
+  const TTcpMemory tcpAfter = TcpMemory();
+  const TTcpMemory orphansAfter = ServiceOrphans(s->Port);
+  const long clientsUnreadKb = UnreadKb(fds);
+  const TEnds ends = EndsSeen(fds);
   const int budgetLines = s->LogLinesWith("aller Verbindungen");
-  const int capLines = s->LogLinesWith("vom Client nicht gelesen") - budgetLines;
+  const int capLines = closedLines() - budgetLines;
   const long hwm = s->HwmKb();
   for (int fd : fds)
     ::close(fd);
   const long rssAfter = SettledRssKb(*s, 15s);
   std::fprintf(stderr,
-               "%ld workstations (list reply %zu bytes); %ld connections x %ld requests (kind "
+               "%ld workstations (list reply %zu bytes); %zu connections x %ld requests (kind "
                "%ld) not read, sent in %.1f s; closed by the service: %d at the cap, %d for the "
-               "budget; RSS %ld kB before, peak %ld kB, %ld kB after all closed\n",
-               workstations, listBytes, connections, requests, kind, sendS, capLines, budgetLines,
-               rss0, hwm, rssAfter);
+               "budget, the last after %.1f s; the clients saw %ld resets and %ld ends of stream; "
+               "RSS %ld kB before, peak %ld kB, %ld kB after all closed; the machine's TCP memory "
+               "%ld kB before, peak %ld kB, %ld kB %ld s after the watch, of it %ld kB unread by "
+               "the clients (orphans: %ld before, peak %ld, %ld then; of the service %ld, holding "
+               "%ld kB)\n",
+               workstations, listBytes, fds.size(), requests, kind, sendS, capLines, budgetLines,
+               lastCloseS, ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb,
+               tcpAfter.Kb, after, clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans,
+               tcpAfter.Orphans, orphansAfter.Orphans, orphansAfter.Kb);
   std::printf(
-      "scenario=non-readers workstations=%ld list_bytes=%zu connections=%ld requests=%ld "
-      "kind=%ld cap_lines=%d budget_lines=%d rss_before_kb=%ld hwm_kb=%ld "
-      "rss_after_close_kb=%ld\n",
-      workstations, listBytes, connections, requests, kind, capLines, budgetLines, rss0, hwm,
-      rssAfter);
+      "scenario=non-readers workstations=%ld list_bytes=%zu connections=%zu requests=%ld "
+      "kind=%ld cap_lines=%d budget_lines=%d last_close_s=%.1f client_resets=%ld "
+      "client_ends=%ld rss_before_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld tcp_before_kb=%ld "
+      "tcp_peak_kb=%ld tcp_after_kb=%ld after_s=%ld clients_unread_kb=%ld orphans_before=%ld "
+      "orphans_peak=%ld orphans_after=%ld service_orphans=%ld service_orphans_kb=%ld\n",
+      workstations, listBytes, fds.size(), requests, kind, capLines, budgetLines, lastCloseS,
+      ends.Reset, ends.Ended, rss0, hwm, rssAfter, tcp0.Kb, tcpPeak.Most.Kb, tcpAfter.Kb, after,
+      clientsUnreadKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpAfter.Orphans, orphansAfter.Orphans,
+      orphansAfter.Kb);
   Stop(*s);
   return 0;
 }
@@ -770,6 +901,9 @@ int BrokenFrames(const TOptions& Opt) {
   const std::size_t listBytes = ListBytes(*s);
   const long rss0 = SettledRssKb(*s, 5s);
   const long sockets0 = s->Sockets();
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
   TBytes requests;
   for (long k = 0; k < lists; ++k) {
     const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
@@ -808,6 +942,7 @@ int BrokenFrames(const TOptions& Opt) {
     fds.push_back(fd);
     sent.push_back(0);
     more(fds.size() - 1);
+    if (i % 100 == 0) tcpPeak.Look();
   }
   const double connectS = Ms(Clock::now() - t0) / 1000;
   const long socketsLoaded = s->Sockets() - sockets0;
@@ -816,15 +951,19 @@ int BrokenFrames(const TOptions& Opt) {
     done = 0;
     for (std::size_t i = 0; i < fds.size(); ++i)
       done += more(i) ? 1 : 0;
+    tcpPeak.Look();
     if (done < fds.size()) std::this_thread::sleep_for(10ms);
   }
   const auto t2 = Clock::now();
   const double tailS = Ms(t2 - t0) / 1000;
   // the service's connections and memory, until the second look
   long openEarly = -1, openLate = -1, rssEarly = 0, rssLate = 0;
+  TTcpMemory tcpEarly, tcpLate, ownEarly, ownLate;
+  long unreadEarlyKb = 0, unreadLateKb = 0;  // by the clients
   double lastCloseS = -1;
   for (long open = s->Sockets() - sockets0; openLate < 0;) {
     std::this_thread::sleep_for(250ms);
+    tcpPeak.Look();
     const double since = Ms(Clock::now() - t2) / 1000;
     const long now = s->Sockets() - sockets0;
     if (open > 0 && now <= 0) lastCloseS = since;
@@ -832,33 +971,53 @@ int BrokenFrames(const TOptions& Opt) {
     if (openEarly < 0 && since >= static_cast<double>(early)) {
       openEarly = open;
       rssEarly = s->RssKb();
+      tcpEarly = TcpMemory();
+      ownEarly = ServiceOrphans(s->Port);
+      unreadEarlyKb = UnreadKb(fds);
     }
     if (since >= static_cast<double>(observe)) {
       openLate = open;
       rssLate = s->RssKb();
+      tcpLate = TcpMemory();
+      ownLate = ServiceOrphans(s->Port);
+      unreadLateKb = UnreadKb(fds);
     }
   }
   const long hwm = s->HwmKb();
+  const TEnds ends = EndsSeen(fds);
   for (int fd : fds)
     ::close(fd);
   const long rssAfter = SettledRssKb(*s, 15s);
-  std::fprintf(stderr,
-               "%ld workstations (list reply %zu bytes); %zu connections x %ld lists not read "
-               "and a broken frame behind them (connected in %.1f s, %ld open, RSS %ld kB), %ld "
-               "bytes behind each frame, all sent after %.1f s; still open %ld s later: %ld, %ld s "
-               "later: %ld (the last "
-               "closed after %.1f s); RSS %ld kB before, %ld / %ld kB at the two looks, peak %ld "
-               "kB, %ld kB after all closed\n",
-               workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail,
-               tailS, early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm,
-               rssAfter);
+  std::fprintf(
+      stderr,
+      "%ld workstations (list reply %zu bytes); %zu connections x %ld lists not read "
+      "and a broken frame behind them (connected in %.1f s, %ld open, RSS %ld kB), %ld "
+      "bytes behind each frame, all sent after %.1f s; still open %ld s later: %ld, %ld s "
+      "later: %ld (the last "
+      "closed after %.1f s); RSS %ld kB before, %ld / %ld kB at the two looks, peak %ld "
+      "kB, %ld kB after all closed; the clients saw %ld resets and %ld ends of stream; "
+      "the machine's TCP memory %ld kB before, peak %ld kB, %ld / %ld kB at the two looks, "
+      "of it %ld / %ld kB unread by the clients (orphans: %ld before, peak %ld, %ld / %ld "
+      "at the looks; of the service %ld / %ld, holding %ld / %ld kB)\n",
+      workstations, listBytes, fds.size(), lists, connectS, socketsLoaded, rssLoaded, tail, tailS,
+      early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
+      ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans,
+      ownEarly.Orphans, ownLate.Orphans, ownEarly.Kb, ownLate.Kb);
   std::printf(
       "scenario=broken-frames workstations=%ld list_bytes=%zu connections=%zu lists=%ld "
       "tail=%ld connect_s=%.1f open_loaded=%ld rss_loaded_kb=%ld tail_s=%.1f "
       "open_after_%lds=%ld open_after_%lds=%ld last_close_s=%.1f rss_before_kb=%ld "
-      "rss_early_kb=%ld rss_late_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld\n",
+      "rss_early_kb=%ld rss_late_kb=%ld hwm_kb=%ld rss_after_close_kb=%ld client_resets=%ld "
+      "client_ends=%ld tcp_before_kb=%ld tcp_peak_kb=%ld tcp_early_kb=%ld tcp_late_kb=%ld "
+      "clients_unread_early_kb=%ld clients_unread_late_kb=%ld orphans_before=%ld orphans_peak=%ld "
+      "orphans_early=%ld orphans_late=%ld service_orphans_early=%ld service_orphans_late=%ld "
+      "service_orphans_early_kb=%ld service_orphans_late_kb=%ld\n",
       workstations, listBytes, fds.size(), lists, tail, connectS, socketsLoaded, rssLoaded, tailS,
-      early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter);
+      early, openEarly, observe, openLate, lastCloseS, rss0, rssEarly, rssLate, hwm, rssAfter,
+      ends.Reset, ends.Ended, tcp0.Kb, tcpPeak.Most.Kb, tcpEarly.Kb, tcpLate.Kb, unreadEarlyKb,
+      unreadLateKb, tcp0.Orphans, tcpPeak.Most.Orphans, tcpEarly.Orphans, tcpLate.Orphans,
+      ownEarly.Orphans, ownLate.Orphans, ownEarly.Kb, ownLate.Kb);
   Stop(*s);
   return 0;
 }

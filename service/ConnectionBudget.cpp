@@ -13,6 +13,7 @@ void TConnectionBudget::Close(TId Id) {
   for (const TPart& part : it->second.Parts)
     Release(part, true);
   FRequestBytes -= it->second.Requests;
+  FSystemBytes -= it->second.System;
   FConnections.erase(it);
 }
 
@@ -77,20 +78,35 @@ void TConnectionBudget::SetRequestBytes(TId Id, int64_t Bytes) {
   it->second.Requests = Bytes;
 }
 
+void TConnectionBudget::SetSystemBytes(TId Id, int64_t Bytes) {
+  const auto it = FConnections.find(Id);
+  if (it == FConnections.end()) return;
+  Bytes = std::max<int64_t>(Bytes, 0);
+  FSystemBytes += Bytes - it->second.System;
+  it->second.System = Bytes;
+}
+
+int64_t TConnectionBudget::SystemBytes(TId Id) const {
+  const auto it = FConnections.find(Id);
+  return it == FConnections.end() ? 0 : it->second.System;
+}
+
 int64_t TConnectionBudget::RepliesWaiting(TId Id) const {
   const auto it = FConnections.find(Id);
-  return it == FConnections.end() ? 0 : it->second.Waiting;
+  return it == FConnections.end() ? 0 : it->second.Waiting + it->second.System;
 }
 
 int64_t TConnectionBudget::Held(TId Id) const {
   const auto it = FConnections.find(Id);
-  return it == FConnections.end() ? 0 : it->second.Waiting + it->second.Requests;
+  return it == FConnections.end() ? 0
+                                  : it->second.Waiting + it->second.System + it->second.Requests;
 }
 
 std::vector<TConnectionBudget::TId> TConnectionBudget::ByHeld() const {
   std::vector<std::pair<int64_t, TId>> holders;
   for (const auto& [id, c] : FConnections)
-    if (const int64_t held = c.Waiting + c.Requests; held > 0) holders.emplace_back(held, id);
+    if (const int64_t held = c.Waiting + c.System + c.Requests; held > 0)
+      holders.emplace_back(held, id);
   std::sort(holders.begin(), holders.end(), std::greater<>());
   std::vector<TId> ids;
   ids.reserve(holders.size());

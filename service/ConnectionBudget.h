@@ -5,7 +5,9 @@
 // requests it received and has not answered yet. A reply payload that many replies share (a list
 // built once for everyone who asks) is in memory once, however many connections hold it: the
 // total counts it once, for as long as any connection still holds it. What one connection holds,
-// from its own point of view, counts every reply in full.
+// from its own point of view, counts every reply in full. The bytes of replies that the system
+// holds for a connection (handed to its socket, not yet acknowledged by the client) are the
+// connection's own: the system keeps a copy for each.
 //
 // No Qt, no sockets: the socket server reports what it wrote, what left and what it buffers; the
 // budget keeps the sums.
@@ -33,12 +35,17 @@ class TConnectionBudget {
   void Waiting(TId Id, int64_t Waiting);
   // Bytes of requests the connection has received and not answered yet.
   void SetRequestBytes(TId Id, int64_t Bytes);
+  // Bytes of replies the system holds for the connection, as it last said.
+  void SetSystemBytes(TId Id, int64_t Bytes);
+  int64_t SystemBytes(TId Id) const;
 
-  // Replies waiting on the connection (as its socket counts them) and its request bytes.
+  // Replies waiting on the connection (its own and its socket's, and the system's) and its request
+  // bytes.
   int64_t RepliesWaiting(TId Id) const;
   int64_t Held(TId Id) const;
-  // What all connections hold in memory: own reply bytes, each shared payload once, requests.
-  int64_t Total() const { return FOwnBytes + FSharedBytes + FRequestBytes; }
+  // What all connections hold in memory: own reply bytes, each shared payload once, the system's
+  // reply bytes, requests.
+  int64_t Total() const { return FOwnBytes + FSharedBytes + FSystemBytes + FRequestBytes; }
   int64_t RequestBytes() const { return FRequestBytes; }
   // Whether the total is within Budget: up to it and at it, not one byte above.
   bool Within(int64_t Budget) const { return Total() <= Budget; }
@@ -56,6 +63,7 @@ class TConnectionBudget {
   struct TConnection {
     std::deque<TPart> Parts;  // oldest first; no two own parts side by side
     int64_t Waiting = 0;      // sum of Parts' Left
+    int64_t System = 0;
     int64_t Requests = 0;
   };
   struct TSharedUse {
@@ -69,5 +77,6 @@ class TConnectionBudget {
   std::unordered_map<TShared, TSharedUse> FShared;
   int64_t FOwnBytes = 0;
   int64_t FSharedBytes = 0;
+  int64_t FSystemBytes = 0;
   int64_t FRequestBytes = 0;
 };

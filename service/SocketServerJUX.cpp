@@ -299,8 +299,17 @@ uint16_t TSocketServerJUX::ServerPort() const {
 }
 
 void TSocketServerJUX::CloseConnections() {
-  while (!FClients.empty())
-    DropConnection(FClients.begin()->first, true);
+  // The service stops and waits for nobody: replies left would reach a client cut off, and after
+  // an ordinary close the system would go on trying to deliver them, holding their bytes for
+  // minutes after the service has gone. So a connection with replies left is reset; the others
+  // (waiting between requests) are closed in order.
+  while (!FClients.empty()) {
+    QTcpSocket* socket = FClients.begin()->first;
+    const TConnection& connection = *FClients.begin()->second;
+    const bool left = !connection.Out.empty() || socket->bytesToWrite() > 0 ||
+                      SystemHeld(*socket, connection) > 0;
+    DropConnection(socket, left ? TDrop::Reset : TDrop::Close);
+  }
   FReady.clear();
   FRoundPosted = false;
   FAcceptPaused = false;
@@ -312,7 +321,7 @@ void TSocketServerJUX::CloseConnections() {
   }
 }
 
-void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
+void TSocketServerJUX::DropConnection(QTcpSocket* Socket, TDrop How) {
   const auto it = FClients.find(Socket);
   if (it == FClients.end()) return;
   const std::shared_ptr<TConnection> connection = it->second;
@@ -331,8 +340,11 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, bool Abort) {
   if (const auto open = FConnectionsPerAddress.find(connection->Peer);
       open != FConnectionsPerAddress.end() && --open->second <= 0)
     FConnectionsPerAddress.erase(open);
-  if (Abort) {
+  if (How != TDrop::Closed) {
     Socket->disconnect();  // no callbacks from a connection being torn down
+    // Left to deliver replies that its client does not read, the system would keep them (and the
+    // connection) until it gave up, minutes later; reset, it lets go of everything at once.
+    if (How == TDrop::Reset) ResetOnClose(Socket->socketDescriptor());
     Socket->abort();
   }
   Socket->deleteLater();
@@ -401,6 +413,9 @@ void TSocketServerJUX::ServerSocket1ClientConnect() {
     // times, its own keep-alive times still apply.
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     SetTcpKeepAliveTimes(socket->socketDescriptor(), kKeepAlive);
+    // what the system holds for the connection stays small enough to be counted as its own
+    SetSocketBufferSizes(socket->socketDescriptor(), SocketServerSendBuffer,
+                         SocketServerReceiveBuffer);
     // a client that sends faster than it is answered waits in its own system, not in our memory
     socket->setReadBufferSize(kReadBufferSize);
     auto connection = std::make_shared<TConnection>();
@@ -453,11 +468,22 @@ void TSocketServerJUX::NextAcceptTurn() {
 
 void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
   // A closed connection logs nobody off; its entries time out as usual.
-  if (Socket) DropConnection(Socket, false);
+  if (Socket) DropConnection(Socket, TDrop::Closed);
 }
 
 void TSocketServerJUX::CountPending(QTcpSocket& Socket, TConnection& Connection) {
+  // Bytes handed on from the queue to the socket and from the socket to the system are still
+  // waiting: only what the client acknowledged has left.
+  const int64_t before = FBudget.RepliesWaiting(Connection.Id);
   FBudget.Waiting(Connection.Id, Connection.OutBytes + Socket.bytesToWrite());
+  FBudget.SetSystemBytes(Connection.Id, SystemHeld(Socket, Connection));
+  if (FBudget.RepliesWaiting(Connection.Id) < before) Connection.StillSince = Now();
+}
+
+int64_t TSocketServerJUX::SystemHeld(const QTcpSocket& Socket, const TConnection& Connection) {
+  // once the sending has ended, the system counts its end as one byte more
+  const int64_t held = UnacknowledgedBytes(Socket.socketDescriptor());
+  return std::max<int64_t>(held - (Connection.DrainingSince ? 1 : 0), 0);
 }
 
 void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
@@ -483,12 +509,16 @@ void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
   }
 }
 
+int64_t TSocketServerJUX::Unsent(const TConnection& Connection) const {
+  return FBudget.RepliesWaiting(Connection.Id) - FBudget.SystemBytes(Connection.Id);
+}
+
 int64_t TSocketServerJUX::HighWater() const {
   return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
 }
 
 bool TSocketServerJUX::HoldBack(QTcpSocket& Socket, TConnection& Connection) {
-  if (Connection.NotReading || FBudget.RepliesWaiting(Connection.Id) <= HighWater()) return false;
+  if (Connection.NotReading || Unsent(Connection) <= HighWater()) return false;
   Connection.HeldBack = true;
   Connection.StillSince = Now();
   Watch(Socket);
@@ -511,13 +541,9 @@ int64_t TSocketServerJUX::SocketReadBytes() const {
 
 void TSocketServerJUX::RepliesLeft(QTcpSocket& Socket,
                                    const std::shared_ptr<TConnection>& Connection) {
-  const int64_t before = FBudget.RepliesWaiting(Connection->Id);
   Feed(Socket, *Connection);
   CountPending(Socket, *Connection);
-  const int64_t left = FBudget.RepliesWaiting(Connection->Id);
-  // its client reads: the time its replies may stand still starts again
-  if (left < before) Connection->StillSince = Now();
-  if (left <= HighWater() / 4) {
+  if (Unsent(*Connection) <= HighWater() / 4) {
     Connection->NotReading = false;
     if (Connection->HeldBack) {
       Connection->HeldBack = false;
@@ -596,6 +622,8 @@ void TSocketServerJUX::CheckWatched() {
         continue;
       }
       const std::shared_ptr<TConnection> connection = it->second;
+      // What the system holds changes without a word to the socket: its client may have read.
+      RepliesLeft(*socket, connection);
       if (connection->HeldBack && now - connection->StillSince > FLimits.StallTimeout) {
         // nothing left for so long: a client that does not read is held back no more
         connection->HeldBack = false;
@@ -616,7 +644,7 @@ void TSocketServerJUX::CheckWatched() {
         if (overdue || still ||
             (connection->DrainingSince && now - *connection->DrainingSince >= kDrainLinger &&
              UnacknowledgedBytes(socket->socketDescriptor()) == 0)) {
-          DropConnection(socket, true);
+          DropConnection(socket, unsent > 0 ? TDrop::Reset : TDrop::Close);
           continue;
         }
       }
@@ -666,7 +694,7 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
     ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(waiting) +
                       " Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen")
                          .c_str());
-    DropConnection(&Socket, true);
+    DropConnection(&Socket, TDrop::Reset);
     return false;
   }
   // nor do many such clients together
@@ -676,6 +704,9 @@ bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
 
 void TSocketServerJUX::KeepWithinBudget() {
   if (FBudget.Within(FLimits.ReplyBudget)) return;
+  // what the systems hold was counted when they took it; their clients may have read it since
+  for (const auto& [socket, connection] : FClients)
+    if (FBudget.SystemBytes(connection->Id) > 0) CountPending(*socket, *connection);
   std::map<TConnectionBudget::TId, QTcpSocket*> sockets;
   for (const auto& [socket, connection] : FClients)
     sockets.emplace(connection->Id, socket);
@@ -698,7 +729,7 @@ void TSocketServerJUX::KeepWithinBudget() {
     ShowMessagePChar(
         (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " Bytes)")
             .c_str());
-    DropConnection(it->second, true);
+    DropConnection(it->second, TDrop::Reset);
   }
 }
 
@@ -716,7 +747,7 @@ void TSocketServerJUX::CloseLateRequests() {
                         std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
                         std::to_string(received) + " Bytes empfangen), Verbindung geschlossen")
                            .c_str());
-      DropConnection(socket, true);
+      DropConnection(socket, TDrop::Reset);
     }
   });
 }

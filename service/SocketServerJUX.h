@@ -19,9 +19,13 @@
 // connection's own (a shared list as a reference, small replies in blocks) and go to the socket a
 // piece at a time, so that the socket's buffer adds little to them; a small one with nothing
 // before it goes to the system directly, and requests are taken from the socket's buffer whole,
-// so that between requests a connection keeps no buffer blocks of Qt's. A connection whose replies
+// so that between requests a connection keeps no buffer blocks of Qt's. The system's buffers of
+// each socket are fixed at a size for a LAN, and what the system holds of a connection's replies
+// counts as the connection's until its client has acknowledged it. A connection whose replies
 // pile up takes no more requests until they have drained (back-pressure), unless they do not
-// move at all: then the client does not read, and the caps close it. From a broken frame on,
+// move at all: then the client does not read, and the caps close it; a connection closed for not
+// reading (or for holding too much, or for a request not complete in time) is reset, so that the
+// system drops what it still holds for it at once. From a broken frame on,
 // what the client still sends is discarded as it comes; the replies already made go out, the
 // sending ends, and the connection is closed once everything sent has been acknowledged and at
 // least a second has passed since the sending ended, so that the close does not cut the replies
@@ -83,6 +87,16 @@ inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
 // What a connection's socket holds of its queued replies: pieces go to it while it holds less
 // (a small one only when it holds nothing).
 inline constexpr int64_t SocketServerWriteWindow = 256 * 1024;
+
+// The system's buffers of each connection, fixed (the system doubles each figure for its
+// bookkeeping): left to themselves they grow to megabytes for a client that does not read or that
+// sends a lot. Send: 256 KiB in the system, more than a LAN has on its way at full speed (a gigabit
+// link with a round trip of a millisecond carries 125 KB); a client that reads gets a pipeline of
+// lists as fast as through a grown buffer (half of it was slower). Receive: 128 KiB in the system,
+// a request of the largest size at once; a client whose requests wait (its replies pile up, or its
+// turn has not come) holds no more than that in the system.
+inline constexpr int SocketServerSendBuffer = 128 * 1024;
+inline constexpr int SocketServerReceiveBuffer = 64 * 1024;
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;
@@ -154,14 +168,20 @@ class TSocketServerJUX : public TSocketBaseJUX {
   bool SendReply(QTcpSocket& Socket, TConnection& Connection, const TOutgoingReply& Reply);
   // Hands the socket what of the queued replies it takes without copies of its own.
   void Feed(QTcpSocket& Socket, TConnection& Connection);
-  // Takes what the queue and the socket still hold into the budget.
+  // Takes what the queue, the socket and its system still hold into the budget; replies that
+  // left (the client acknowledged them) start the time they may stand still anew.
   void CountPending(QTcpSocket& Socket, TConnection& Connection);
+  // Bytes of replies the socket's system holds (sent and not acknowledged, or not sent yet).
+  static int64_t SystemHeld(const QTcpSocket& Socket, const TConnection& Connection);
   // Bytes of the connection's replies left: feeds the socket, and lets a connection held back
   // take requests again once its replies have drained.
   void RepliesLeft(QTcpSocket& Socket, const std::shared_ptr<TConnection>& Connection);
-  // Whether the connection takes no more requests for now (its replies above the high-water
-  // mark); starts holding it back.
+  // Whether the connection takes no more requests for now (the replies the service holds for it
+  // above the high-water mark; what the system holds is bounded by its buffer, and drains without
+  // a word to the service); starts holding it back.
   bool HoldBack(QTcpSocket& Socket, TConnection& Connection);
+  // Bytes of the connection's replies not yet handed to the system.
+  int64_t Unsent(const TConnection& Connection) const;
   int64_t HighWater() const;
   // The client ended its sending while requests or replies wait: the rest is answered, then the
   // connection closed.
@@ -184,9 +204,11 @@ class TSocketServerJUX : public TSocketBaseJUX {
   void KeepWithinBudget();
   // Closes the connections whose request is not complete within the deadline.
   void CloseLateRequests();
-  // Forgets a connection and deletes its socket later; Abort: closes it first, without sending
-  // what it still holds.
-  void DropConnection(QTcpSocket* Socket, bool Abort);
+  // How a connection is let go: Qt has closed it already; closed, what the system holds of its
+  // replies still delivered (Qt's own buffer is dropped); reset, whatever is left dropped at once.
+  enum class TDrop { Closed, Close, Reset };
+  // Forgets a connection and deletes its socket later, closed as How says.
+  void DropConnection(QTcpSocket* Socket, TDrop How);
   void CloseConnections();
   // Accepting stops while every connection allowed is open, or the system has no descriptor;
   // it goes on when one closes (or, for the system, a moment later).

@@ -25,6 +25,18 @@ bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times) {
   return idle && interval && count && user;
 }
 
+bool SetSocketBufferSizes(intptr_t Descriptor, int SendBytes, int ReceiveBytes) {
+  const int fd = static_cast<int>(Descriptor);
+  const bool send = SetInt(fd, SOL_SOCKET, SO_SNDBUF, SendBytes);
+  const bool receive = SetInt(fd, SOL_SOCKET, SO_RCVBUF, ReceiveBytes);
+  return send && receive;
+}
+
+bool ResetOnClose(intptr_t Descriptor) {
+  const linger now{1, 0};
+  return ::setsockopt(static_cast<int>(Descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now) == 0;
+}
+
 bool PeerEndedSending(intptr_t Descriptor) {
   char byte = 0;
   return ::recv(static_cast<int>(Descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;

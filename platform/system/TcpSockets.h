@@ -16,6 +16,16 @@ struct TKeepAliveTimes {
 // the system refused one of them.
 bool SetTcpKeepAliveTimes(intptr_t Descriptor, const TKeepAliveTimes& Times);
 
+// Fixes the system's send and receive buffers of the connected socket Descriptor at SendBytes and
+// ReceiveBytes (the system doubles each for its own bookkeeping) instead of letting them grow with
+// the connection, as they otherwise do, up to megabytes each. False when the system refused one.
+bool SetSocketBufferSizes(intptr_t Descriptor, int SendBytes, int ReceiveBytes);
+
+// Makes the close of the connected socket Descriptor reset the connection: what the socket still
+// holds, sent or not, goes at once, instead of being left to the system to deliver. False when
+// the system refused.
+bool ResetOnClose(intptr_t Descriptor);
+
 // Whether the peer has ended its sending (half-closed or closed) and nothing it sent is left
 // unread on the socket. Looks without taking anything.
 bool PeerEndedSending(intptr_t Descriptor);

@@ -87,6 +87,37 @@ TEST(ConnectionBudget, SmallRepliesInARowAreKeptAsOnePart) {
   EXPECT_EQ(b.Parts(1), 1u);
 }
 
+// What the system holds of a connection's replies is a copy of its own, even of a shared list: it
+// counts in full for the connection and in the total, beside the bytes the service still holds,
+// as the system last said, and goes with the connection.
+TEST(ConnectionBudget, WhatTheSystemHoldsForAConnectionIsItsOwn) {
+  TConnectionBudget b;
+  b.Open(1);
+  b.Open(2);
+  b.Queue(1, 1000, kListA);
+  b.Queue(2, 1000, kListA);
+  b.Waiting(1, 0);  // all of it handed to the system, none acknowledged
+  b.SetSystemBytes(1, 1000);
+  b.SetSystemBytes(2, 300);  // the first 300 bytes handed over
+  b.Waiting(2, 700);
+  EXPECT_EQ(b.RepliesWaiting(1), 1000);
+  EXPECT_EQ(b.RepliesWaiting(2), 1000);
+  EXPECT_EQ(b.Total(), 1000 + 1000 + 300) << "list A once, and each system's copy";
+  b.SetSystemBytes(1, 200);  // the client acknowledged 800
+  b.SetRequestBytes(1, 50);
+  EXPECT_EQ(b.RepliesWaiting(1), 200);
+  EXPECT_EQ(b.Held(1), 250);
+  EXPECT_EQ(b.SystemBytes(1), 200);
+  EXPECT_EQ(b.ByHeld(), (std::vector<TConnectionBudget::TId>{2, 1}));
+  EXPECT_EQ(b.Total(), 1000 + 300 + 200 + 50);
+  b.SetSystemBytes(2, -1);  // the system did not say
+  EXPECT_EQ(b.RepliesWaiting(2), 700);
+  b.Close(1);
+  EXPECT_EQ(b.Total(), 1000) << "connection 2's part of list A";
+  b.Close(2);
+  EXPECT_EQ(b.Total(), 0);
+}
+
 // The service's shipped budget: replies and requests of all connections together up to 256 MiB.
 // Exactly that much is within it; one byte more is not, whoever holds it.
 TEST(ConnectionBudget, TheShippedBudgetHoldsExactly256MiB) {

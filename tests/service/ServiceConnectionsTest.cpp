@@ -25,6 +25,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,47 @@ int Unread(int Fd) {
   return ::ioctl(Fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
+// Whether the system would take more bytes to send on the socket now.
+bool Writable(int Fd) {
+  pollfd p{Fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+// Bytes sent on the socket that its peer has not acknowledged, and those not sent yet.
+int Unacknowledged(int Fd) {
+  int n = -1;
+  return ::ioctl(Fd, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+// The service's end of the connection whose client end has the local port ClientPort, as the
+// system lists it (whether the service still holds it or not): its state (1 established, 4 closed
+// and delivering what is left, ...) and the bytes it still has to send. None when the system keeps
+// no such socket.
+struct TSystemSocket {
+  int State;
+  long Unsent;
+};
+std::optional<TSystemSocket> ServiceSideInSystem(uint16_t ServicePort, uint16_t ClientPort) {
+  const auto port = [](const std::string& Address) {
+    return std::stoul(Address.substr(Address.rfind(':') + 1), nullptr, 16);
+  };
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {  // the service takes both
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
+      if (port(local) == ServicePort && port(remote) == ClientPort)
+        return TSystemSocket{
+            static_cast<int>(std::stoul(state, nullptr, 16)),
+            static_cast<long>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16))};
+    }
+  }
+  return std::nullopt;
+}
+
 int IntOption(int Fd, int Level, int Name) {
   int value = -1;
   socklen_t n = sizeof value;
@@ -277,6 +320,34 @@ TEST_F(ServiceTest, AClientThatEndsItsSendingWhileItsRequestsWaitForTheirTurnsGe
   client.EndSending();
   EXPECT_TRUE(client.WaitEnded()) << "the service closes the connection";
   EXPECT_EQ(client.Tokens, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// The service stops: a connection waiting between requests is closed in order; one with replies
+// left (its client reads none) is reset, so that the system does not go on trying to deliver them
+// after the service has gone.
+TEST_F(ServiceTest, AtTheStopAConnectionWithRepliesLeftIsResetTheOthersAreClosedInOrder) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  TPlainClient idle(FPort);
+  idle.SendRequests({TPingRequest{"STOPP", 1}});
+  ASSERT_TRUE(idle.WaitReplies(1));
+  TPlainClient nonReader(FPort, "127.0.0.1", 4096);
+  std::vector<TRequest> requests(5, TGetListeRechnerRequest{});
+  requests.push_back(TPingRequest{"STUMM", 2});  // its log line: all replies are written
+  nonReader.SendRequests(requests);
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    const std::vector<std::string> lines = FLog.Take();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& l) { return l.find("STUMM") != std::string::npos; });
+  }));
+  ASSERT_TRUE(ServiceSideInSystem(FPort, nonReader.LocalPort()));
+
+  StopService();
+  EXPECT_TRUE(idle.WaitEnded());
+  EXPECT_FALSE(idle.WasReset()) << "the end of the stream";
+  EXPECT_TRUE(nonReader.WaitEnded());
+  EXPECT_TRUE(nonReader.WasReset());
+  EXPECT_FALSE(ServiceSideInSystem(FPort, nonReader.LocalPort()))
+      << "the system still delivers its replies";
 }
 
 namespace {
@@ -438,6 +509,7 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
     TPlainClient& c = *clients[i];
     if (i < 2) {
       EXPECT_TRUE(c.WaitEnded()) << "closed";
+      EXPECT_TRUE(c.WasReset()) << "its replies dropped at once";
       continue;
     }
     const auto all = 2 * static_cast<std::size_t>(lists[i]) + 1;
@@ -449,8 +521,9 @@ TEST_F(ServiceBudgetTest, TheConnectionsHoldingMostAreClosedWhenAllTogetherHoldT
 }
 
 // The same list for everyone: its bytes are made once and shared by every reply, so clients that
-// ask for it many times and read nothing hold it once, and nobody is closed for it. Counted per
-// reply, 5 clients x 25 lists of 1 MB would be four times the budget.
+// ask for it many times and read nothing hold it once, and nobody is closed for it; beside it, each
+// connection's system holds a copy of what it took, up to its send buffer. Counted per reply,
+// 5 clients x 25 lists of 1 MB would be four times the budget.
 TEST_F(ServiceBudgetTest, TheSameListHeldByManyIsCountedOnce) {
   std::vector<std::unique_ptr<TPlainClient>> clients;
   std::vector<std::string> lines;
@@ -467,7 +540,8 @@ TEST_F(ServiceBudgetTest, TheSameListHeldByManyIsCountedOnce) {
     })) << name;
   }
   EXPECT_EQ(lines.size(), 5u) << "nothing but the pings: nobody closed";
-  EXPECT_LT(FService->SocketServer()->PendingReplyBytes(), 2 * kListBytes);
+  EXPECT_LT(FService->SocketServer()->PendingReplyBytes(),
+            2 * kListBytes + 5 * (2 * SocketServerSendBuffer + 64 * 1024));
   EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 5u);
   for (auto& c : clients)
     EXPECT_TRUE(c->WaitReplies(26)) << "every reply comes when the client reads";
@@ -557,8 +631,8 @@ std::string LateLine(std::size_t Bytes) {
 
 }  // namespace
 
-// Five bytes of a header, or a header and most of its payload, and then nothing: closed after
-// the deadline, each with a log line. A connection that sends nothing, or that sent whole requests
+// Five bytes of a header, or a header and most of its payload, and then nothing: reset after the
+// deadline, each with a log line. A connection that sends nothing, or that sent whole requests
 // long ago, is not inside a request: it stays, however long it lives.
 TEST_F(ServiceDeadlineTest, ARequestNotCompleteWithinTheDeadlineClosesItsConnection) {
   TPlainClient idle(FPort);
@@ -573,6 +647,8 @@ TEST_F(ServiceDeadlineTest, ARequestNotCompleteWithinTheDeadlineClosesItsConnect
   body.Send(TBytes(request.begin(), request.end() - 3));
   EXPECT_TRUE(header.WaitEnded()) << "closed";
   EXPECT_TRUE(body.WaitEnded()) << "closed";
+  EXPECT_TRUE(header.WasReset());
+  EXPECT_TRUE(body.WasReset());
   std::vector<std::string> lines = FLog.Take();
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{LateLine(request.size() - 3), LateLine(5)}));
@@ -1041,8 +1117,61 @@ TEST_F(ServiceClockTest, ASlowReaderThatKeepsReadingIsNeverClosed) {
   EXPECT_EQ(Server().ConnectionCount(), 1u);
 }
 
+// A client that asks for the same list many times and reads nothing, through a small buffer: the
+// system's buffer of its connection is fixed, and takes no more than that of its replies; the rest
+// waits in the service. Its replies stand still, so it is taken for a client that does not read,
+// and the cap closes it, by a reset: the client reads what it had and then the reset, not the end
+// of a stream, and the service's system keeps nothing of the connection (left to deliver the
+// replies, it would hold them for minutes). What the cap's line counts as not read is what the
+// system held as well: with what the client got, it makes whole replies (and what the client's
+// system had taken without acknowledging it yet, counted on both sides).
+TEST_F(ServiceClockTest, ANonReaderHasTheSystemHoldLittleOfItsRepliesAndIsResetAtTheCap) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  const auto listBytes = static_cast<int64_t>(ListReplyBytes(*FService));
+  constexpr std::size_t kLists = 40;
+  ASSERT_GT(static_cast<int64_t>(kLists) * listBytes, kCap + listBytes);
+  TPlainClient client(FPort, "127.0.0.1", 4096);
+  ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == 1; }));
+  const int fd = ServiceSideSocket(FPort, client.LocalPort());
+  ASSERT_GE(fd, 0) << "the service's end of the connection";
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_SNDBUF), 2 * SocketServerSendBuffer);
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 2 * SocketServerReceiveBuffer);
+
+  client.SendRequests(std::vector<TRequest>(kLists, TGetListeRechnerRequest{}));
+  // the system takes no more of its replies, though the socket has more for it
+  ASSERT_TRUE(testkit::WaitFor([&] { return Server().SocketBufferedBytes() > 0 && !Writable(fd); }))
+      << "the system took " << Unacknowledged(fd) << " bytes";
+  const int inSystem = Unacknowledged(fd);
+  EXPECT_GT(inSystem, 0);
+  // the system's figure doubled, and a last piece of up to a packet (64 KB on loopback)
+  EXPECT_LE(inSystem, 2 * SocketServerSendBuffer + 64 * 1024);
+  const std::optional<TSystemSocket> open = ServiceSideInSystem(FPort, client.LocalPort());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->State, 1) << "established";
+
+  // The client's system still acknowledges what it took before its window closed, at its own
+  // pace: replies that moved since the last look start the stall anew. They stop moving soon.
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    FClock.Advance(kStall + 1ms);
+    Server().CheckTimes();
+    return Server().ConnectionCount() == 0;
+  })) << "closed at the cap";
+  const std::vector<std::string> lines = FLog.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(IsCapLine(lines[0])) << lines[0];
+  const int64_t unread = std::stoll(lines[0].substr(lines[0].find(": ") + 2));
+  EXPECT_GT(unread, kCap);
+  EXPECT_FALSE(ServiceSideInSystem(FPort, client.LocalPort()))
+      << "the system still holds the service's end, state " << open->State;
+  EXPECT_TRUE(client.WaitEnded());
+  EXPECT_TRUE(client.WasReset()) << "a reset, not the end of the stream";
+  EXPECT_LT(client.Received, static_cast<std::size_t>(listBytes)) << "it read nothing";
+  const int64_t made = unread + static_cast<int64_t>(client.Received);
+  EXPECT_LE(made % listBytes, 2 * 4096) << made << " bytes of replies of " << listBytes;
+}
+
 // Clients that ask for lists, read nothing, and then send a broken frame and more behind it: what
-// they send after it is dropped as it comes, not kept by the service, and they are closed, each
+// they send after it is dropped as it comes, not kept by the service, and they are reset, each
 // with a log line, once their replies have stood still as long as a non-reader's may.
 TEST_F(ServiceClockTest, ClientsThatBreakTheirStreamAndReadNothingHoldLittleAndAreClosed) {
   FillRegister(*FService, 850);  // lists of about 180 KB
@@ -1082,12 +1211,14 @@ TEST_F(ServiceClockTest, ClientsThatBreakTheirStreamAndReadNothingHoldLittleAndA
   EXPECT_EQ(lines.size(), kClients);
   for (const std::string& l : lines)
     EXPECT_TRUE(IsNonReaderAfterBrokenFrameLine(l)) << l;
-  for (auto& c : clients)
+  for (auto& c : clients) {
     EXPECT_TRUE(c->WaitEnded());
+    EXPECT_TRUE(c->WasReset()) << "its replies dropped at once";
+  }
 }
 
 // A client that breaks its stream while many replies wait for it, and reads them slowly: they
-// move, so it is not taken for a non-reader, but ten seconds after the broken frame it is closed,
+// move, so it is not taken for a non-reader, but ten seconds after the broken frame it is reset,
 // with a log line, however many are left.
 TEST_F(ServiceClockTest, AClientThatBreaksItsStreamIsClosedTenSecondsLaterWhateverIsLeft) {
   FillRegister(*FService, 850);      // lists of about 180 KB
@@ -1116,6 +1247,7 @@ TEST_F(ServiceClockTest, AClientThatBreaksItsStreamIsClosedTenSecondsLaterWhatev
   Server().CheckTimes();
   EXPECT_EQ(Server().ConnectionCount(), 0u);
   EXPECT_TRUE(client->WaitEnded());
+  EXPECT_TRUE(client->WasReset()) << "the replies left dropped at once";
   EXPECT_LT(client->Tokens.size(), kLists) << "replies were left";
   const std::vector<std::string> lines = FLog.Take();
   ASSERT_EQ(lines.size(), 1u);
