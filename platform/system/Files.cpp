@@ -97,6 +97,14 @@ bool StampOf(int Fd, TFileStamp* Out) {
   return true;
 }
 
+// Whether Path still names the file open as Fd.
+bool NameLeadsTo(const std::string& Path, int Fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(Fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(Path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 constexpr std::string_view kTempTag = ".~tmp";
 constexpr std::size_t kTempRandomChars = 8;
 // A file name of at most 255 bytes: "." + name + tag + random.
@@ -231,6 +239,12 @@ TFileReplacement::TFileReplacement(const std::string& Path) : FPath(Path), FTarg
       FFd = -1;
       ::unlink(FTemp.c_str());
       if (code != EWOULDBLOCK) break;
+    } else if (!NameLeadsTo(FTemp, FFd)) {
+      // A removal of leftovers locked and removed it before our lock: a file without a name could
+      // never take the file's place. The name is no longer ours to remove.
+      code = ENOENT;
+      ::close(FFd);
+      FFd = -1;
     }
   }
   if (FFd < 0) {

@@ -39,8 +39,9 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
 // The same in steps, for a writer that lets others go on between them (the sync may take long):
 // the temporary file is made and locked at construction and removed at destruction unless it
 // took the file's place. A name that another process holds locked (one removing leftovers got
-// there first) is given up for another. Bytes written after Sync are not synced when the
-// replacement takes the file's place. Throws std::system_error (errno).
+// there first), or that such a removal took away before the lock, is given up for another. Bytes
+// written after Sync are not synced when the replacement takes the file's place. Throws
+// std::system_error (errno).
 class TFileReplacement {
  public:
   explicit TFileReplacement(const std::string& Path);

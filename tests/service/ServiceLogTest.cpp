@@ -413,21 +413,30 @@ TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
   }
 }
 
-// A replacement whose name another process holds locked the moment it is made (one removing
-// leftovers got there first) is not written into: another name is taken; with none to be had
-// the replacement fails as any other, and the log's trim rewrites the file in place instead.
-TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
+// A replacement whose name another process takes the moment it is made, before the writer locks
+// it, is not written into: another name is taken; with none to be had the replacement fails as any
+// other, and the log's trim rewrites the file in place instead. Another takes it by holding it
+// locked (one removing leftovers got there first and is still at it) or by removing it (a
+// removal of leftovers, as another log object's start runs, locked and removed it before the
+// writer's lock, which then holds a file without a name).
+TEST_F(ServiceLogTest, AReplacementTakenByAnotherIsGivenUpForAnotherName) {
   const fs::path file = dir_ / "datei.txt";
   const fs::path log = dir_ / ServiceLogFileBaseName;
+  enum class TTaken { Held, Removed };
   struct Case {
     const char* name;
-    bool holdAll;  // else the first only
+    TTaken taken;
+    bool all;  // else the first only
     bool ofTheLog;
+    int error;  // of the replacement that fails; 0: none fails
   };
   const Case cases[] = {
-      {"the first held: the next name", false, false},
-      {"all held: the replacement fails", true, false},
-      {"all held: the log's trim goes in place", true, true},
+      {"the first held: the next name", TTaken::Held, false, false, 0},
+      {"all held: the replacement fails", TTaken::Held, true, false, EWOULDBLOCK},
+      {"all held: the log's trim goes in place", TTaken::Held, true, true, 0},
+      {"the first removed: the next name", TTaken::Removed, false, false, 0},
+      {"the first removed: the log's trim takes the next name", TTaken::Removed, false, true, 0},
+      {"all removed: the replacement fails", TTaken::Removed, true, false, ENOENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,16 +445,23 @@ TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
     const std::string before = c.ofTheLog ? MakeLogOfSize(20, 1000001, nullptr) : "alt";
     const fs::path target = c.ofTheLog ? log : file;
     WriteFile(target, before);
+    const uint64_t inodeBefore = InodeOf(target.string());
     std::vector<int> held;
     std::vector<std::string> made, written;
-    bool failed = false;
+    size_t taken = 0;
+    int failed = 0;
     TEntryByEntryLog expected{before};
     {
       TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string& Temporary) {
         if (Step == TReplacementStep::Writing) written.push_back(Temporary);
         if (Step != TReplacementStep::Made) return;
         made.push_back(Temporary);
-        if (!c.holdAll && made.size() > 1) return;
+        if (!c.all && made.size() > 1) return;
+        ++taken;
+        if (c.taken == TTaken::Removed) {
+          EXPECT_EQ(RemoveAbandonedReplacements(target.string()), 1) << "not locked yet";
+          return;
+        }
         const int fd = ::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         held.push_back(fd);
@@ -460,23 +476,25 @@ TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
         try {
           ReplaceFileAtomically(target.string(), "neu");
         } catch (const std::system_error& e) {
-          failed = true;
-          EXPECT_EQ(e.code().value(), EWOULDBLOCK);
+          failed = e.code().value();
         }
       }
     }
-    ASSERT_GE(made.size(), 2u);
-    EXPECT_EQ(failed, c.holdAll && !c.ofTheLog);
+    EXPECT_GE(made.size(), 2u) << "another name was taken";
+    EXPECT_EQ(failed, c.error);
     for (const std::string& w : written)
-      EXPECT_TRUE(std::find(made.begin(), made.begin() + static_cast<long>(held.size()), w) ==
-                  made.begin() + static_cast<long>(held.size()))
-          << "written into " << w << ", which another held";
-    if (c.ofTheLog)
+      EXPECT_TRUE(std::find(made.begin(), made.begin() + static_cast<long>(taken), w) ==
+                  made.begin() + static_cast<long>(taken))
+          << "written into " << w << ", which another took";
+    if (c.ofTheLog) {
       EXPECT_TRUE(SameBytes(ReadFile(target), expected.Bytes));
-    else
-      EXPECT_EQ(ReadFile(target), c.holdAll ? before : "neu");
+      EXPECT_EQ(InodeOf(target.string()) != inodeBefore, !c.all)
+          << "a replacement took the log's place, rather than a rewrite in place";
+    } else {
+      EXPECT_EQ(ReadFile(target), c.error != 0 ? before : "neu");
+    }
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{target.filename().string()})
-        << "those held were given up and removed";
+        << "those taken were given up and removed";
     for (const int fd : held)
       ::close(fd);
   }
