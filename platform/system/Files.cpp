@@ -68,10 +68,13 @@ bool CreatingRefusedIn(const std::string& Folder) {
   return gReadOnlyFolders.count(NormalPath(Folder)) > 0;
 }
 
+// Sets errno as the system does for a file without write permission.
 bool WritingRefused(const std::string& File) {
   if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(gReadOnlyMutex);
-  return gReadOnlyFiles.count(NormalPath(File)) > 0;
+  if (gReadOnlyFiles.count(NormalPath(File)) == 0) return false;
+  errno = EACCES;
+  return true;
 }
 
 void SetReadOnly(std::set<std::string>& Paths, const std::string& Path, bool ReadOnly) {
@@ -363,8 +366,12 @@ namespace {
 
 int OpenForAppend(const std::string& Path, uint32_t Mode) {
   if (WritingRefused(Path)) return -1;
-  const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
-  return ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+  const bool create = !CreatingRefusedIn(FolderOf(Path));
+  const int fd = ::open(Path.c_str(), O_WRONLY | (create ? O_CREAT : 0) | O_APPEND | O_CLOEXEC,
+                        static_cast<mode_t>(Mode));
+  // the error of a folder without write permission
+  if (fd < 0 && !create && errno == ENOENT) errno = EACCES;
+  return fd;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ std::optional<int64_t> FileSize(const std::string& Path) noexcept;
 bool CanCreateFileIn(const std::string& Dir) noexcept;
 
 // Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
-// probe above), as in a folder without write permission, which does not stop root.
+// probe above), as in a folder without write permission, which does not stop root (EACCES).
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
 // Test seam: Probe is called with the temporary file of every replacement when it is made (before
 // it is locked), before each write into it and before each sync of it; none: no calls.
@@ -105,5 +105,5 @@ enum class TReplacementStep { Made, Writing, Syncing };
 void SetReplacementProbe(
     std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe);
 // Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
-// write permission; it can still be replaced, as the folder decides that.
+// write permission (EACCES); it can still be replaced, as the folder decides that.
 void SetFileReadOnly(const std::string& File, bool ReadOnly);

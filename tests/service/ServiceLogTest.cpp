@@ -275,23 +275,65 @@ class TStderrCapture {
 }  // namespace
 
 // The log cannot say that it stopped; standard error (the journal, under systemd) gets one line,
-// however many entries are lost after.
+// however many entries are lost after, also once the file could be written again. The line gives
+// the system's error in German where a user meets it, else as the system says it.
 TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
-  TStderrCapture err(dir_ / "stderr.txt");
-  // a folder where the file should be: opening for writing fails
-  fs::create_directories(File());
-  TServiceLog log(File().string(), clock_);
-  log.Write("geht verloren");
-  EXPECT_TRUE(log.Stopped());
+  const fs::path logs = dir_ / "logs";
+  const fs::path here = logs / ServiceLogFileBaseName;
+  const fs::path elsewhere = logs / "fehlt" / ServiceLogFileBaseName;
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::function<void(bool)> block;  // true: the file cannot be written; false: it could again
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a folder where the file should be", here,
+       [&](bool On) {
+         if (On)
+           fs::create_directories(here);
+         else
+           fs::remove_all(here);
+       },
+       "Is a directory"},
+      {"in a folder that does not exist", elsewhere,
+       [&](bool On) {
+         if (!On) fs::create_directories(elsewhere.parent_path());
+       },
+       "Datei oder Ordner nicht gefunden"},
+      {"a file without write permission", here,
+       [&](bool On) {
+         if (On) WriteFile(here, "\r\nalt");
+         SetFileReadOnly(here.string(), On);
+       },
+       "Keine Berechtigung"},
+      {"in a folder without write permission", here,
+       [&](bool On) { SetFolderReadOnly(logs.string(), On); }, "Keine Berechtigung"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    TStderrCapture err(dir_ / "stderr.txt");
+    c.block(true);
+    const bool existed = fs::is_regular_file(c.file);
+    const std::string before = existed ? ReadFile(c.file) : "";
+    TServiceLog log(c.file.string(), clock_);
+    log.Write("geht verloren");
+    EXPECT_TRUE(log.Stopped());
 
-  fs::remove_all(File());
-  log.Write("auch verloren");
-  log.Write("und das");
-  EXPECT_FALSE(fs::exists(File()));
-  EXPECT_TRUE(log.Stopped());
-  EXPECT_EQ(err.Text(), "Fehler: Das Protokoll " + File().string() +
-                            " kann nicht geschrieben werden (Is a directory); bis zum Neustart "
-                            "des Programms wird nichts mehr protokolliert.\n");
+    c.block(false);
+    log.Write("auch verloren");
+    log.Write("und das");
+    EXPECT_TRUE(log.Stopped());
+    EXPECT_EQ(fs::is_regular_file(c.file), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFile(c.file), before);
+    }
+    EXPECT_EQ(err.Text(),
+              "Fehler: Das Protokoll " + c.file.string() + " kann nicht geschrieben werden (" +
+                  c.error + "); bis zum Neustart des Programms wird nichts mehr protokolliert.\n");
+  }
 }
 
 // A trim writes the log's replacement beside it; a crash in the middle leaves it there. Made
