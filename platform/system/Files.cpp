@@ -276,6 +276,11 @@ void TFileReplacement::Fail(int Code) {
   ThrowErrno(Code, FPath);
 }
 
+void TFileReplacement::SetMode(uint32_t Mode) {
+  if (FFd < 0) Fail(EBADF);
+  if (::fchmod(FFd, static_cast<mode_t>(Mode & 07777)) != 0) Fail(errno);
+}
+
 void TFileReplacement::Write(std::string_view Bytes) {
   if (FFd < 0) Fail(EBADF);
   CallProbe(TReplacementStep::Writing, FTemp);

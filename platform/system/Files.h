@@ -49,6 +49,8 @@ class TFileReplacement {
   TFileReplacement(const TFileReplacement&) = delete;
   TFileReplacement& operator=(const TFileReplacement&) = delete;
 
+  // The permission bits (07777) the file gets, instead of the old file's or 0666 less the umask.
+  void SetMode(uint32_t Mode);
   void Write(std::string_view Bytes);
   void Sync();
   // Renames it over the file. After: the new file's stamp.
