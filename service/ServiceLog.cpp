@@ -12,7 +12,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -23,6 +22,7 @@
 
 #include "base/core/FormatSettings.h"
 #include "base/core/cadinterface.h"
+#include "platform/sink/SystemErrorText.h"
 #include "platform/system/Files.h"
 #include "platform/system/ProgramPath.h"
 
@@ -280,7 +280,7 @@ void TServiceLog::TWriter::SayStopped(int Code) noexcept {
   if (FStopSaid.exchange(true)) return;
   try {
     std::string line = "Fehler: Das Protokoll " + Name + " kann nicht geschrieben werden";
-    if (Code != 0) line += std::string(" (") + std::strerror(Code) + ")";
+    if (Code != 0) line += " (" + SystemErrorText(Code) + ")";
     line += "; bis zum Neustart des Programms wird nichts mehr protokolliert.\n";
     // one write, so the line is not torn by other output
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());

@@ -20,6 +20,7 @@
 #include "base/core/NetDriveAccess.h"
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
+#include "platform/sink/SystemErrorText.h"
 
 namespace {
 
@@ -81,10 +82,6 @@ std::string FromCBuffer(int32_t (*Routine)(char*)) {
   if (got <= 0) return {};
   const size_t len = std::min(static_cast<size_t>(got - 1), ::strnlen(buf.data(), buf.size()));
   return std::string(buf.data(), len);
-}
-
-std::string ErrnoText(int Code) {
-  return std::generic_category().message(Code);
 }
 
 }  // namespace
@@ -227,7 +224,8 @@ bool ForceDirectoriesLong(const std::string& Path) {
   if (code == 0) return true;
 
   const std::string text = "Fehler beim Anlegen des Verzeichnisses <" + Path +
-                           "> !\r\nFehlercode: " + std::to_string(code) + "\r\n" + ErrnoText(code);
+                           "> !\r\nFehlercode: " + std::to_string(code) + "\r\n" +
+                           SystemErrorText(code);
   MessageDlg(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), mtError, mbOK,
              mrOk);
   return false;

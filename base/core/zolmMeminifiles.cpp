@@ -18,6 +18,7 @@
 #include "base/core/NetDriveAccess.h"
 #include "base/core/PathFuncs.h"
 #include "base/core/TBConvert.h"
+#include "platform/sink/SystemErrorText.h"
 #include "platform/system/Files.h"
 
 namespace {
@@ -178,13 +179,9 @@ std::string FolderPart(const std::string& Path) {
   return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-std::string ErrnoText(int Code) {
-  return std::generic_category().message(Code);
-}
-
 [[noreturn]] void ThrowFileError(const std::string& What, const std::string& Name, int Code) {
   throw std::runtime_error("Datei <" + Name + "> kann nicht " + What +
-                           " werden: " + ErrnoText(Code));
+                           " werden: " + SystemErrorText(Code));
 }
 
 std::string ReadWholeFile(const std::string& Name) {

@@ -2,6 +2,30 @@
 
 #include <algorithm>
 
+namespace {
+
+std::atomic<bool> gThreadEndProbeSet{false};
+std::mutex gThreadEndProbeMutex;
+std::function<void()> gThreadEndProbe;
+
+void CallThreadEndProbe() {
+  if (!gThreadEndProbeSet.load(std::memory_order_acquire)) return;
+  std::function<void()> probe;
+  {
+    const std::lock_guard lock(gThreadEndProbeMutex);
+    probe = gThreadEndProbe;
+  }
+  if (probe) probe();
+}
+
+}  // namespace
+
+void SetFreezeWatchdogThreadEndProbe(std::function<void()> Probe) {
+  const std::lock_guard lock(gThreadEndProbeMutex);
+  gThreadEndProbeSet.store(static_cast<bool>(Probe), std::memory_order_release);
+  gThreadEndProbe = std::move(Probe);
+}
+
 TFreezeWatchdog::TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnFreeze,
                                  TWatchdogClock* Clock)
     : FPeriod(std::max(Period, std::chrono::milliseconds(1))),
@@ -11,7 +35,10 @@ TFreezeWatchdog::TFreezeWatchdog(std::chrono::milliseconds Period, TOnFreeze OnF
   if (FClock)
     FClock->Watch(*this);
   else
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this] {
+      Run();
+      CallThreadEndProbe();
+    });
 }
 
 TFreezeWatchdog::~TFreezeWatchdog() {

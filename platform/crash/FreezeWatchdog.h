@@ -47,7 +47,8 @@ class TFreezeWatchdog final : private TWatchdogClock::TWatcher {
 
   void Beat() noexcept;
   std::chrono::milliseconds Period() const { return FPeriod; }
-  // How often the watched thread should beat: often enough that a late beat is not a freeze.
+  // How often the watched thread should beat: often enough that a beat late by up to half the
+  // period is not a freeze (from a period of 2 ms on).
   std::chrono::milliseconds BeatInterval() const;
 
  private:
@@ -66,3 +67,7 @@ class TFreezeWatchdog final : private TWatchdogClock::TWatcher {
   bool FStop = false;
   std::thread FThread;  // only without a clock of someone else's
 };
+
+// Test seam: Probe runs on a watchdog's own thread as the last thing the thread does, after its
+// last use of the watchdog; none: nothing.
+void SetFreezeWatchdogThreadEndProbe(std::function<void()> Probe);

@@ -1,14 +1,17 @@
 #include "platform/daemon/SystemdUnit.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
+
+#include "platform/sink/SystemErrorText.h"
+#include "platform/system/Files.h"
 
 namespace {
 
@@ -207,16 +210,24 @@ int InstallUnit(const TDaemonUnit& Unit, const TUnitPlace& Place, std::ostream& 
   if (!CheckSystemd(Place, Unit.Name, "installiert", Err)) return 1;
   const std::string file = Place.UnitFile(Unit.Name);
   const std::string text = UnitFileText(Unit);
-  QSaveFile f(QString::fromStdString(file));
-  bool ok = QDir().mkpath(QString::fromStdString(Place.UnitDir)) && f.open(QIODevice::WriteOnly);
-  if (ok) {
-    ok = f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    ok = ok && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ok = ok && f.commit();
+  std::error_code made;
+  std::filesystem::create_directories(Place.UnitDir, made);
+  int error = made.value();
+  if (error == 0) {
+    // whole or not at all, also when the system stops meanwhile
+    try {
+      TFileReplacement unitFile(file);
+      unitFile.SetMode(0644);
+      unitFile.Write(text);
+      unitFile.Sync();
+      unitFile.Commit();
+      unitFile.SyncFolder();
+    } catch (const std::system_error& e) {
+      error = e.code().value();
+    }
   }
-  if (!ok) {
-    Err << "Fehler: " << file << " kann nicht geschrieben werden: " << f.errorString().toStdString()
+  if (error != 0) {
+    Err << "Fehler: " << file << " kann nicht geschrieben werden: " << SystemErrorText(error)
         << "\n";
     return 1;
   }
@@ -228,13 +239,14 @@ int UninstallUnit(const std::string& Name, const TUnitPlace& Place, std::ostream
                   std::ostream& Err) {
   if (!CheckSystemd(Place, Name, "deinstalliert", Err)) return 1;
   const std::string file = Place.UnitFile(Name);
-  QFile f(QString::fromStdString(file));
-  if (!f.exists()) {
+  std::error_code removed;
+  if (!std::filesystem::exists(file, removed)) {
     Err << "Fehler: Der Dienst " << Name << " ist nicht installiert (" << file << " fehlt).\n";
     return 1;
   }
-  if (!f.remove()) {
-    Err << "Fehler: " << file << " kann nicht entfernt werden: " << f.errorString().toStdString()
+  if (!std::filesystem::remove(file, removed)) {
+    Err << "Fehler: " << file
+        << " kann nicht entfernt werden: " << SystemErrorText(removed ? removed.value() : ENOENT)
         << "\n";
     return 1;
   }

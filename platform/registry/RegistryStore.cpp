@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/sink/ErrorSink.h"
+#include "platform/sink/SystemErrorText.h"
 
 namespace jux::registry {
 
@@ -344,14 +344,14 @@ bool CreateFileAndFolders(const std::string& Path, TRegRoot Root, std::string& E
     if (::mkdir(it->c_str(), FolderMode(Root)) == 0) {
       ::chmod(it->c_str(), FolderMode(Root));  // past the umask
     } else if (errno != EEXIST) {
-      Error = it->string() + ": " + std::strerror(errno);
+      Error = it->string() + ": " + SystemErrorText(errno);
       return false;
     }
   }
   int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode(Root));
   if (fd < 0) {
     if (errno == EEXIST) return true;  // another thread or process was first
-    Error = std::strerror(errno);
+    Error = SystemErrorText(errno);
     return false;
   }
   ::fchmod(fd, FileMode(Root));
@@ -388,7 +388,7 @@ TAcquired Acquire(const std::string& Path) {
       out.Missing = true;
     } else {
       out.Rc = SQLITE_CANTOPEN;
-      out.Error = std::strerror(errno);
+      out.Error = SystemErrorText(errno);
     }
     Evict(Path, nullptr);
     return out;

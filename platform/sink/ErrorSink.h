@@ -21,7 +21,8 @@ void ShowMessagePChar(const char* Text) noexcept;
 void ReportException(const std::string& Prefix, std::exception_ptr E) noexcept;
 
 // The message of E when it holds a std::exception, after handing that to OnException (when
-// given); "" for anything else or no exception. What every sink's ReportException appends.
+// given); "" for anything else or no exception. What every sink's ReportException appends. Here
+// and in ReportError the system's text of a std::system_error is the one of SystemErrorText.
 std::string ExceptionMessage(std::exception_ptr E,
                              void (*OnException)(const std::exception&) = nullptr) noexcept;
 

@@ -68,10 +68,13 @@ bool CreatingRefusedIn(const std::string& Folder) {
   return gReadOnlyFolders.count(NormalPath(Folder)) > 0;
 }
 
+// Sets errno as the system does for a file without write permission.
 bool WritingRefused(const std::string& File) {
   if (!gAnyReadOnly.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(gReadOnlyMutex);
-  return gReadOnlyFiles.count(NormalPath(File)) > 0;
+  if (gReadOnlyFiles.count(NormalPath(File)) == 0) return false;
+  errno = EACCES;
+  return true;
 }
 
 void SetReadOnly(std::set<std::string>& Paths, const std::string& Path, bool ReadOnly) {
@@ -95,6 +98,14 @@ bool StampOf(int Fd, TFileStamp* Out) {
   if (::fstat(Fd, &st) != 0) return false;
   *Out = StampOf(st);
   return true;
+}
+
+// Whether Path still names the file open as Fd.
+bool NameLeadsTo(const std::string& Path, int Fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(Fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(Path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 constexpr std::string_view kTempTag = ".~tmp";
@@ -231,6 +242,12 @@ TFileReplacement::TFileReplacement(const std::string& Path) : FPath(Path), FTarg
       FFd = -1;
       ::unlink(FTemp.c_str());
       if (code != EWOULDBLOCK) break;
+    } else if (!NameLeadsTo(FTemp, FFd)) {
+      // A removal of leftovers locked and removed it before our lock: a file without a name could
+      // never take the file's place. The name is no longer ours to remove.
+      code = ENOENT;
+      ::close(FFd);
+      FFd = -1;
     }
   }
   if (FFd < 0) {
@@ -257,6 +274,11 @@ TFileReplacement::~TFileReplacement() {
 
 void TFileReplacement::Fail(int Code) {
   ThrowErrno(Code, FPath);
+}
+
+void TFileReplacement::SetMode(uint32_t Mode) {
+  if (FFd < 0) Fail(EBADF);
+  if (::fchmod(FFd, static_cast<mode_t>(Mode & 07777)) != 0) Fail(errno);
 }
 
 void TFileReplacement::Write(std::string_view Bytes) {
@@ -349,8 +371,12 @@ namespace {
 
 int OpenForAppend(const std::string& Path, uint32_t Mode) {
   if (WritingRefused(Path)) return -1;
-  const int create = CreatingRefusedIn(FolderOf(Path)) ? 0 : O_CREAT;
-  return ::open(Path.c_str(), O_WRONLY | create | O_APPEND | O_CLOEXEC, static_cast<mode_t>(Mode));
+  const bool create = !CreatingRefusedIn(FolderOf(Path));
+  const int fd = ::open(Path.c_str(), O_WRONLY | (create ? O_CREAT : 0) | O_APPEND | O_CLOEXEC,
+                        static_cast<mode_t>(Mode));
+  // the error of a folder without write permission
+  if (fd < 0 && !create && errno == ENOENT) errno = EACCES;
+  return fd;
 }
 
 }  // namespace

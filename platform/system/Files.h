@@ -39,8 +39,9 @@ void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
 // The same in steps, for a writer that lets others go on between them (the sync may take long):
 // the temporary file is made and locked at construction and removed at destruction unless it
 // took the file's place. A name that another process holds locked (one removing leftovers got
-// there first) is given up for another. Bytes written after Sync are not synced when the
-// replacement takes the file's place. Throws std::system_error (errno).
+// there first), or that such a removal took away before the lock, is given up for another. Bytes
+// written after Sync are not synced when the replacement takes the file's place. Throws
+// std::system_error (errno).
 class TFileReplacement {
  public:
   explicit TFileReplacement(const std::string& Path);
@@ -48,6 +49,8 @@ class TFileReplacement {
   TFileReplacement(const TFileReplacement&) = delete;
   TFileReplacement& operator=(const TFileReplacement&) = delete;
 
+  // The permission bits (07777) the file gets, instead of the old file's or 0666 less the umask.
+  void SetMode(uint32_t Mode);
   void Write(std::string_view Bytes);
   void Sync();
   // Renames it over the file. After: the new file's stamp.
@@ -96,7 +99,7 @@ std::optional<int64_t> FileSize(const std::string& Path) noexcept;
 bool CanCreateFileIn(const std::string& Dir) noexcept;
 
 // Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
-// probe above), as in a folder without write permission, which does not stop root.
+// probe above), as in a folder without write permission, which does not stop root (EACCES).
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
 // Test seam: Probe is called with the temporary file of every replacement when it is made (before
 // it is locked), before each write into it and before each sync of it; none: no calls.
@@ -104,5 +107,5 @@ enum class TReplacementStep { Made, Writing, Syncing };
 void SetReplacementProbe(
     std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe);
 // Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
-// write permission; it can still be replaced, as the folder decides that.
+// write permission (EACCES); it can still be replaced, as the folder decides that.
 void SetFileReadOnly(const std::string& File, bool ReadOnly);

@@ -28,6 +28,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/sink/SystemErrorText.h"
 #include "platform/system/SmbConf.h"
 
 namespace {
@@ -181,7 +182,7 @@ std::string TLinuxSystemApi::WorkgroupName() {
 
 std::vector<TProcessEntry> TLinuxSystemApi::Processes() {
   DIR* dir = ::opendir(FOptions.ProcRoot.c_str());
-  if (!dir) throw std::runtime_error(FOptions.ProcRoot + ": " + std::strerror(errno));
+  if (!dir) throw std::runtime_error(FOptions.ProcRoot + ": " + SystemErrorText(errno));
   std::vector<TProcessEntry> out;
   try {
     while (dirent* e = ::readdir(dir)) {

@@ -275,23 +275,65 @@ class TStderrCapture {
 }  // namespace
 
 // The log cannot say that it stopped; standard error (the journal, under systemd) gets one line,
-// however many entries are lost after.
+// however many entries are lost after, also once the file could be written again. The line gives
+// the system's error in German where a user meets it, else as the system says it.
 TEST_F(ServiceLogTest, OneFailedWriteStopsLoggingForGood) {
-  TStderrCapture err(dir_ / "stderr.txt");
-  // a folder where the file should be: opening for writing fails
-  fs::create_directories(File());
-  TServiceLog log(File().string(), clock_);
-  log.Write("geht verloren");
-  EXPECT_TRUE(log.Stopped());
+  const fs::path logs = dir_ / "logs";
+  const fs::path here = logs / ServiceLogFileBaseName;
+  const fs::path elsewhere = logs / "fehlt" / ServiceLogFileBaseName;
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::function<void(bool)> block;  // true: the file cannot be written; false: it could again
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a folder where the file should be", here,
+       [&](bool On) {
+         if (On)
+           fs::create_directories(here);
+         else
+           fs::remove_all(here);
+       },
+       "Is a directory"},
+      {"in a folder that does not exist", elsewhere,
+       [&](bool On) {
+         if (!On) fs::create_directories(elsewhere.parent_path());
+       },
+       "Datei oder Ordner nicht gefunden"},
+      {"a file without write permission", here,
+       [&](bool On) {
+         if (On) WriteFile(here, "\r\nalt");
+         SetFileReadOnly(here.string(), On);
+       },
+       "Keine Berechtigung"},
+      {"in a folder without write permission", here,
+       [&](bool On) { SetFolderReadOnly(logs.string(), On); }, "Keine Berechtigung"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    TStderrCapture err(dir_ / "stderr.txt");
+    c.block(true);
+    const bool existed = fs::is_regular_file(c.file);
+    const std::string before = existed ? ReadFile(c.file) : "";
+    TServiceLog log(c.file.string(), clock_);
+    log.Write("geht verloren");
+    EXPECT_TRUE(log.Stopped());
 
-  fs::remove_all(File());
-  log.Write("auch verloren");
-  log.Write("und das");
-  EXPECT_FALSE(fs::exists(File()));
-  EXPECT_TRUE(log.Stopped());
-  EXPECT_EQ(err.Text(), "Fehler: Das Protokoll " + File().string() +
-                            " kann nicht geschrieben werden (Is a directory); bis zum Neustart "
-                            "des Programms wird nichts mehr protokolliert.\n");
+    c.block(false);
+    log.Write("auch verloren");
+    log.Write("und das");
+    EXPECT_TRUE(log.Stopped());
+    EXPECT_EQ(fs::is_regular_file(c.file), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFile(c.file), before);
+    }
+    EXPECT_EQ(err.Text(),
+              "Fehler: Das Protokoll " + c.file.string() + " kann nicht geschrieben werden (" +
+                  c.error + "); bis zum Neustart des Programms wird nichts mehr protokolliert.\n");
+  }
 }
 
 // A trim writes the log's replacement beside it; a crash in the middle leaves it there. Made
@@ -413,21 +455,30 @@ TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
   }
 }
 
-// A replacement whose name another process holds locked the moment it is made (one removing
-// leftovers got there first) is not written into: another name is taken; with none to be had
-// the replacement fails as any other, and the log's trim rewrites the file in place instead.
-TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
+// A replacement whose name another process takes the moment it is made, before the writer locks
+// it, is not written into: another name is taken; with none to be had the replacement fails as any
+// other, and the log's trim rewrites the file in place instead. Another takes it by holding it
+// locked (one removing leftovers got there first and is still at it) or by removing it (a
+// removal of leftovers, as another log object's start runs, locked and removed it before the
+// writer's lock, which then holds a file without a name).
+TEST_F(ServiceLogTest, AReplacementTakenByAnotherIsGivenUpForAnotherName) {
   const fs::path file = dir_ / "datei.txt";
   const fs::path log = dir_ / ServiceLogFileBaseName;
+  enum class TTaken { Held, Removed };
   struct Case {
     const char* name;
-    bool holdAll;  // else the first only
+    TTaken taken;
+    bool all;  // else the first only
     bool ofTheLog;
+    int error;  // of the replacement that fails; 0: none fails
   };
   const Case cases[] = {
-      {"the first held: the next name", false, false},
-      {"all held: the replacement fails", true, false},
-      {"all held: the log's trim goes in place", true, true},
+      {"the first held: the next name", TTaken::Held, false, false, 0},
+      {"all held: the replacement fails", TTaken::Held, true, false, EWOULDBLOCK},
+      {"all held: the log's trim goes in place", TTaken::Held, true, true, 0},
+      {"the first removed: the next name", TTaken::Removed, false, false, 0},
+      {"the first removed: the log's trim takes the next name", TTaken::Removed, false, true, 0},
+      {"all removed: the replacement fails", TTaken::Removed, true, false, ENOENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,16 +487,23 @@ TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
     const std::string before = c.ofTheLog ? MakeLogOfSize(20, 1000001, nullptr) : "alt";
     const fs::path target = c.ofTheLog ? log : file;
     WriteFile(target, before);
+    const uint64_t inodeBefore = InodeOf(target.string());
     std::vector<int> held;
     std::vector<std::string> made, written;
-    bool failed = false;
+    size_t taken = 0;
+    int failed = 0;
     TEntryByEntryLog expected{before};
     {
       TScopedReplacementProbe probe([&](TReplacementStep Step, const std::string& Temporary) {
         if (Step == TReplacementStep::Writing) written.push_back(Temporary);
         if (Step != TReplacementStep::Made) return;
         made.push_back(Temporary);
-        if (!c.holdAll && made.size() > 1) return;
+        if (!c.all && made.size() > 1) return;
+        ++taken;
+        if (c.taken == TTaken::Removed) {
+          EXPECT_EQ(RemoveAbandonedReplacements(target.string()), 1) << "not locked yet";
+          return;
+        }
         const int fd = ::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         held.push_back(fd);
@@ -460,23 +518,25 @@ TEST_F(ServiceLogTest, AReplacementLockedByAnotherIsGivenUpForAnotherName) {
         try {
           ReplaceFileAtomically(target.string(), "neu");
         } catch (const std::system_error& e) {
-          failed = true;
-          EXPECT_EQ(e.code().value(), EWOULDBLOCK);
+          failed = e.code().value();
         }
       }
     }
-    ASSERT_GE(made.size(), 2u);
-    EXPECT_EQ(failed, c.holdAll && !c.ofTheLog);
+    EXPECT_GE(made.size(), 2u) << "another name was taken";
+    EXPECT_EQ(failed, c.error);
     for (const std::string& w : written)
-      EXPECT_TRUE(std::find(made.begin(), made.begin() + static_cast<long>(held.size()), w) ==
-                  made.begin() + static_cast<long>(held.size()))
-          << "written into " << w << ", which another held";
-    if (c.ofTheLog)
+      EXPECT_TRUE(std::find(made.begin(), made.begin() + static_cast<long>(taken), w) ==
+                  made.begin() + static_cast<long>(taken))
+          << "written into " << w << ", which another took";
+    if (c.ofTheLog) {
       EXPECT_TRUE(SameBytes(ReadFile(target), expected.Bytes));
-    else
-      EXPECT_EQ(ReadFile(target), c.holdAll ? before : "neu");
+      EXPECT_EQ(InodeOf(target.string()) != inodeBefore, !c.all)
+          << "a replacement took the log's place, rather than a rewrite in place";
+    } else {
+      EXPECT_EQ(ReadFile(target), c.error != 0 ? before : "neu");
+    }
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{target.filename().string()})
-        << "those held were given up and removed";
+        << "those taken were given up and removed";
     for (const int fd : held)
       ::close(fd);
   }

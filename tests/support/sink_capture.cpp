@@ -18,8 +18,8 @@ void ReportException(const std::string& Prefix, std::exception_ptr E) noexcept {
   if (E) {
     try {
       std::rethrow_exception(E);
-    } catch (const std::exception& ex) {
-      r.Text += ex.what();
+    } catch (const std::exception&) {
+      r.Text += ExceptionMessage(E);  // as every sink's
       r.WithException = true;
     } catch (...) {
     }

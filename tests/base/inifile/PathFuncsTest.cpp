@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/core/PathFuncs.h"
 #include "platform/system/ProgramPath.h"
@@ -228,20 +227,20 @@ TEST_F(PathFuncs, ForceDirectoriesLongShowsTheSystemError) {
   struct Case {
     std::string path;
     int code;
+    const char* text;  // German for the errors a user meets, else the system's
   };
   const Case cases[] = {
-      {PathIn("plain/sub"), ENOTDIR},
+      {PathIn("plain/sub"), ENOTDIR, "Not a directory"},
       // a file where the folder should be: std::filesystem reports "not a directory"
-      {PathIn("plain"), ENOTDIR},
-      {"", ENOENT},
+      {PathIn("plain"), ENOTDIR, "Not a directory"},
+      {"", ENOENT, "Datei oder Ordner nicht gefunden"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(ForceDirectoriesLong(c.path)) << c.path;
     auto dlgs = TakeDlgs();
     ASSERT_EQ(dlgs.size(), 1u) << c.path;
     EXPECT_EQ(dlgs[0].Text, "Fehler beim Anlegen des Verzeichnisses <" + c.path +
-                                "> !\r\nFehlercode: " + std::to_string(c.code) + "\r\n" +
-                                std::strerror(c.code));
+                                "> !\r\nFehlercode: " + std::to_string(c.code) + "\r\n" + c.text);
     EXPECT_EQ(dlgs[0].Type, mtError);
     EXPECT_EQ(dlgs[0].Buttons, mbOK);
   }

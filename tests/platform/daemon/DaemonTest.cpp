@@ -18,10 +18,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
 #include "platform/daemon/Daemon.h"
+#include "platform/system/Files.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestFiles.h"
 
@@ -369,6 +371,71 @@ TEST(DaemonInstall, ValuesAreQuotedAsSystemdReadsThem) {
     EXPECT_THAT(text, HasSubstr("\n" + c.expectExec));
     EXPECT_THAT(text, HasSubstr("\n" + c.expectEnv));
     EXPECT_THAT(text, HasSubstr("\nDescription=X\n")) << "the display name stands in";
+  }
+}
+
+// A unit file that cannot be written or removed is named with the system's reason, in German
+// where a user meets it; nothing is written to the standard output then.
+TEST(DaemonInstall, AUnitFileThatCannotBeWrittenOrRemovedSaysWhy) {
+  const fs::path dir = TestDir();
+  testkit::WriteFile(dir / "datei", "x");
+  struct TCase {
+    const char* What;
+    fs::path UnitDir;
+    bool Install;                     // else uninstall
+    std::function<void(bool)> Block;  // true: before, false: after
+    const char* Line;                 // after the file's name
+  };
+  const TCase cases[] = {
+      {"a folder without write permission", dir / "units", true,
+       [&](bool On) { SetFolderReadOnly((dir / "units").string(), On); },
+       " kann nicht geschrieben werden: Keine Berechtigung\n"},
+      {"a file where the unit folder should be", dir / "datei" / "units", true, [](bool) {},
+       " kann nicht geschrieben werden: Not a directory\n"},
+      {"a folder with something in it where the unit file should be", dir / "units", false,
+       [&](bool On) {
+         if (On) testkit::WriteFile(dir / "units" / "fakeD.service" / "inhalt", "x");
+       },
+       " kann nicht entfernt werden: Directory not empty\n"},
+  };
+  TDaemonUnit unit;
+  unit.Name = "fakeD";
+  unit.DisplayName = "Fake";
+  unit.ExecStart = "/usr/bin/fake";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir / "units");
+    fs::create_directories(dir / "units");
+    const TUnitPlace place{c.UnitDir.string(), false, (dir / "no-systemd").string()};
+    std::ostringstream out, err;
+    c.Block(true);
+    const int code =
+        c.Install ? InstallUnit(unit, place, out, err) : UninstallUnit("fakeD", place, out, err);
+    c.Block(false);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err.str(), "Fehler: " + place.UnitFile("fakeD") + c.Line);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(fs::exists(place.UnitFile("fakeD")), !c.Install) << "none made, none removed";
+  }
+}
+
+// The unit file is readable by all and written by its owner only, whatever it was before.
+TEST(DaemonInstall, AUnitFileReplacedGetsTheUnitsMode) {
+  const fs::path dir = TestDir();
+  const TUnitPlace place{dir.string(), false, (dir / "no-systemd").string()};
+  TDaemonUnit unit;
+  unit.Name = "fakeD";
+  unit.DisplayName = "Fake";
+  unit.ExecStart = "/usr/bin/fake";
+  for (const fs::perms before : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::all}) {
+    testkit::WriteFile(dir / "fakeD.service", "alt");
+    fs::permissions(dir / "fakeD.service", before);
+    std::ostringstream out, err;
+    EXPECT_EQ(InstallUnit(unit, place, out, err), 0) << err.str();
+    EXPECT_EQ(ReadFile(dir / "fakeD.service"), UnitFileText(unit));
+    EXPECT_EQ(fs::status(dir / "fakeD.service").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
   }
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <ios>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/sink/ErrorSink.h"
@@ -151,4 +156,43 @@ TEST_F(ErrorSink, NamedRoutineIsItsOwnGuardWhereverItIsCalled) {
                                                        "TRechnerModulContainer.AddRechner: voll",
                                                        "TRechnerModulContainer.AddRechner: voll",
                                                        "TGuard.Run: danach"}));
+}
+
+// A system error reaches the user with the system's text as SystemErrorText gives it, through the
+// guard as through ReportException (ExceptionMessage); other messages stay as they are.
+TEST_F(ErrorSink, ASystemErrorReadsAsAUserReadsIt) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Throw;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"a missing file",
+       [] { throw std::system_error(ENOENT, std::generic_category(), "datei.txt"); },
+       "datei.txt: Datei oder Ordner nicht gefunden"},
+      {"in the system's category",
+       [] { throw std::system_error(EACCES, std::system_category(), "ordner"); },
+       "ordner: Keine Berechtigung"},
+      {"from std::filesystem",
+       [] {
+         throw std::filesystem::filesystem_error("cannot create directories", "/x/y",
+                                                 std::error_code(ENOSPC, std::generic_category()));
+       },
+       "filesystem error: cannot create directories: Datenträger voll [/x/y]"},
+      {"one the system names",
+       [] { throw std::system_error(EISDIR, std::generic_category(), "log"); },
+       "log: Is a directory"},
+      {"not of the system", [] { throw std::system_error(std::io_errc::stream, "strom"); },
+       "strom: iostream error"},
+      {"no system error", [] { throw std::runtime_error("weg: No such file or directory"); },
+       "weg: No such file or directory"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ClearCapturedReports();
+    RunReported("TDatei.Lies", c.Throw);
+    RunCrashReported("TDatei.Lies", c.Throw);  // the sink's ReportException: ExceptionMessage
+    const std::string text = std::string("TDatei.Lies: ") + c.Message;
+    EXPECT_EQ(CapturedTexts(), (std::vector<std::string>{text, text}));
+  }
 }
