@@ -65,14 +65,24 @@ bool OwnedByCaller() {
   return gOwner.load() == std::this_thread::get_id();
 }
 
-// The state for an export: created by the first call; null (reported) on another thread.
+// Whether this thread was told that its calls are refused.
+thread_local bool tRefusalReported = false;
+
+// The state for an export: created by the first call; null on another thread. A refused thread
+// is told once, with its first refused call: a host that calls from the wrong thread in a loop
+// would otherwise flood its output. A refusal is a misuse, not a crash: it goes to the sink as a
+// text, without the crash reporter and its stack.
 TLibraryState* Enter(const char* Prefix) {
   if (!gState.load()) StartLibrary();
   if (!gState.load()) return nullptr;  // the start failed and was reported
   if (!OwnedByCaller()) {
-    ReportException(Prefix, std::make_exception_ptr(std::runtime_error(
-                                "Aufruf aus einem anderen Thread als dem, der die Bibliothek "
-                                "zuerst benutzt hat; abgewiesen")));
+    if (!tRefusalReported) {
+      tRefusalReported = true;
+      const std::string text = std::string(Prefix) +
+                               "Aufruf aus einem anderen Thread als dem, der die Bibliothek "
+                               "zuerst benutzt hat; abgewiesen";
+      ShowMessagePChar(text.c_str());
+    }
     return nullptr;
   }
   return gState.load();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "base/core/SelfRegistry.h"
 #include "base/parser/ParserModule.h"
@@ -471,6 +473,45 @@ TEST_F(LibraryTest, CallFromAnotherThreadIsRefusedAndReported) {
   }
   EXPECT_TRUE(JUXClientII::Client()->Active());  // the refused disconnect did nothing
   EXPECT_TRUE(Fake->RequestsOf<TMeldeRechnerRequest>().empty());
+}
+
+// A thread that goes on calling after its refusal: every call is refused, and the thread is told
+// once, as a text of the sink, not as an exception for the crash reporter (which would take the
+// stack of every call). Each thread is told for itself.
+TEST_F(LibraryTest, ARefusedThreadIsToldOnce) {
+  Connect();
+  constexpr int kRounds = 500;
+  const std::vector<std::function<bool()>> calls = {
+      [] { return JUXClientII::GetPingBase(); },
+      [] {
+        uint32_t v[4] = {};
+        return JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]);
+      },
+      [] { return JUXClientII::MeldeModulAn("ws", 1, 12, 3, true); },
+      [] { return JUXClientII::GetModulOK("ws", 1, 12, 3); },
+  };
+  ClearCapturedReports();
+  for (const char* thread : {"first thread", "second thread"}) {
+    SCOPED_TRACE(thread);
+    int accepted = 0;
+    std::thread other([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const auto& call : calls)
+          if (call()) ++accepted;
+    });
+    other.join();
+    EXPECT_EQ(accepted, 0);
+  }
+  const auto reports = CapturedReports();
+  ASSERT_EQ(reports.size(), 2u) << "one report per thread";
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.Text.rfind("GetPingBase: ", 0), 0u) << "the first refused call names itself";
+    EXPECT_THAT(r.Text, ::testing::HasSubstr("anderen Thread"));
+    EXPECT_FALSE(r.ViaReportException) << "no crash report for a refusal";
+  }
+  EXPECT_TRUE(JUXClientII::GetPingBase()) << "the owner's calls go on";
+  EXPECT_TRUE(Fake->RequestsOf<TMeldeModulAnRequest>().empty());
+  EXPECT_TRUE(JUXClientII::Keeper()->Items().empty());
 }
 
 TEST_F(LibraryTest, ErrorsGoToTheReportCallbackWithThePrefix) {
