@@ -86,19 +86,32 @@ void THilfObj::StartTimer(int32_t Ms) {
 
 bool THilfObj::RunOverdueTick() {
   try {
-    if (!FClientSocket || FClientSocket->Active() || FiBusy > 0 || FsAkt_Host.empty()) return false;
+    if (!FClientSocket || FiBusy > 0 || FsAkt_Host.empty()) return false;
     // A stopped timer owes nothing: after StopTimerPing, and after a socket error on the
     // connection, only the next explicit connect starts the keeper again.
     if (!FTimerPing->isActive()) return false;
     const auto now = Now();
     if (now < FTickDue) return false;
-    if (FbAttempted && now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
+    // Connected, the tick owed is the keep-alive ping, which is what tells a polling host that
+    // the service went away without closing the connection.
+    if (!FClientSocket->Active() && FbAttempted &&
+        now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
       return false;
     TimerTimeOutTimer();
     return true;
   } catch (...) {
     ReportClientError(FReport, "THilfObj.RunOverdueTick: ", std::current_exception());
     return false;
+  }
+}
+
+void THilfObj::Turn() {
+  try {
+    if (!FClientSocket || FiBusy > 0) return;
+    FClientSocket->LookAtConnection();
+    RunOverdueTick();
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.Turn: ", std::current_exception());
   }
 }
 

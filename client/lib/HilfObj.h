@@ -2,8 +2,9 @@
 // The connection keeper: keeps the library's one connection to the service alive. A ping timer
 // pings the service while connected (and sends every registered module's keep-alive after each
 // ping) and reconnects to the current host while disconnected. A host that runs no event loop
-// never delivers the timer's ticks; its calls run the reconnecting tick the timer owes
-// (RunOverdueTick).
+// never delivers the timer's ticks; its calls give the keeper its turn (Turn): a look at the
+// socket and the tick the timer owes, so that such a host sees what a host with an event loop
+// sees.
 
 #include <chrono>
 #include <cstdint>
@@ -70,10 +71,14 @@ class THilfObj : public TClientKeeperLink {
   // The existing item, or a new one that is added and kept alive at once; null on failure.
   TModulPingItem* AddModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
                                    uint8_t iModul, uint8_t iVersion);
-  // Runs the tick when the connection is down and the timer owes one: it is enabled (neither
-  // stopped nor stopped by a socket error), its tick was due by now, and the last connect attempt
-  // ended at least a retry interval ago. Not inside a tick or a connect. True when it ran.
+  // Runs the tick when the timer owes one: it is enabled (neither stopped nor stopped by a socket
+  // error) and its tick was due by now; while disconnected, also the last connect attempt ended
+  // at least a retry interval ago. Not inside a tick or a connect. True when it ran.
   bool RunOverdueTick();
+  // A host's call gives the keeper its turn: the client looks at its socket (a close by the peer
+  // is noticed now, with the handlers an event loop would have run), then the tick the timer owes
+  // runs. Not inside a tick or a connect.
+  void Turn();
   // Remembers Host (UNC form) as the current host, reports "Versuche zu verbinden mit:  ",
   // connects and waits for the connection (at most the connect time-out), then ticks. True
   // also when no connection came about; false (reported) without a client.

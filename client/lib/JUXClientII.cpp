@@ -88,11 +88,11 @@ TLibraryState* Enter(const char* Prefix) {
   return gState.load();
 }
 
-// A call that needs the connection and finds it down gives the keeper the tick its timer owes: a
-// host without an event loop delivers no timer ticks, and its module would never get the
-// connection back.
+// A call that needs the connection gives the keeper its turn: a host without an event loop
+// delivers no timer ticks and no socket events, so without it a module would neither see the
+// service go (no keep-alive ping, no close noticed) nor get the connection back.
 void KeeperTurn(TLibraryState& State) {
-  if (State.Keeper) State.Keeper->RunOverdueTick();
+  if (State.Keeper) State.Keeper->Turn();
 }
 
 }  // namespace

@@ -430,6 +430,63 @@ TEST_F(LibraryTurnTest, CallsThatNeedTheConnectionGiveTheKeeperItsOwedTick) {
   }
 }
 
+// A host that only asks whether the service answers, and handles no event between its calls:
+// each answer is what a host with an event loop would see. The ping the timer owes is sent by the
+// call (a silent service turns the answer false after the ping's wait), a close by the service is
+// noticed by the next call, and the tick owed after it connects again.
+TEST_F(LibraryTurnTest, APollingHostSeesTheServiceGoAndComeBack) {
+  const auto ping = std::chrono::milliseconds(Timings().iPingMs);
+  struct TCall {
+    const char* Name;
+    std::function<bool()> Call;
+  };
+  uint32_t v[4] = {};
+  const std::vector<TCall> calls = {
+      {"GetPingBase", [] { return JUXClientII::GetPingBase(); }},
+      {"GetAdminVers", [&] { return JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]); }},
+  };
+  const auto silent = [](TFakeService&, const TFakeService::TIncoming&) {};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.Name);
+    Fake->OnRequest = nullptr;
+    Connect();
+    const int connections = Fake->Connections;
+    auto pings = [&] { return Fake->RequestsOf<TPingRequest>().size(); };
+    std::size_t sent = pings();
+
+    // connected, nothing owed: the last ping's answer, nothing sent
+    Clock.Advance(ping - 1ms);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(pings(), sent);
+    // the ping owed is sent by the call
+    Clock.Advance(1ms);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(pings(), ++sent);
+    // the service stops answering: the next ping owed ends false after its wait
+    Fake->OnRequest = silent;
+    Clock.Advance(ping);
+    EXPECT_FALSE(c.Call());
+    EXPECT_EQ(pings(), ++sent);
+    EXPECT_FALSE(c.Call()) << "and stays false";
+    EXPECT_EQ(pings(), sent);
+    // it answers again: the tick owed connects again
+    Fake->OnRequest = nullptr;
+    Clock.Advance(ping);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + 1);
+    // the service closes the connection: the next call notices
+    Fake->CloseConnections();
+    ASSERT_TRUE(Fake->ClientEndReadable());
+    EXPECT_FALSE(c.Call());
+    EXPECT_FALSE(JUXClientII::Client()->Active());
+    EXPECT_EQ(Fake->Connections, connections + 1) << "not before the tick owed";
+    Clock.Advance(ping);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + 2);
+  }
+  EXPECT_EQ(v[2], 3u);
+}
+
 // Every export refuses a thread other than the one that started the library.
 TEST_F(LibraryTest, CallFromAnotherThreadIsRefusedAndReported) {
   Connect();
