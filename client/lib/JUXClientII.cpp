@@ -95,6 +95,17 @@ void KeeperTurn(TLibraryState& State) {
   if (State.Keeper) State.Keeper->Turn();
 }
 
+// GetModulOK's work after the turn: the module's item, kept alive at once when it is new or its
+// last keep-alive failed.
+bool ModulOK(TLibraryState& State, const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
+             uint8_t iVersion) {
+  TModulPingItem* item =
+      State.Keeper->AddModulPingItem(Str(sRechnerName), ApplHandle, iModul, iVersion);
+  if (!item) return false;
+  if (!item->bOK) PingModulOK(*item);
+  return item->bOK;
+}
+
 }  // namespace
 
 bool StartLibrary(const TClientTimings& Timings, const TJuxClock& Clock) {
@@ -268,7 +279,8 @@ bool MeldeModulAn(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
     if (!state->Keeper->FPing.bOK || !state->Client) return false;
     bool result = state->Client->MeldeModulAn(Str(sRechnerName), HandleFromWindowHandle(ApplHandle),
                                               iModul, iVersion, bDoStartAndRegister);
-    if (result) GetModulOK(sRechnerName, ApplHandle, iModul, iVersion);
+    // the call had its turn already: one turn per call
+    if (result) ModulOK(*state, sRechnerName, ApplHandle, iModul, iVersion);
     return result;
   } catch (...) {
     ReportClientError("MeldeModulAn: ", std::current_exception());
@@ -295,11 +307,7 @@ bool GetModulOK(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul, u
   if (!state) return false;
   try {
     KeeperTurn(*state);
-    TModulPingItem* item =
-        state->Keeper->AddModulPingItem(Str(sRechnerName), ApplHandle, iModul, iVersion);
-    if (!item) return false;
-    if (!item->bOK) PingModulOK(*item);
-    return item->bOK;
+    return ModulOK(*state, sRechnerName, ApplHandle, iModul, iVersion);
   } catch (...) {
     ReportClientError("GetModulOK: ", std::current_exception());
     return false;

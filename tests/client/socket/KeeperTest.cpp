@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "client/lib/HilfObj.h"
+#include "client/socket/IdleObj.h"
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
@@ -520,6 +521,53 @@ TEST_F(KeeperTurnTest, ACallsLookAtTheSocketEndsWhereTheEventLoopEnds) {
     EXPECT_EQ(call.ActiveAfterTick, !error);
     EXPECT_EQ(call.PingOKAfterTick, !error);
   }
+}
+
+// A tick of the timer's that falls into one of the library's waits (inside a host's call) does
+// not run there: it stays owed, and the next call's turn runs it, pinging and leaving the module
+// keep-alives owed, one to each later turn; without a connection those fail at once. Outside any
+// wait (a host's event loop) the timer's tick runs the whole round, ping and every keep-alive.
+TEST_F(KeeperTurnTest, ATimerTickInsideAWaitStaysOwed) {
+  const auto ping = std::chrono::milliseconds(TurnTimings().iPingMs);
+  MakeTurning();
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_NE(Hilf->AddModulPingItem("ws", 1, 5, 2), nullptr);
+  ASSERT_NE(Hilf->AddModulPingItem("ws", 1, 6, 2), nullptr);
+  Clock.Advance(ping);
+  std::size_t before = Fake->Requests.size();
+  TIdleObj wait(5000);
+  QTimer::singleShot(0, [&] {
+    Hilf->TimerFired();
+    wait.StopIdle();
+  });
+  wait.StartIdle();
+  EXPECT_FALSE(wait.bTimeOut);
+  EXPECT_EQ(Fake->Requests.size(), before) << "nothing sent inside the wait";
+
+  EXPECT_TRUE(Hilf->RunOverdueTick()) << "still owed";
+  EXPECT_EQ(Sequence().substr(before), "P");
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 2u);
+  before = Fake->Requests.size();
+  Hilf->Turn();
+  EXPECT_EQ(Sequence().substr(before), "K") << "one keep-alive a turn";
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 1u);
+
+  // the connection goes: the keep-alive left fails at once, nothing sent
+  Fake->CloseConnections();
+  ASSERT_TRUE(Fake->ClientEndReadable());
+  before = Fake->Requests.size();
+  Hilf->Turn();
+  EXPECT_FALSE(Client->Active());
+  EXPECT_EQ(Fake->Requests.size(), before);
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 0u);
+  EXPECT_FALSE(Hilf->Items().back()->bOK);
+
+  // at the top level the timer's tick is the whole round
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  before = Fake->Requests.size();
+  Hilf->TimerFired();
+  EXPECT_EQ(Sequence().substr(before), "PKK");
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 0u);
 }
 
 // A call made from inside a connect (a callback of the host's, run during its wait) gets no turn

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -485,6 +487,74 @@ TEST_F(LibraryTurnTest, APollingHostSeesTheServiceGoAndComeBack) {
     EXPECT_EQ(Fake->Connections, connections + 2);
   }
   EXPECT_EQ(v[2], 3u);
+}
+
+// What one call waits for on the keeper, against a service that answers its pings but lets every
+// module keep-alive wait out its reply time: the tick owed (the reconnect and the ping, or the
+// ping while connected) and the call's own requests, no keep-alive. Those follow, one to each
+// later call, until every module's went out.
+TEST_F(LibraryTurnTest, OneCallWaitsForTheOwedTickTheKeepAlivesFollowOneACall) {
+  const std::vector<uint8_t> moduls = {1, 2, 3};
+  struct TCase {
+    const char* Name;
+    bool Closed;  // the connection closed before: the tick owed reconnects
+    std::function<bool()> Call;
+    uint8_t iOwn;  // the call's own request (0: none)
+  };
+  const std::vector<TCase> cases = {
+      {"GetPingBase, connected", false, [] { return JUXClientII::GetPingBase(); }, 0},
+      {"GetPingBase, closed", true, [] { return JUXClientII::GetPingBase(); }, 0},
+      {"MeldeModulAn, connected", false,
+       [] { return JUXClientII::MeldeModulAn("ws", 1, 1, 3, true); }, smMeldeModulAn},
+      {"MeldeModulAn, closed", true, [] { return JUXClientII::MeldeModulAn("ws", 1, 1, 3, true); },
+       smMeldeModulAn},
+  };
+  std::size_t from = 0;
+  auto sent = [&](uint8_t iID) {
+    return std::count_if(Fake->Requests.begin() + static_cast<std::ptrdiff_t>(from),
+                         Fake->Requests.end(), [&](const auto& In) { return In.iID == iID; });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fake->OnRequest = nullptr;
+    Connect();
+    for (const uint8_t m : moduls)
+      ASSERT_TRUE(JUXClientII::GetModulOK("ws", 1, m, 3));
+    if (c.Closed) {
+      Fake->CloseConnections();
+      ASSERT_TRUE(WaitFor([] { return !JUXClientII::Client()->Active(); }));
+    }
+    Fake->OnRequest = [](TFakeService& F, const TFakeService::TIncoming& In) {
+      if (In.iID != smPingModulIsOk) F.AnswerDefault(In);
+    };
+    const int connections = Fake->Connections;
+    from = Fake->Requests.size();
+    Clock.Advance(std::chrono::milliseconds(Timings().iPingMs));
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + (c.Closed ? 1 : 0));
+    EXPECT_EQ(sent(smPing), 1);
+    EXPECT_EQ(sent(smPingModulIsOk), 0) << "no keep-alive in the call that ran the tick";
+    if (c.iOwn != 0) {
+      EXPECT_EQ(sent(c.iOwn), 1);
+    }
+    EXPECT_EQ(JUXClientII::Keeper()->KeepAlivesOwed(), moduls.size());
+
+    // the calls after it: one keep-alive each, every module's once
+    Fake->OnRequest = nullptr;
+    std::set<uint8_t> kept;
+    for (std::size_t i = 0; i < moduls.size(); ++i) {
+      from = Fake->Requests.size();
+      EXPECT_TRUE(JUXClientII::GetPingBase());
+      ASSERT_EQ(Fake->Requests.size(), from + 1);
+      const auto* k = std::get_if<TPingModulIsOkRequest>(&Fake->Requests.back().Request);
+      ASSERT_NE(k, nullptr);
+      kept.insert(k->iModul);
+    }
+    EXPECT_EQ(kept, std::set<uint8_t>(moduls.begin(), moduls.end()));
+    from = Fake->Requests.size();
+    EXPECT_TRUE(JUXClientII::GetPingBase());
+    EXPECT_EQ(Fake->Requests.size(), from) << "none owed any more";
+  }
 }
 
 // Every export refuses a thread other than the one that started the library.
