@@ -7,8 +7,10 @@
  *
  * Every export is to be called from the thread that first called the library. The library waits
  * in nested event loops of its own, so that thread may run an event loop or none; where none runs,
- * the keeper's reconnecting happens in the calls that need the connection, at most once per
- * retry interval. Calls from another thread return false, or do nothing, and are reported.
+ * the calls that need the connection do the keeper's work: they notice a connection the service
+ * closed, send the keep-alive ping when one is due and reconnect, at most once per retry interval.
+ * Calls from another thread return false, or do nothing; the first of them in each thread is
+ * reported.
  *
  * Once loaded, the library stays in the process: dlclose leaves it, with its connection, ping
  * timer and settings, and a later dlopen goes on with them. A module that is done calls

@@ -40,8 +40,7 @@ THilfObj::THilfObj(TPingModulOK PingModulOK, const TClientTimings& Timings, cons
       FClock(Clock),
       FTimerPing(std::make_unique<QTimer>()) {
   FTimerPing->setInterval(FTimings.iRetryMs);
-  QObject::connect(FTimerPing.get(), &QTimer::timeout, FTimerPing.get(),
-                   [this] { TimerTimeOutTimer(); });
+  QObject::connect(FTimerPing.get(), &QTimer::timeout, FTimerPing.get(), [this] { TimerFired(); });
 }
 
 THilfObj::~THilfObj() {
@@ -84,22 +83,68 @@ void THilfObj::StartTimer(int32_t Ms) {
   FTickDue = Now() + std::chrono::milliseconds(Ms);
 }
 
+void THilfObj::TimerFired() {
+  // Inside one of the library's waits a host's call is running (in a host without an event loop
+  // that is the only place the timer fires): the tick stays owed (its due time passed, the timer
+  // runs on), for the next call's turn or the timer's next timeout, so that no call waits for a
+  // tick on top of its own requests.
+  if (TIdleObj::Running() > 0) return;
+  TimerTimeOutTimer();
+}
+
 bool THilfObj::RunOverdueTick() {
   try {
-    if (!FClientSocket || FClientSocket->Active() || FiBusy > 0 || FsAkt_Host.empty()) return false;
+    if (!FClientSocket || FiBusy > 0 || FsAkt_Host.empty()) return false;
     // A stopped timer owes nothing: after StopTimerPing, and after a socket error on the
     // connection, only the next explicit connect starts the keeper again.
     if (!FTimerPing->isActive()) return false;
     const auto now = Now();
     if (now < FTickDue) return false;
-    if (FbAttempted && now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
+    // Connected, the tick owed is the keep-alive ping, which is what tells a polling host that
+    // the service went away without closing the connection.
+    if (!FClientSocket->Active() && FbAttempted &&
+        now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
       return false;
+    struct TCallTick {
+      bool& Flag;
+      explicit TCallTick(bool& F) : Flag(F) { Flag = true; }
+      ~TCallTick() { Flag = false; }
+      TCallTick(const TCallTick&) = delete;
+      TCallTick& operator=(const TCallTick&) = delete;
+    } callTick(FbCallTick);
     TimerTimeOutTimer();
     return true;
   } catch (...) {
     ReportClientError(FReport, "THilfObj.RunOverdueTick: ", std::current_exception());
     return false;
   }
+}
+
+void THilfObj::Turn() {
+  try {
+    if (!FClientSocket || FiBusy > 0) return;
+    FClientSocket->LookAtConnection();
+    if (!RunOverdueTick()) SendOwedKeepAlive();
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.Turn: ", std::current_exception());
+  }
+}
+
+bool THilfObj::SendOwedKeepAlive() {
+  const TBusy busy(FiBusy);
+  try {
+    while (FiKeepAlivesOwed > 0 && !FListPingModul.empty()) {
+      --FiKeepAlivesOwed;
+      if (FiKeepAliveNext >= FListPingModul.size()) FiKeepAliveNext = 0;
+      TModulPingItem& item = *FListPingModul[FiKeepAliveNext++];
+      const bool sends = FClientSocket && FClientSocket->Active();
+      if (F_PingModulOK) F_PingModulOK(item);
+      if (sends) return true;
+    }
+  } catch (...) {
+    ReportClientError(FReport, "THilfObj.SendOwedKeepAlive: ", std::current_exception());
+  }
+  return false;
 }
 
 bool THilfObj::Ping(TPingState& State) {
@@ -123,7 +168,13 @@ void THilfObj::TimerTimeOutTimer() {
       TPingState state;
       Ping(state);
       FPing = state;
-      PingAllModule();  // whether or not the ping succeeded
+      // whether or not the ping succeeded; a call that runs the tick waits for the ping only,
+      // the keep-alives follow one to each later turn (or all with the timer's next round)
+      if (FbCallTick) {
+        FiKeepAlivesOwed = FListPingModul.size();
+      } else {
+        PingAllModule();
+      }
       FTimerPing->setInterval(FTimings.iPingMs);
     } else if (FClientSocket) {
       FPing = TPingState{};
@@ -144,6 +195,7 @@ void THilfObj::TimerTimeOutTimer() {
 
 void THilfObj::PingAllModule() {
   try {
+    FiKeepAlivesOwed = 0;
     // Over the items present when the pass starts; items are never removed.
     const std::size_t count = FListPingModul.size();
     for (std::size_t i = 0; i < count && i < FListPingModul.size(); ++i) {

@@ -2,10 +2,17 @@
 // The connection keeper: keeps the library's one connection to the service alive. A ping timer
 // pings the service while connected (and sends every registered module's keep-alive after each
 // ping) and reconnects to the current host while disconnected. A host that runs no event loop
-// never delivers the timer's ticks; its calls run the reconnecting tick the timer owes
-// (RunOverdueTick).
+// never delivers the timer's ticks; its calls give the keeper its turn (Turn): a look at the
+// socket and the tick the timer owes, so that such a host sees what a host with an event loop
+// sees.
+//
+// What a call spends on the keeper is bounded: a turn waits at most for one connect and one reply
+// (the tick a call runs pings but leaves the module keep-alives owed, one to each later turn), and
+// a tick of the timer's that falls into one of the library's waits (inside a host's call) does not
+// run there: it stays owed.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -61,8 +68,12 @@ class THilfObj : public TClientKeeperLink {
   std::string CurrentHost() const override { return FsAkt_Host; }
 
   // The ping tick: pings (and sends the module keep-alives) while connected, else reconnects to
-  // FsAkt_Host. Also run directly by ConnectToHost and the workstation log-on.
+  // FsAkt_Host. Also run directly by ConnectToHost and the workstation log-on. Run by a call
+  // (RunOverdueTick), it leaves the keep-alives owed.
   void TimerTimeOutTimer();
+  // What the timer's timeout runs: the tick, unless it falls into one of the library's waits.
+  void TimerFired();
+  // Every item's keep-alive (those owed included).
   void PingAllModule();
   // The first item with exactly these values (name case-sensitive), or null.
   TModulPingItem* GetModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
@@ -70,10 +81,20 @@ class THilfObj : public TClientKeeperLink {
   // The existing item, or a new one that is added and kept alive at once; null on failure.
   TModulPingItem* AddModulPingItem(const std::string& sRechnerName, uint32_t ApplHandle,
                                    uint8_t iModul, uint8_t iVersion);
-  // Runs the tick when the connection is down and the timer owes one: it is enabled (neither
-  // stopped nor stopped by a socket error), its tick was due by now, and the last connect attempt
-  // ended at least a retry interval ago. Not inside a tick or a connect. True when it ran.
+  // Runs the tick when the timer owes one: it is enabled (neither stopped nor stopped by a socket
+  // error) and its tick was due by now; while disconnected, also the last connect attempt ended
+  // at least a retry interval ago. Not inside a tick or a connect. True when it ran.
   bool RunOverdueTick();
+  // A host's call gives the keeper its turn: the client looks at its socket (a close by the peer
+  // is noticed now, with the handlers an event loop would have run), then the tick the timer owes
+  // runs, or, when none is owed, one keep-alive that a tick left owed is sent. Waits at most for
+  // one connect and one reply. Not inside a tick or a connect.
+  void Turn();
+  // Sends the next keep-alive owed; those that cannot be sent (no connection) fail at once, as in
+  // the timer's round. True when one went out.
+  bool SendOwedKeepAlive();
+  // Keep-alives owed by ticks that left them to later turns.
+  std::size_t KeepAlivesOwed() const { return FiKeepAlivesOwed; }
   // Remembers Host (UNC form) as the current host, reports "Versuche zu verbinden mit:  ",
   // connects and waits for the connection (at most the connect time-out), then ticks. True
   // also when no connection came about; false (reported) without a client.
@@ -108,6 +129,9 @@ class THilfObj : public TClientKeeperLink {
   std::chrono::nanoseconds FAttemptEnd{};
   bool FbAttempted = false;  // FAttemptEnd holds the end of a connect attempt
   int FiBusy = 0;            // ticks and connects running (an overdue tick never nests in them)
+  bool FbCallTick = false;   // the running tick was run by a call
+  std::size_t FiKeepAlivesOwed = 0;
+  std::size_t FiKeepAliveNext = 0;  // the item whose keep-alive is owed next
   std::unique_ptr<QTimer> FTimerPing;
   std::vector<std::unique_ptr<TModulPingItem>> FListPingModul;
   std::vector<TIdleObj*> FConnectWaits;  // running connect waits (ConnectToHost may nest)

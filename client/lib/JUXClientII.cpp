@@ -65,24 +65,45 @@ bool OwnedByCaller() {
   return gOwner.load() == std::this_thread::get_id();
 }
 
-// The state for an export: created by the first call; null (reported) on another thread.
+// Whether this thread was told that its calls are refused.
+thread_local bool tRefusalReported = false;
+
+// The state for an export: created by the first call; null on another thread. A refused thread
+// is told once, with its first refused call: a host that calls from the wrong thread in a loop
+// would otherwise flood its output. A refusal is a misuse, not a crash: it goes to the sink as a
+// text, without the crash reporter and its stack.
 TLibraryState* Enter(const char* Prefix) {
   if (!gState.load()) StartLibrary();
   if (!gState.load()) return nullptr;  // the start failed and was reported
   if (!OwnedByCaller()) {
-    ReportException(Prefix, std::make_exception_ptr(std::runtime_error(
-                                "Aufruf aus einem anderen Thread als dem, der die Bibliothek "
-                                "zuerst benutzt hat; abgewiesen")));
+    if (!tRefusalReported) {
+      tRefusalReported = true;
+      const std::string text = std::string(Prefix) +
+                               "Aufruf aus einem anderen Thread als dem, der die Bibliothek "
+                               "zuerst benutzt hat; abgewiesen";
+      ShowMessagePChar(text.c_str());
+    }
     return nullptr;
   }
   return gState.load();
 }
 
-// A call that needs the connection and finds it down gives the keeper the tick its timer owes: a
-// host without an event loop delivers no timer ticks, and its module would never get the
-// connection back.
+// A call that needs the connection gives the keeper its turn: a host without an event loop
+// delivers no timer ticks and no socket events, so without it a module would neither see the
+// service go (no keep-alive ping, no close noticed) nor get the connection back.
 void KeeperTurn(TLibraryState& State) {
-  if (State.Keeper) State.Keeper->RunOverdueTick();
+  if (State.Keeper) State.Keeper->Turn();
+}
+
+// GetModulOK's work after the turn: the module's item, kept alive at once when it is new or its
+// last keep-alive failed.
+bool ModulOK(TLibraryState& State, const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
+             uint8_t iVersion) {
+  TModulPingItem* item =
+      State.Keeper->AddModulPingItem(Str(sRechnerName), ApplHandle, iModul, iVersion);
+  if (!item) return false;
+  if (!item->bOK) PingModulOK(*item);
+  return item->bOK;
 }
 
 }  // namespace
@@ -258,7 +279,8 @@ bool MeldeModulAn(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul,
     if (!state->Keeper->FPing.bOK || !state->Client) return false;
     bool result = state->Client->MeldeModulAn(Str(sRechnerName), HandleFromWindowHandle(ApplHandle),
                                               iModul, iVersion, bDoStartAndRegister);
-    if (result) GetModulOK(sRechnerName, ApplHandle, iModul, iVersion);
+    // the call had its turn already: one turn per call
+    if (result) ModulOK(*state, sRechnerName, ApplHandle, iModul, iVersion);
     return result;
   } catch (...) {
     ReportClientError("MeldeModulAn: ", std::current_exception());
@@ -285,11 +307,7 @@ bool GetModulOK(const char* sRechnerName, uint32_t ApplHandle, uint8_t iModul, u
   if (!state) return false;
   try {
     KeeperTurn(*state);
-    TModulPingItem* item =
-        state->Keeper->AddModulPingItem(Str(sRechnerName), ApplHandle, iModul, iVersion);
-    if (!item) return false;
-    if (!item->bOK) PingModulOK(*item);
-    return item->bOK;
+    return ModulOK(*state, sRechnerName, ApplHandle, iModul, iVersion);
   } catch (...) {
     ReportClientError("GetModulOK: ", std::current_exception());
     return false;

@@ -3,11 +3,12 @@
 // libJUXkClient_32.so (apps/JUXkClient_32/exports.cpp) only convert types and call these.
 //
 // The state is created by the first call (StartLibrary, or any export), on the calling thread,
-// which owns it from then on: calls from any other thread are reported and return false or do
-// nothing. Without a Qt application object in the process the library creates a
-// QCoreApplication. The library's waits are nested event loops, so that thread need not run an
-// event loop of its own: where none delivers the keeper's timer, the calls that need the
-// connection give the keeper the reconnecting tick it owes.
+// which owns it from then on: calls from any other thread return false or do nothing (the first
+// of them in each thread is reported). Without a Qt application object in the process the
+// library creates a QCoreApplication. The library's waits are nested event loops, so that thread
+// need not run an event loop of its own: where none delivers the keeper's timer and the socket's
+// events, the calls that need the connection give the keeper its turn (a look at the socket, and
+// the ping or reconnect its timer owes).
 
 #include <cstdint>
 #include <exception>

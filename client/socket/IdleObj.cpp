@@ -3,6 +3,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace {
+thread_local int tRunning = 0;
+}  // namespace
+
+int TIdleObj::Running() {
+  return tRunning;
+}
+
 TIdleObj::TIdleObj(int32_t iMSTimeOut)
     : FiMSTimeOut(iMSTimeOut < 0 ? 0 : iMSTimeOut), FTimer(std::make_unique<QTimer>()) {
   // Single-shot: a timer left running after a time-out would end the next wait early.
@@ -32,7 +40,13 @@ void TIdleObj::StartIdle() {
     QEventLoop loop;
     QEventLoop* outer = FLoop;
     FLoop = &loop;
-    loop.exec(QEventLoop::AllEvents);
+    {
+      struct TCount {
+        TCount() { ++tRunning; }
+        ~TCount() { --tRunning; }
+      } running;
+      loop.exec(QEventLoop::AllEvents);
+    }
     FLoop = outer;
     // Neither flag: the application is quitting and ended every loop.
     if (!FbStopIdle && !bTimeOut) FbStopIdle = true;

@@ -32,6 +32,8 @@ class TIdleObj {
 
   bool bTimeOut = false;
   bool Stopped() const { return FbStopIdle; }
+  // Waits running on the calling thread (StartIdle's nested loops, however deep).
+  static int Running();
   bool Waiting() const { return FLoop != nullptr; }
   int32_t TimeOutMs() const { return FiMSTimeOut; }
 

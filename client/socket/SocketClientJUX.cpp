@@ -1,5 +1,7 @@
 #include "client/socket/SocketClientJUX.h"
 
+#include <poll.h>
+
 #include <QMetaObject>
 #include <QNetworkProxy>
 #include <QObject>
@@ -139,6 +141,23 @@ void TSocketClientJUX::Start() {
     FMain->Socket->connectToHost(QString::fromUtf8(FHost), static_cast<quint16>(FPort));
   } catch (...) {
     ReportException("TSocketClientJUX.Start: ", std::current_exception());
+  }
+}
+
+void TSocketClientJUX::LookAtConnection() {
+  try {
+    if (!Active() || FiStopping > 0 || !FSocketDataObjList.empty()) return;
+    QTcpSocket* socket = FMain->Socket.get();
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0) return;
+    // The flags by which Qt's own wait takes a socket as readable: asked first, so that Qt's wait
+    // below never times out (a time-out would be reported as a socket error).
+    pollfd what{static_cast<int>(fd), POLLIN, 0};
+    if (::poll(&what, 1, 0) != 1 || (what.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    // Qt reads as its read notifier would: readyRead, or the error and disconnected of a close.
+    socket->waitForReadyRead(0);
+  } catch (...) {
+    ReportException("TSocketClientJUX.LookAtConnection: ", std::current_exception());
   }
 }
 

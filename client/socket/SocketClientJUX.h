@@ -54,6 +54,11 @@ class TSocketClientJUX : public TSocketBaseJUX {
   void Stop();
   // The connection is up.
   bool Active() const override;
+  // For a host without an event loop: lets the connection's socket handle what it holds now (a
+  // reply, a close by the peer, an error), with the handlers an event loop would have run, so a
+  // close is noticed by the call that looks. Does nothing while a request of this client waits
+  // (its loop looks at the socket) or when the socket holds nothing.
+  void LookAtConnection();
 
   // Host without the UNC backslashes; setting one closes an open connection first.
   const std::string& Host() const { return FHost; }

@@ -1,5 +1,9 @@
 #include "tests/integration/IntegrationSupport.h"
 
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/support/TestFiles.h"
@@ -58,6 +62,58 @@ bool TCallbacks::HasReport(const std::string& Text) const {
   for (const auto& r : Reports)
     if (r == Text) return true;
   return false;
+}
+
+TNoLoopHost::TNoLoopHost(uint16_t Port, const QStringList& Extra) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("JUX_ADMIN_HOST"), QStringLiteral("127.0.0.1"));
+  env.insert(QStringLiteral("JUX_ADMIN_PORT"), QString::number(Port));
+  FProcess.setProcessEnvironment(env);
+  FProcess.start(QStringLiteral(JUX_NOLOOP_HOST_BINARY),
+                 QStringList{QStringLiteral(JUX_CLIENT_LIBRARY), QStringLiteral("NOLOOP-HOST"),
+                             QStringLiteral("0x77"), QStringLiteral("12"), QStringLiteral("3")} +
+                     Extra);
+}
+
+TNoLoopHost::~TNoLoopHost() {
+  if (FProcess.state() != QProcess::NotRunning) {
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+  }
+}
+
+bool TNoLoopHost::WaitForLine(const std::function<bool(const std::string&)>& Match,
+                              std::chrono::milliseconds Limit) {
+  const auto deadline = std::chrono::steady_clock::now() + Limit;
+  for (;;) {
+    while (FProcess.canReadLine()) {
+      std::string line = FProcess.readLine().trimmed().toStdString();
+      Lines.push_back(line);
+      if (Match(line)) return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0) || FProcess.state() == QProcess::NotRunning)
+      return false;
+    FProcess.waitForReadyRead(static_cast<int>(std::min<long long>(left.count(), 200)));
+  }
+}
+
+int TNoLoopHost::Finish() {
+  FProcess.write("stop\n");
+  FProcess.closeWriteChannel();
+  if (!FProcess.waitForFinished(30000)) return -1;
+  while (FProcess.canReadLine())
+    Lines.push_back(FProcess.readLine().trimmed().toStdString());
+  return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+}
+
+std::string TNoLoopHost::Errors() {
+  return FProcess.readAllStandardError().toStdString();
+}
+
+bool TNoLoopHost::Started() {
+  return FProcess.waitForStarted(10000);
 }
 
 }  // namespace integ

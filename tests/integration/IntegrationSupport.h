@@ -3,7 +3,12 @@
 // and the real client library loaded by file name, as an application module loads it.
 
 #include <QLibrary>
+#include <QProcess>
+#include <QStringList>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +58,31 @@ struct TCallbacks {
 
   void Register(TClientLibrary& Lib);
   bool HasReport(const std::string& Text) const;
+};
+
+// The plain C host without any event loop (NoLoopHost.c) as a child process, for the service on
+// Port, as workstation NOLOOP-HOST with handle 0x77 and module 12 version 3; Extra follows those
+// arguments ("poll"). Its standard output is read line by line as it comes.
+class TNoLoopHost {
+ public:
+  explicit TNoLoopHost(uint16_t Port, const QStringList& Extra = {});
+  ~TNoLoopHost();
+  TNoLoopHost(const TNoLoopHost&) = delete;
+  TNoLoopHost& operator=(const TNoLoopHost&) = delete;
+
+  // Reads the host's lines until one satisfies Match (true), or Limit has passed or the host has
+  // ended (false).
+  bool WaitForLine(const std::function<bool(const std::string&)>& Match,
+                   std::chrono::milliseconds Limit);
+  // Tells the host to end and waits for it: its exit code, -1 when it did not end normally.
+  int Finish();
+  std::string Errors();
+  bool Started();
+
+  std::vector<std::string> Lines;
+
+ private:
+  QProcess FProcess;
 };
 
 }  // namespace integ

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,12 +16,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/socket/ClientCallbacks.h"
@@ -146,6 +149,17 @@ class TFakeService {
         ++broken;
     return broken;
   }
+  // Waits, without handling any event (as a host without an event loop), until the client end
+  // of the connection accepted last has something to read: a reply, or the close of
+  // CloseConnections. False when it has nothing within Limit.
+  bool ClientEndReadable(std::chrono::milliseconds Limit = 5s) const {
+    if (FEnds.empty()) return false;
+    const int fd = FindSocket(FEnds.back().first, FEnds.back().second);
+    if (fd < 0) return false;
+    pollfd what{fd, POLLIN, 0};
+    return ::poll(&what, 1, static_cast<int>(Limit.count())) == 1 &&
+           (what.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
   int OpenConnections() const {
     int n = 0;
     for (const auto& c : FConnections)
@@ -172,6 +186,7 @@ class TFakeService {
     while (QTcpSocket* conn = FServer.nextPendingConnection()) {
       ++Connections;
       FConnections.emplace_back(conn);
+      FEnds.emplace_back(conn->peerPort(), conn->localPort());
       FAssemblers.emplace(conn, TFrameAssembler(TFrameKind::Request));
       QObject::connect(conn, &QTcpSocket::readyRead, conn, [this, conn] { Read(conn); });
       if (OnAccept) OnAccept(*this, conn);
@@ -206,28 +221,37 @@ class TFakeService {
       return ntohs(reinterpret_cast<const sockaddr_in6&>(Address).sin6_port);
     return 0;
   }
-  // The descriptor of this process connected from LocalPort to PeerPort, replaced.
-  static bool BreakSocket(quint16 LocalPort, quint16 PeerPort) {
+  // The descriptor of this process connected from LocalPort to PeerPort, or -1.
+  static int FindSocket(quint16 LocalPort, quint16 PeerPort) {
     std::vector<int> fds;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
       fds.push_back(std::atoi(entry.path().filename().c_str()));
     for (int fd : fds) {
       sockaddr_storage local{}, peer{};
       socklen_t localLength = sizeof local, peerLength = sizeof peer;
-      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-          PortOf(local) != LocalPort || PortOf(peer) != PeerPort)
-        continue;
-      const int unconnected = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const bool replaced = unconnected >= 0 && ::dup3(unconnected, fd, O_CLOEXEC) == fd;
-      if (unconnected >= 0) ::close(unconnected);
-      return replaced;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+          PortOf(local) == LocalPort && PortOf(peer) == PeerPort)
+        return fd;
     }
-    return false;
+    return -1;
+  }
+  // The descriptor of this process connected from LocalPort to PeerPort, replaced.
+  static bool BreakSocket(quint16 LocalPort, quint16 PeerPort) {
+    const int fd = FindSocket(LocalPort, PeerPort);
+    if (fd < 0) return false;
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+    const int unconnected = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool replaced = unconnected >= 0 && ::dup3(unconnected, fd, O_CLOEXEC) == fd;
+    if (unconnected >= 0) ::close(unconnected);
+    return replaced;
   }
 
   QTcpServer FServer;
   std::vector<QPointer<QTcpSocket>> FConnections;
+  std::vector<std::pair<quint16, quint16>> FEnds;  // each client end: its port, the service's
   std::map<QTcpSocket*, TFrameAssembler> FAssemblers;
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "client/lib/HilfObj.h"
+#include "client/socket/IdleObj.h"
 #include "client/socket/SocketClientJUX.h"
 #include "tests/client/socket/ClientTestSupport.h"
 #include "tests/support/CaptureSink.h"
@@ -360,28 +361,33 @@ TEST_F(KeeperTurnTest, TheConnectionComesBackWithTheOwedTick) {
   EXPECT_TRUE(Hilf->TimerEnabled());
 }
 
-// Where the timer owes no tick, a call gets no turn, however long it has been: nothing connects
-// and nothing is sent.
+// Where the timer owes no tick, a call gets no turn: nothing connects and nothing is sent. A
+// stopped timer owes none however long it has been; a running one none before its tick is due.
 TEST_F(KeeperTurnTest, NoTurnWhereTheTimerOwesNone) {
+  const auto ping = std::chrono::milliseconds(TurnTimings().iPingMs);
   struct TCase {
     const char* Name;
     std::function<void()> Setup;
+    std::chrono::milliseconds Advance;
   };
   const std::vector<TCase> cases = {
-      {"before the first connect", [] {}},
+      {"before the first connect", [] {}, 10 * ping},
       {"after the pinging was stopped",
        [&] {
          ConnectedThenClosed();
          Hilf->SetTimerEnabled(false);
-       }},
+       },
+       10 * ping},
       {"after a socket error on the connection",
        [&] {
          ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
          ASSERT_EQ(Fake->BreakClientEnds(), 1);
          ASSERT_TRUE(WaitFor([&] { return !Client->Active(); }));
          ASSERT_TRUE(WaitFor([&] { return Rec.CountPrefix("Client Error:  ") == 1; }));
-       }},
-      {"while connected", [&] { ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1")); }},
+       },
+       10 * ping},
+      {"while connected, a millisecond before its ping is due",
+       [&] { ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1")); }, ping - 1ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -394,12 +400,174 @@ TEST_F(KeeperTurnTest, NoTurnWhereTheTimerOwesNone) {
     const int connections = Fake->Connections;
     const std::size_t requests = Fake->Requests.size();
     const int attempts = Attempts();
-    Clock.Advance(10 * std::chrono::milliseconds(TurnTimings().iPingMs));
+    Clock.Advance(c.Advance);
     EXPECT_FALSE(Hilf->RunOverdueTick());
     EXPECT_EQ(Fake->Connections, connections);
     EXPECT_EQ(Fake->Requests.size(), requests);
     EXPECT_EQ(Attempts(), attempts);
   }
+}
+
+// While connected, the tick owed is the keep-alive ping, run by the call as the timer would have
+// run it: a ping interval after the last one. Answered, the connection stays; unanswered (a
+// service that went away without closing), the ping's wait ends false, the connection is
+// stopped, and the ticks go on to reconnect, as after a failed ping of the timer's.
+TEST_F(KeeperTurnTest, WhileConnectedTheOwedTickPings) {
+  const auto ping = std::chrono::milliseconds(TurnTimings().iPingMs);
+  struct TCase {
+    const char* Name;
+    bool Answers;
+  };
+  for (const TCase& c :
+       {TCase{"the service answers", true}, TCase{"the service is silent", false}}) {
+    SCOPED_TRACE(c.Name);
+    Fake = std::make_unique<TFakeService>();
+    ASSERT_TRUE(Fake->Listening());
+    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
+    Rec = TRecorder{};
+    MakeTurning();
+    ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+    ASSERT_TRUE(Hilf->FPing.bOK);
+    if (!c.Answers) Fake->OnRequest = [](TFakeService&, const TFakeService::TIncoming&) {};
+    const std::size_t pings = Fake->RequestsOf<TPingRequest>().size();
+
+    Clock.Advance(ping);
+    EXPECT_TRUE(Hilf->RunOverdueTick());
+    EXPECT_EQ(Fake->RequestsOf<TPingRequest>().size(), pings + 1);
+    EXPECT_EQ(Hilf->FPing.bOK, c.Answers);
+    EXPECT_EQ(Client->Active(), c.Answers);
+    EXPECT_TRUE(Hilf->TimerEnabled());
+    EXPECT_EQ(Hilf->TimerInterval(), TurnTimings().iPingMs);
+    EXPECT_FALSE(Hilf->RunOverdueTick()) << "the next is owed a ping interval later";
+    EXPECT_EQ(Fake->Connections, 1);
+
+    // the next tick owed: a ping again, or the reconnect
+    Fake->OnRequest = nullptr;
+    Clock.Advance(ping);
+    EXPECT_TRUE(Hilf->RunOverdueTick());
+    EXPECT_TRUE(Hilf->FPing.bOK);
+    EXPECT_EQ(Fake->Connections, c.Answers ? 1 : 2);
+  }
+}
+
+// A close by the peer, or an error on the connection, seen by a call's look at the socket (no
+// event handled in between, as in a host without an event loop) leaves the keeper and the host
+// where the event loop leaves them: after a close the ticks go on (the next one owed connects),
+// after an error they stop until the next explicit connect.
+TEST_F(KeeperTurnTest, ACallsLookAtTheSocketEndsWhereTheEventLoopEnds) {
+  struct TOutcome {
+    bool Active = true, PingOK = true, TimerEnabled = false;
+    std::size_t Sent = 0;  // requests sent after the break
+    int Attempts = 0;      // connect attempts after the break, up to the first tick owed
+    int Stops = 0;
+    std::vector<std::string> Reports;  // after the break
+    bool ActiveAfterTick = false, PingOKAfterTick = false;
+    bool operator==(const TOutcome&) const = default;
+  };
+  auto outcome = [&](bool Error, bool ByEventLoop) {
+    TOutcome o;
+    Fake = std::make_unique<TFakeService>();
+    EXPECT_TRUE(Fake->Listening());
+    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
+    Rec = TRecorder{};
+    MakeTurning();
+    EXPECT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+    EXPECT_TRUE(Hilf->FPing.bOK);
+    RunEventsFor(20ms);  // the connect's own reports
+    const std::size_t requests = Fake->Requests.size();
+    const std::size_t reports = Rec.Reports.size();
+    const int attempts = Attempts();
+    const int stops = Rec.Stops;
+    if (Error) {
+      EXPECT_EQ(Fake->BreakClientEnds(), 1);
+    } else {
+      Fake->CloseConnections();
+      EXPECT_TRUE(Fake->ClientEndReadable());
+    }
+    if (ByEventLoop) {
+      EXPECT_TRUE(WaitFor([&] { return !Client->Active(); }));
+    } else {
+      EXPECT_TRUE(Client->Active()) << "nothing seen before the call looks";
+      Hilf->Turn();
+    }
+    o.Active = Client->Active();
+    o.PingOK = Hilf->FPing.bOK;
+    o.TimerEnabled = Hilf->TimerEnabled();
+    o.Sent = Fake->Requests.size() - requests;
+    RunEventsFor(20ms);  // the callbacks the client defers
+    o.Stops = Rec.Stops - stops;
+    for (std::size_t i = reports; i < Rec.Reports.size(); ++i)
+      o.Reports.push_back(Rec.Reports[i].Text);
+    Clock.Advance(std::chrono::milliseconds(TurnTimings().iPingMs));
+    Hilf->Turn();
+    o.Attempts = Attempts() - attempts;
+    o.ActiveAfterTick = Client->Active();
+    o.PingOKAfterTick = Hilf->FPing.bOK;
+    return o;
+  };
+  for (const bool error : {false, true}) {
+    SCOPED_TRACE(error ? "an error on the connection" : "a close by the peer");
+    const TOutcome loop = outcome(error, true);
+    const TOutcome call = outcome(error, false);
+    EXPECT_TRUE(call == loop);
+    EXPECT_EQ(call.Stops, loop.Stops);
+    EXPECT_EQ(call.Reports, loop.Reports);
+    EXPECT_FALSE(call.Active);
+    EXPECT_FALSE(call.PingOK);
+    EXPECT_EQ(call.Sent, 0u);
+    EXPECT_GE(call.Stops, 1);
+    EXPECT_EQ(call.TimerEnabled, !error);
+    EXPECT_EQ(call.Attempts, error ? 0 : 1);
+    EXPECT_EQ(call.ActiveAfterTick, !error);
+    EXPECT_EQ(call.PingOKAfterTick, !error);
+  }
+}
+
+// A tick of the timer's that falls into one of the library's waits (inside a host's call) does
+// not run there: it stays owed, and the next call's turn runs it, pinging and leaving the module
+// keep-alives owed, one to each later turn; without a connection those fail at once. Outside any
+// wait (a host's event loop) the timer's tick runs the whole round, ping and every keep-alive.
+TEST_F(KeeperTurnTest, ATimerTickInsideAWaitStaysOwed) {
+  const auto ping = std::chrono::milliseconds(TurnTimings().iPingMs);
+  MakeTurning();
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  ASSERT_NE(Hilf->AddModulPingItem("ws", 1, 5, 2), nullptr);
+  ASSERT_NE(Hilf->AddModulPingItem("ws", 1, 6, 2), nullptr);
+  Clock.Advance(ping);
+  std::size_t before = Fake->Requests.size();
+  TIdleObj wait(5000);
+  QTimer::singleShot(0, [&] {
+    Hilf->TimerFired();
+    wait.StopIdle();
+  });
+  wait.StartIdle();
+  EXPECT_FALSE(wait.bTimeOut);
+  EXPECT_EQ(Fake->Requests.size(), before) << "nothing sent inside the wait";
+
+  EXPECT_TRUE(Hilf->RunOverdueTick()) << "still owed";
+  EXPECT_EQ(Sequence().substr(before), "P");
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 2u);
+  before = Fake->Requests.size();
+  Hilf->Turn();
+  EXPECT_EQ(Sequence().substr(before), "K") << "one keep-alive a turn";
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 1u);
+
+  // the connection goes: the keep-alive left fails at once, nothing sent
+  Fake->CloseConnections();
+  ASSERT_TRUE(Fake->ClientEndReadable());
+  before = Fake->Requests.size();
+  Hilf->Turn();
+  EXPECT_FALSE(Client->Active());
+  EXPECT_EQ(Fake->Requests.size(), before);
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 0u);
+  EXPECT_FALSE(Hilf->Items().back()->bOK);
+
+  // at the top level the timer's tick is the whole round
+  ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
+  before = Fake->Requests.size();
+  Hilf->TimerFired();
+  EXPECT_EQ(Sequence().substr(before), "PKK");
+  EXPECT_EQ(Hilf->KeepAlivesOwed(), 0u);
 }
 
 // A call made from inside a connect (a callback of the host's, run during its wait) gets no turn

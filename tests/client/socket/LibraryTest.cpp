@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "base/core/SelfRegistry.h"
 #include "base/parser/ParserModule.h"
@@ -428,6 +432,131 @@ TEST_F(LibraryTurnTest, CallsThatNeedTheConnectionGiveTheKeeperItsOwedTick) {
   }
 }
 
+// A host that only asks whether the service answers, and handles no event between its calls:
+// each answer is what a host with an event loop would see. The ping the timer owes is sent by the
+// call (a silent service turns the answer false after the ping's wait), a close by the service is
+// noticed by the next call, and the tick owed after it connects again.
+TEST_F(LibraryTurnTest, APollingHostSeesTheServiceGoAndComeBack) {
+  const auto ping = std::chrono::milliseconds(Timings().iPingMs);
+  struct TCall {
+    const char* Name;
+    std::function<bool()> Call;
+  };
+  uint32_t v[4] = {};
+  const std::vector<TCall> calls = {
+      {"GetPingBase", [] { return JUXClientII::GetPingBase(); }},
+      {"GetAdminVers", [&] { return JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]); }},
+  };
+  const auto silent = [](TFakeService&, const TFakeService::TIncoming&) {};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.Name);
+    Fake->OnRequest = nullptr;
+    Connect();
+    const int connections = Fake->Connections;
+    auto pings = [&] { return Fake->RequestsOf<TPingRequest>().size(); };
+    std::size_t sent = pings();
+
+    // connected, nothing owed: the last ping's answer, nothing sent
+    Clock.Advance(ping - 1ms);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(pings(), sent);
+    // the ping owed is sent by the call
+    Clock.Advance(1ms);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(pings(), ++sent);
+    // the service stops answering: the next ping owed ends false after its wait
+    Fake->OnRequest = silent;
+    Clock.Advance(ping);
+    EXPECT_FALSE(c.Call());
+    EXPECT_EQ(pings(), ++sent);
+    EXPECT_FALSE(c.Call()) << "and stays false";
+    EXPECT_EQ(pings(), sent);
+    // it answers again: the tick owed connects again
+    Fake->OnRequest = nullptr;
+    Clock.Advance(ping);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + 1);
+    // the service closes the connection: the next call notices
+    Fake->CloseConnections();
+    ASSERT_TRUE(Fake->ClientEndReadable());
+    EXPECT_FALSE(c.Call());
+    EXPECT_FALSE(JUXClientII::Client()->Active());
+    EXPECT_EQ(Fake->Connections, connections + 1) << "not before the tick owed";
+    Clock.Advance(ping);
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + 2);
+  }
+  EXPECT_EQ(v[2], 3u);
+}
+
+// What one call waits for on the keeper, against a service that answers its pings but lets every
+// module keep-alive wait out its reply time: the tick owed (the reconnect and the ping, or the
+// ping while connected) and the call's own requests, no keep-alive. Those follow, one to each
+// later call, until every module's went out.
+TEST_F(LibraryTurnTest, OneCallWaitsForTheOwedTickTheKeepAlivesFollowOneACall) {
+  const std::vector<uint8_t> moduls = {1, 2, 3};
+  struct TCase {
+    const char* Name;
+    bool Closed;  // the connection closed before: the tick owed reconnects
+    std::function<bool()> Call;
+    uint8_t iOwn;  // the call's own request (0: none)
+  };
+  const std::vector<TCase> cases = {
+      {"GetPingBase, connected", false, [] { return JUXClientII::GetPingBase(); }, 0},
+      {"GetPingBase, closed", true, [] { return JUXClientII::GetPingBase(); }, 0},
+      {"MeldeModulAn, connected", false,
+       [] { return JUXClientII::MeldeModulAn("ws", 1, 1, 3, true); }, smMeldeModulAn},
+      {"MeldeModulAn, closed", true, [] { return JUXClientII::MeldeModulAn("ws", 1, 1, 3, true); },
+       smMeldeModulAn},
+  };
+  std::size_t from = 0;
+  auto sent = [&](uint8_t iID) {
+    return std::count_if(Fake->Requests.begin() + static_cast<std::ptrdiff_t>(from),
+                         Fake->Requests.end(), [&](const auto& In) { return In.iID == iID; });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fake->OnRequest = nullptr;
+    Connect();
+    for (const uint8_t m : moduls)
+      ASSERT_TRUE(JUXClientII::GetModulOK("ws", 1, m, 3));
+    if (c.Closed) {
+      Fake->CloseConnections();
+      ASSERT_TRUE(WaitFor([] { return !JUXClientII::Client()->Active(); }));
+    }
+    Fake->OnRequest = [](TFakeService& F, const TFakeService::TIncoming& In) {
+      if (In.iID != smPingModulIsOk) F.AnswerDefault(In);
+    };
+    const int connections = Fake->Connections;
+    from = Fake->Requests.size();
+    Clock.Advance(std::chrono::milliseconds(Timings().iPingMs));
+    EXPECT_TRUE(c.Call());
+    EXPECT_EQ(Fake->Connections, connections + (c.Closed ? 1 : 0));
+    EXPECT_EQ(sent(smPing), 1);
+    EXPECT_EQ(sent(smPingModulIsOk), 0) << "no keep-alive in the call that ran the tick";
+    if (c.iOwn != 0) {
+      EXPECT_EQ(sent(c.iOwn), 1);
+    }
+    EXPECT_EQ(JUXClientII::Keeper()->KeepAlivesOwed(), moduls.size());
+
+    // the calls after it: one keep-alive each, every module's once
+    Fake->OnRequest = nullptr;
+    std::set<uint8_t> kept;
+    for (std::size_t i = 0; i < moduls.size(); ++i) {
+      from = Fake->Requests.size();
+      EXPECT_TRUE(JUXClientII::GetPingBase());
+      ASSERT_EQ(Fake->Requests.size(), from + 1);
+      const auto* k = std::get_if<TPingModulIsOkRequest>(&Fake->Requests.back().Request);
+      ASSERT_NE(k, nullptr);
+      kept.insert(k->iModul);
+    }
+    EXPECT_EQ(kept, std::set<uint8_t>(moduls.begin(), moduls.end()));
+    from = Fake->Requests.size();
+    EXPECT_TRUE(JUXClientII::GetPingBase());
+    EXPECT_EQ(Fake->Requests.size(), from) << "none owed any more";
+  }
+}
+
 // Every export refuses a thread other than the one that started the library.
 TEST_F(LibraryTest, CallFromAnotherThreadIsRefusedAndReported) {
   Connect();
@@ -471,6 +600,45 @@ TEST_F(LibraryTest, CallFromAnotherThreadIsRefusedAndReported) {
   }
   EXPECT_TRUE(JUXClientII::Client()->Active());  // the refused disconnect did nothing
   EXPECT_TRUE(Fake->RequestsOf<TMeldeRechnerRequest>().empty());
+}
+
+// A thread that goes on calling after its refusal: every call is refused, and the thread is told
+// once, as a text of the sink, not as an exception for the crash reporter (which would take the
+// stack of every call). Each thread is told for itself.
+TEST_F(LibraryTest, ARefusedThreadIsToldOnce) {
+  Connect();
+  constexpr int kRounds = 500;
+  const std::vector<std::function<bool()>> calls = {
+      [] { return JUXClientII::GetPingBase(); },
+      [] {
+        uint32_t v[4] = {};
+        return JUXClientII::GetAdminVers(&v[0], &v[1], &v[2], &v[3]);
+      },
+      [] { return JUXClientII::MeldeModulAn("ws", 1, 12, 3, true); },
+      [] { return JUXClientII::GetModulOK("ws", 1, 12, 3); },
+  };
+  ClearCapturedReports();
+  for (const char* thread : {"first thread", "second thread"}) {
+    SCOPED_TRACE(thread);
+    int accepted = 0;
+    std::thread other([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const auto& call : calls)
+          if (call()) ++accepted;
+    });
+    other.join();
+    EXPECT_EQ(accepted, 0);
+  }
+  const auto reports = CapturedReports();
+  ASSERT_EQ(reports.size(), 2u) << "one report per thread";
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.Text.rfind("GetPingBase: ", 0), 0u) << "the first refused call names itself";
+    EXPECT_THAT(r.Text, ::testing::HasSubstr("anderen Thread"));
+    EXPECT_FALSE(r.ViaReportException) << "no crash report for a refusal";
+  }
+  EXPECT_TRUE(JUXClientII::GetPingBase()) << "the owner's calls go on";
+  EXPECT_TRUE(Fake->RequestsOf<TMeldeModulAnRequest>().empty());
+  EXPECT_TRUE(JUXClientII::Keeper()->Items().empty());
 }
 
 TEST_F(LibraryTest, ErrorsGoToTheReportCallbackWithThePrefix) {
