@@ -389,11 +389,9 @@ int HalfFrames(const TOptions& Opt) {
   const long rss0 = SettledRssKb(*s, 5s);
 
   // a 64 KiB request (header and payload), all but its last bytes
-  TBytes frame = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"HALF", 1});
-  const int32_t payload = 65536 - static_cast<int32_t>(RequestHeaderSize);
+  TBytes frame = BuildRequestHeader(RequestIDFromToken(1), smPing,
+                                    65536 - static_cast<int32_t>(RequestHeaderSize));
   frame.resize(65536, 'x');
-  for (int i = 0; i < 4; ++i)
-    frame[9 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(payload >> (8 * i));
   std::vector<int> fds;
   const auto t0 = Clock::now();
   for (long i = 0; i < connections; ++i) {
@@ -910,11 +908,7 @@ int BrokenFrames(const TOptions& Opt) {
                                        TGetListeRechnerRequest{});
     requests.insert(requests.end(), f.begin(), f.end());
   }
-  TBytes broken = BuildRequestFrame(RequestIDFromToken(99), TPingRequest{"KAPUTT", 1});
-  broken.resize(RequestHeaderSize);
-  for (int i = 0; i < 4; ++i)
-    broken[9 + static_cast<std::size_t>(i)] =
-        static_cast<uint8_t>(static_cast<uint32_t>(-5) >> (8 * i));
+  TBytes broken = BuildRequestHeader(RequestIDFromToken(99), smPing, -5);
   broken.resize(RequestHeaderSize + static_cast<std::size_t>(tail), 'x');
 
   // Each connection asks for the lists and sends the broken frame right behind them, while its

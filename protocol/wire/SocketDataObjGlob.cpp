@@ -314,13 +314,19 @@ TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request) {
   // key that is none is reported where the caller can be told.
   ReplyKey();
   const TBytes payload = EncodeRequestPayload(Request);
-  TBytes frame;
-  frame.reserve(RequestHeaderSize + payload.size());
-  frame.insert(frame.end(), RequestID.begin(), RequestID.end());
-  PutU8(frame, MessageIDOf(Request));
-  PutI32(frame, static_cast<int32_t>(payload.size()));
+  TBytes frame =
+      BuildRequestHeader(RequestID, MessageIDOf(Request), static_cast<int32_t>(payload.size()));
   frame.insert(frame.end(), payload.begin(), payload.end());
   return frame;
+}
+
+TBytes BuildRequestHeader(const TRequestID& RequestID, uint8_t iID, int32_t Length) {
+  TBytes header;
+  header.reserve(RequestHeaderSize + (Length > 0 ? static_cast<std::size_t>(Length) : 0));
+  header.insert(header.end(), RequestID.begin(), RequestID.end());
+  PutU8(header, iID);
+  PutI32(header, Length);
+  return header;
 }
 
 TDecodeResult<TRequest> ParseRequestPayload(uint8_t iID, std::span<const uint8_t> Payload) {

@@ -239,6 +239,9 @@ TSockMessID MessageIDOf(const TReply& Reply);
 TBytes EncodeRequestPayload(const TRequest& Request);
 // The whole request frame: header (id and N from the request) and payload.
 TBytes BuildRequestFrame(const TRequestID& RequestID, const TRequest& Request);
+// The 13-byte request header alone, its length field as given: what a peer sends ahead of a
+// payload it writes itself, or a length that is no length.
+TBytes BuildRequestHeader(const TRequestID& RequestID, uint8_t iID, int32_t Length);
 
 // The plain (unscrambled) reply payload.
 TBytes EncodeReplyPayload(const TReply& Reply);

@@ -123,9 +123,8 @@ TEST_F(IntegrationRobustness, PipelinedFramesAreAllAnsweredInOrder) {
 TEST_F(IntegrationRobustness, OversizedLengthClosesOnlyThatConnection) {
   TClient good(port_);
   TClient bad(port_);
-  TBytes frame = Ping(1);
-  frame[9] = 0x01, frame[10] = 0x00, frame[11] = 0x01, frame[12] = 0x00;  // 65537 bytes
-  bad.Write(frame);
+  // a length one byte over the cap
+  bad.Write(BuildRequestHeader(RequestIDFromToken(1), smPing, RequestSizeCap + 1));
   EXPECT_TRUE(bad.Closed());
   good.Write(Ping(2));
   auto replies = good.Replies(1);

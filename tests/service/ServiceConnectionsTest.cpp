@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "base/core/juxDBGlob.h"
+#include "platform/system/TcpSockets.h"
 #include "service/RechnerModulContainer.h"
 #include "service/SocketServerJUX.h"
 #include "tests/service/ServiceTestUtil.h"
@@ -141,10 +141,7 @@ class TPlainClient {
   bool WasReset() const { return FReset; }
   uint16_t LocalPort() const { return PortOf(FFd); }
   // Bytes sent that the service's system has not acknowledged yet.
-  int Unacknowledged() const {
-    int n = -1;
-    return ::ioctl(FFd, SIOCOUTQ, &n) == 0 ? n : -1;
-  }
+  int64_t Unacknowledged() const { return UnacknowledgedBytes(FFd); }
 
   std::vector<uint32_t> Tokens;  // of the replies, in order of arrival
   std::vector<uint8_t> Results;
@@ -184,12 +181,6 @@ int Unread(int Fd) {
 bool Writable(int Fd) {
   pollfd p{Fd, POLLOUT, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
-}
-
-// Bytes sent on the socket that its peer has not acknowledged, and those not sent yet.
-int Unacknowledged(int Fd) {
-  int n = -1;
-  return ::ioctl(Fd, SIOCOUTQ, &n) == 0 ? n : -1;
 }
 
 // The service's end of the connection whose client end has the local port ClientPort, as the
@@ -1060,10 +1051,7 @@ class ServiceClockTest : public ServiceTest {
 
 // A frame with a broken length (-5) and Tail bytes behind it.
 TBytes BrokenFrame(std::size_t Tail) {
-  TBytes frame = BuildRequestFrame(RequestIDFromToken(999), TPingRequest{"KAPUTT", 1});
-  frame.resize(RequestHeaderSize);
-  for (std::size_t i = 0; i < 4; ++i)
-    frame[9 + i] = static_cast<uint8_t>(static_cast<uint32_t>(-5) >> (8 * i));
+  TBytes frame = BuildRequestHeader(RequestIDFromToken(999), smPing, -5);
   frame.insert(frame.end(), Tail, 0x41);
   return frame;
 }
@@ -1140,8 +1128,8 @@ TEST_F(ServiceClockTest, ANonReaderHasTheSystemHoldLittleOfItsRepliesAndIsResetA
   client.SendRequests(std::vector<TRequest>(kLists, TGetListeRechnerRequest{}));
   // the system takes no more of its replies, though the socket has more for it
   ASSERT_TRUE(testkit::WaitFor([&] { return Server().SocketBufferedBytes() > 0 && !Writable(fd); }))
-      << "the system took " << Unacknowledged(fd) << " bytes";
-  const int inSystem = Unacknowledged(fd);
+      << "the system took " << UnacknowledgedBytes(fd) << " bytes";
+  const int64_t inSystem = UnacknowledgedBytes(fd);
   EXPECT_GT(inSystem, 0);
   // the system's figure doubled, and a last piece of up to a packet (64 KB on loopback)
   EXPECT_LE(inSystem, 2 * SocketServerSendBuffer + 64 * 1024);
