@@ -127,9 +127,8 @@ git ls-files -co --exclude-standard '*.h' | grep -v '^tests/layers/fixture/' >"$
       else if (h in includer) cmd = includer[h]
       for (d = dir(h); cmd == "" && d != ""; d = dir(d))
         if (d in bydir) cmd = bydir[d]
-      if (cmd == "") {
-        print "check-standalone: no compile command for " h > "/dev/stderr"
-        bad = 1
+      if (cmd == "") {  # its folder is not built here (bench/ with JUX_BUILD_BENCH=OFF)
+        unbuilt++
         next
       }
       edge("header", h, cmd, "-x c++ -include " root h " " out "/empty.cpp")
@@ -143,13 +142,15 @@ git ls-files -co --exclude-standard '*.h' | grep -v '^tests/layers/fixture/' >"$
         edge("test-source", src, (src in after) ? after[src] : flags[src], root src)
         nt++
       }
-      printf "%d %d\n", nh, nt > (out "/counts")
-      exit bad
+      printf "%d %d %d\n", nh, nt, unbuilt > (out "/counts")
     }' "$out/sources.tsv" "$out/directives.txt" "$out/headers.txt"
 } >"$out/build.ninja"
 
-read -r nheaders nsources <"$out/counts"
+read -r nheaders nsources nunbuilt <"$out/counts"
 ninja -f "$out/build.ninja" -j "$jobs" -k 0
+if [ "$nunbuilt" -gt 0 ]; then
+  echo "check-standalone: left out, as their folders are not part of this build: $nunbuilt header(s)"
+fi
 if [ $all = 1 ]; then
   echo "check-standalone: $nheaders headers and $nsources test sources compile on their own"
 else
