@@ -10,15 +10,18 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+# Many tests spend their time waiting (for timers, for the programs they start), not computing:
+# twice as many at once as there are cores keep the cores busy.
+tests=$((2 * jobs))
 
 case "${1:-}" in
   "")
     scripts/build.sh
-    ctest --preset default -j "$jobs"
+    ctest --preset default -j "$tests"
     ;;
   --asan)
     scripts/build.sh --asan
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan -j "$tests"
     ;;
   --asan-core)
     core='^(platform|protocol|client|service|register|integration)_'
@@ -29,7 +32,7 @@ case "${1:-}" in
       <(ctest --preset asan -N -R "$core" | sed -n 's/^ *Test *#[0-9]*: //p' | sort -u) \
       <(ninja -C build-asan -t targets all | sed 's/:.*//' | sort -u))
     cmake --build --preset asan -j "$jobs" --target "${targets[@]}"
-    ctest --preset asan -j "$jobs" -R "$core"
+    ctest --preset asan -j "$tests" -R "$core"
     ;;
   *)
     echo "usage: $0 [--asan | --asan-core]" >&2
