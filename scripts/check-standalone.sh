@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Checks that every header and every test source compiles on its own: syntax only, with the flags
+# Checks that every header and every source compiles on its own: syntax only, with the flags
 # of a target that compiles it or a source beside it, warnings as errors. The normal build does not
 # show such a fault: a header is compiled only inside the sources that include it, after what they
-# include before it, and a test program's sources are compiled as one unit (JUX_UNITY_TESTS), each
-# after the ones before it.
+# include before it, and the sources of a test program or a library are compiled as one unit
+# (JUX_UNITY_TESTS, JUX_UNITY_PRODUCT), each after the ones before it.
 #
 # What the build already compiles alone is left out: a source compiled by itself or opening its
-# unity unit, and a header that such a source includes first (Foo.cpp starting with Foo.h). So
-# this checks the test sources that do not open their unit and the product's headers that no
+# unity unit, and a header that a source includes first (Foo.cpp starting with Foo.h), which that
+# source's check or compile covers. So this checks the sources that do not open their unit (the
+# product's libraries are unity units too, JUX_UNITY_PRODUCT) and the product's headers that no
 # source opens with. The tests' own headers are left to --all: one that does not compile alone
 # breaks the file-by-file build only through a test source that includes it first, and that source
 # is compiled alone here or in the build. --all checks every header and every test source.
@@ -112,7 +113,8 @@ git ls-files -co --exclude-standard '*.h' | grep -v '^tests/layers/fixture/' >"$
       seen[src] = 1
       if (line !~ /^#include "/) next
       h = line; sub(/^[^"]*"/, "", h); sub(/".*/, "", h)
-      if (first && (src in alone)) opened[h] = 1  # the build compiles this header alone
+      # the build compiles this header alone, or this check does, through a source it opens
+      if (first && (src in alone || src in after)) opened[h] = 1
       if (dir(src) == dir(h) && !(h in neighbour)) neighbour[h] = flags[src]
       if (!(h in includer)) includer[h] = flags[src]
       next
@@ -136,24 +138,28 @@ git ls-files -co --exclude-standard '*.h' | grep -v '^tests/layers/fixture/' >"$
     }
     END {
       nt = 0
+      np = 0
       for (src in flags) {
-        if (src !~ /^tests\//) continue
-        if (!all && !(src in after)) continue
-        edge("test-source", src, (src in after) ? after[src] : flags[src], root src)
-        nt++
+        test = src ~ /^tests\//
+        if (!(src in after) && (!all || !test)) continue
+        edge(test ? "test-source" : "source", src, (src in after) ? after[src] : flags[src],
+             root src)
+        if (test) nt++
+        else np++
       }
-      printf "%d %d %d\n", nh, nt, unbuilt > (out "/counts")
+      printf "%d %d %d %d\n", nh, nt, unbuilt, np > (out "/counts")
     }' "$out/sources.tsv" "$out/directives.txt" "$out/headers.txt"
 } >"$out/build.ninja"
 
-read -r nheaders nsources nunbuilt <"$out/counts"
+read -r nheaders nsources nunbuilt nproduct <"$out/counts"
 ninja -f "$out/build.ninja" -j "$jobs" -k 0
 if [ "$nunbuilt" -gt 0 ]; then
   echo "check-standalone: left out, as their folders are not part of this build: $nunbuilt header(s)"
 fi
 if [ $all = 1 ]; then
-  echo "check-standalone: $nheaders headers and $nsources test sources compile on their own"
+  echo "check-standalone: $nheaders headers, $nsources test sources and $nproduct product sources" \
+    "compile on their own"
 else
-  echo "check-standalone: $nheaders product headers and $nsources test sources compile on their own" \
-    "(the rest the build compiles alone)"
+  echo "check-standalone: $nheaders product headers, $nsources test sources and $nproduct product" \
+    "sources compile on their own (the rest the build compiles alone)"
 fi

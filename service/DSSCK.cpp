@@ -13,19 +13,13 @@
 #include "platform/system/OpenFileLimit.h"
 #include "platform/system/ProgramPath.h"
 #include "protocol/hostconfig/HostConfig.h"
+#include "service/Guarded.h"
 #include "service/ListenAddress.h"
 #include "service/RechnerModulContainer.h"
 #include "service/ServiceLog.h"
 #include "service/SocketServerJUX.h"
 
 namespace {
-
-// The service's events and the operations that take the lock themselves: an exception is
-// reported as "TjuxA.<Name>: " + message (or under the routine it left), result false.
-template <typename F>
-bool Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body), true);
-}
 
 TSocketErrorCode ResultOf(bool Ok) {
   return Ok ? seOK : seNotOK;

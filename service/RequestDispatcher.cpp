@@ -13,6 +13,7 @@
 #include "platform/sink/ErrorSink.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
+#include "service/Guarded.h"
 #include "service/RequestHandler.h"
 #include "service/ServiceLog.h"
 
@@ -72,6 +73,9 @@ std::string ModulRest(const std::string& sRechnerName, int64_t ApplHandle, uint8
          " Version: " + VersionText(iVersion);
 }
 
+}  // namespace
+
+// (outside the unnamed namespace: the caches, which the dispatcher's header names, hold it)
 // A list's reply payload as it goes on the wire (scrambled: the key restarts at every payload's
 // first byte, so it is the same in every reply), made once per change of the register and
 // shared by every reply that carries it.
@@ -83,6 +87,8 @@ struct TSharedList {
   QByteArray Payload;
 };
 
+namespace {
+
 // What one request gives: the reply's result byte and payload (or a shared one), and the log
 // line ("" for none).
 struct TAnswer {
@@ -91,12 +97,6 @@ struct TAnswer {
   std::string Line;
   QByteArray Shared;  // not null: the payload as sent
 };
-
-// Nothing the dispatcher meets may stop the service thread.
-template <typename F>
-auto Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body), true);
-}
 
 // The scrambled payload of a reply, to be shared.
 QByteArray SharedPayload(const TReply& Reply) {

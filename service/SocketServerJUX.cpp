@@ -27,6 +27,7 @@
 #include "protocol/hostconfig/HostConfig.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
+#include "service/Guarded.h"
 #include "service/ListenFailure.h"
 #include "service/RequestDispatcher.h"
 #include "service/ServiceLog.h"
@@ -38,12 +39,6 @@ constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConne
 // A peer silent for a minute is probed every 10 s and dropped after 6 probes go unanswered: a
 // workstation that vanished (power cut, cable) frees its connection after two minutes.
 constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
-
-// Nothing a connection meets may stop the service thread.
-template <typename F>
-auto Guarded(const char* Where, F&& Body) {
-  return RunReported(Where, std::forward<F>(Body), true);
-}
 
 // The peer address as the connections are counted by it: an IPv4 peer of a dual-stack socket
 // counts as its IPv4 address.

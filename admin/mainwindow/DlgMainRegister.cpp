@@ -52,12 +52,12 @@ class TEventHook : public QObject {
 };
 
 // The hourglass while a tree is refilled from the service.
-class TWaitCursor {
+class TScopedWaitCursor {
  public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  TScopedWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TScopedWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TScopedWaitCursor(const TScopedWaitCursor&) = delete;
+  TScopedWaitCursor& operator=(const TScopedWaitCursor&) = delete;
 };
 
 // Whether Tree holds exactly the categories Names, in that order.
@@ -77,7 +77,7 @@ constexpr const char* kShownRegister = "ShownRegister";
 // Without a focused item the first one gets the focus.
 void RefillTree(TVSTObjTree* Tree, const QByteArray& Register,
                 const std::function<std::vector<std::string>()>& Names) {
-  const TWaitCursor wait;
+  const TScopedWaitCursor wait;
   const QVariant shown = Tree->property(kShownRegister);
   if (Register.isNull() || !shown.isValid() || shown.toByteArray() != Register) {
     Tree->setProperty(kShownRegister, QVariant());

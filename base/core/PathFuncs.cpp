@@ -1,5 +1,6 @@
 #include "base/core/PathFuncs.h"
 
+#include "base/core/AsciiText.h"
 #include "platform/system/Files.h"
 
 #include <QString>
@@ -23,6 +24,9 @@
 #include "platform/sink/SystemErrorText.h"
 
 namespace {
+
+using ascii_text::AsciiUpper;
+using ascii_text::FolderPart;
 
 constexpr char kSep = '/';
 
@@ -48,28 +52,12 @@ size_t ExtensionStart(const std::string& Path) {
   return dot != std::string::npos && dot >= start ? dot : Path.size();
 }
 
-char AsciiUpper(char C) {
-  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-std::string AsciiUpper(std::string S) {
-  for (char& c : S)
-    c = AsciiUpper(c);
-  return S;
-}
-
 bool IsReservedDeviceName(const std::string& Base) {
   static const std::array<const char*, 22> kReserved = {
       "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
       "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
   const std::string upper = AsciiUpper(Base);
   return std::any_of(kReserved.begin(), kReserved.end(), [&](const char* r) { return upper == r; });
-}
-
-// The folder part of Path, up to and including its last "/".
-std::string FolderPart(const std::string& Path) {
-  const size_t slash = Path.rfind(kSep);
-  return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
 // Asks a C-buffer routine for its text: the size first, then the text into a buffer. The buffer

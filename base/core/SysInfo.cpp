@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/core/AsciiText.h"
 #include "base/core/MessageBox.h"
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
@@ -21,20 +22,12 @@ bool bDeveloperWorkgroup = false;
 
 namespace {
 
+using ascii_text::AsciiLower;
+using ascii_text::AsciiUpper;
+using ascii_text::FolderPart;
+
 std::mutex gIdentityMutex;
 bool gIdentityRead = false;
-
-std::string AsciiUpper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-std::string AsciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool IsDeveloperWorkgroupName(const std::string& name) {
   return AsciiLower(name) == "zolm";
@@ -81,11 +74,6 @@ std::string Unquoted(const std::string& s) {
     if (s[i] == '"' && s[i + 1] == '"' && i + 2 < s.size()) ++i;
   }
   return out;
-}
-
-std::string FolderPart(const std::string& fileName) {
-  auto slash = fileName.rfind('/');
-  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
 const char* ShellErrorText(int32_t code) {

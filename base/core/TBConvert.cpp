@@ -12,12 +12,17 @@
 #include <optional>
 #include <vector>
 
+#include "base/core/AsciiText.h"
 #include "base/core/MessageBox.h"
 
 const TMonthNames EnglishShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
+
+using ascii_text::AsciiLower;
+using ascii_text::AsciiUpper;
+using ascii_text::IsBlank;
 
 QDate Epoch() {
   return QDate(1899, 12, 30);
@@ -27,24 +32,11 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
-}
-
-// Blanks and control characters, as the tolerant parsers ignore them.
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
 }
 
 std::string_view Trim(std::string_view s) {

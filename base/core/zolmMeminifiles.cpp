@@ -1,5 +1,8 @@
 #include "base/core/zolmMeminifiles.h"
 
+#include "base/core/AsciiText.h"
+#include "base/core/QtText.h"
+
 #include <QString>
 
 #include <sys/stat.h>
@@ -23,11 +26,11 @@
 
 namespace {
 
-// --- text helpers ---
+using ascii_text::AsciiLower;
+using ascii_text::FolderPart;
+using ascii_text::IsBlank;
 
-bool IsBlank(char C) {
-  return static_cast<unsigned char>(C) <= ' ';
-}
+// --- text helpers ---
 
 std::string Trim(const std::string& S) {
   size_t first = 0;
@@ -44,13 +47,7 @@ bool IsAscii(const std::string& S) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char AsciiLower(char C) {
-  return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-QString Q(const std::string& S) {
-  return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
-}
+using qt_text::Q;
 
 // Names compare ignoring case; beyond ASCII with Unicode case folding.
 bool SameName(const std::string& A, const std::string& B) {
@@ -173,11 +170,6 @@ std::string FloatText(double V, char Decimal) {
 }
 
 // --- files ---
-
-std::string FolderPart(const std::string& Path) {
-  const size_t slash = Path.rfind('/');
-  return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-}
 
 [[noreturn]] void ThrowFileError(const std::string& What, const std::string& Name, int Code) {
   throw std::runtime_error("Datei <" + Name + "> kann nicht " + What +

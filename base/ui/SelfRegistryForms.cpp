@@ -35,7 +35,7 @@ constexpr int kMinColWidth = 5;
 constexpr int kWorkAreaReserve = 25;
 // Stored coordinates and sizes are first held to what a widget can take, so sums stay far from
 // overflow.
-constexpr int kMaxCoord = 1 << 24;
+constexpr int kMaxFormCoord = 1 << 24;
 constexpr int kMaxSize = (1 << 24) - 1;
 
 std::string NowText() {
@@ -160,8 +160,8 @@ bool TSelfRegForms::GetForm(QWidget* aForm) {
   }
   try {
     const TBounds now = Bounds(aForm);
-    const int top = std::clamp(FReg.GetKey("Top", now.Top), -kMaxCoord, kMaxCoord);
-    const int left = std::clamp(FReg.GetKey("Left", now.Left), -kMaxCoord, kMaxCoord);
+    const int top = std::clamp(FReg.GetKey("Top", now.Top), -kMaxFormCoord, kMaxFormCoord);
+    const int left = std::clamp(FReg.GetKey("Left", now.Left), -kMaxFormCoord, kMaxFormCoord);
     int height = now.Height;
     int width = now.Width;
     const TFormBorderStyle border = FormBorderStyle(aForm);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/core/QtText.h"
 #include "base/core/SysInfo.h"
 #include "base/core/TBStrings.h"
 #include "base/ui/BaseFormList.h"
@@ -62,9 +63,7 @@ constexpr int kPanelHeight = 85;
 constexpr int kMinWidth = 230;
 constexpr int kTimerMs = 100;
 
-QString Q(const std::string& S) {
-  return QString::fromStdString(S);
-}
+using qt_text::Q;
 
 int Part(int Value) {
   return std::clamp(Value, 0, 255);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/core/PathFuncs.h"
+#include "base/core/QtText.h"
 #include "base/core/SysInfo.h"
 #include "base/core/cadinterface.h"
 #include "base/core/zolmMeminifiles.h"
@@ -210,9 +211,7 @@ bool HasUnsavedChanges() {
 
 // --- texts ---
 
-QString Q(const std::string& S) {
-  return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
-}
+using qt_text::Q;
 
 bool SameText(const std::string& A, const std::string& B) {
   return Q(A).compare(Q(B), Qt::CaseInsensitive) == 0;

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "base/core/PathFuncs.h"
+#include "base/core/QtText.h"
 #include "base/core/TBStrings.h"
 #include "base/core/cadinterface.h"
 #include "base/ui/DialogProvider.h"
@@ -40,9 +41,7 @@ constexpr const char* kAllEntry = "Alle";
 constexpr const char* kInvalidPicture = "Ungültiges Bild";
 constexpr const char* kAllFilesFilter = "All files (*.*)|*.*";
 
-QString Q(const std::string& S) {
-  return QString::fromStdString(S);
-}
+using qt_text::Q;
 std::string S(const QString& Q) {
   return Q.toStdString();
 }

@@ -50,7 +50,7 @@ constexpr int kPlainPadX = 4;
 constexpr int kPlainPadY = 2;
 // Hints appear this far below the cursor's hot spot (the height of the usual arrow cursor).
 constexpr int kCursorMargin = 20;
-constexpr TColor kLetThrough = 0x010101;
+constexpr TColor kHintLetThrough = 0x010101;
 constexpr TColor kCornerGrey = 0x808080;
 
 bool IsBlankHint(const std::string& Text) {
@@ -391,7 +391,7 @@ QWidget* ControlAtPos(const QPoint& GlobalPos) {
 }
 
 int32_t HintFrameColor() {
-  return ChangeBrightness(clGray, 50, kLetThrough);
+  return ChangeBrightness(clGray, 50, kHintLetThrough);
 }
 
 int HintInternalLeading(const QFont& Font) {

@@ -13,6 +13,7 @@
 
 #include "base/core/FormatSettings.h"
 #include "base/core/JuxDateTime.h"
+#include "base/core/QtText.h"
 #include "base/core/TBConvert.h"
 #include "base/ui/ColorComboEdit.h"
 #include "base/ui/Dlg_Zolm_Allgemein.h"
@@ -37,9 +38,7 @@ constexpr int kHeight = 21;
 constexpr int kButtonWidth = 24;
 constexpr int kComboButtonWidth = 16;
 
-QString Q(const std::string& S) {
-  return QString::fromUtf8(S.data(), qsizetype(S.size()));
-}
+using qt_text::Q;
 
 std::string S(const QString& Text) {
   return Text.toUtf8().toStdString();

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "base/core/MessageBox.h"
+#include "base/core/QtText.h"
 #include "base/core/TBStrings.h"
 #include "base/ui/CustomControlFuncs.h"
 #include "base/ui/DpiSkalierung.h"
@@ -41,9 +42,7 @@ constexpr int kButtonWidth = 16;  // not scaled
 constexpr int kHintDelayMs = 50;
 constexpr int kMaxLines = 50;
 
-QString Q(const std::string& S) {
-  return QString::fromStdString(S);
-}
+using qt_text::Q;
 
 // The edit shows the lines of a text list joined by ",".
 QString Shown(const std::string& L) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "base/core/QtText.h"
 #include "base/core/TBConvert.h"
 #include "base/core/TBStrings.h"
 #include "base/ui/CustomControlFuncs.h"
@@ -27,9 +28,7 @@ constexpr int kFilterDelayMs = 800;
 constexpr size_t kEntriesPerBreath = 2000;
 constexpr int kMargin = 3;
 
-QString Q(const std::string& S) {
-  return QString::fromStdString(S);
-}
+using qt_text::Q;
 std::string S(const QString& Q) {
   return Q.toStdString();
 }

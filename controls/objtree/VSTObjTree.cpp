@@ -9,13 +9,12 @@
 
 #include "base/core/MessageBox.h"
 #include "base/core/SysInfo.h"
+#include "controls/objtree/ObjTreeFail.h"
 #include "platform/sink/ErrorSink.h"
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
+using objtree_detail::Fail;
 
 TObjTreeIntegrityCounters gCounters;
 

@@ -1,4 +1,5 @@
 // The object tree's category structure as a stream: a 4-byte format word, a 1-byte tree flag,
+
 // then node records in pre-order from the virtual root (name length, name bytes, child count;
 // integers signed 32-bit little-endian). Loading merges the records into the tree as categories.
 //
@@ -17,14 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/objtree/ObjTreeFail.h"
 #include "controls/objtree/VSTObjTree.h"
 #include "platform/sink/ErrorSink.h"
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
+using objtree_detail::Fail;
 
 const char* const kReadError = "Stream read error";
 const char* const kWriteError = "Stream write error";

@@ -23,6 +23,7 @@
 #include "base/ui/ScreenUtils.h"
 #include "base/ui/VclImageList.h"
 #include "base/ui/ZolmKeyFilter.h"
+#include "controls/objtree/ObjTreeFail.h"
 #include "controls/objtree/VSTobjTree_Data_Kat.h"
 #include "controls/objtree/VSTobjTree_Data_Obj.h"
 #include "platform/sink/ErrorSink.h"
@@ -31,9 +32,7 @@ const char* const kObjTreeDragFormat = "application/x-jux-objtree-node";
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
+using objtree_detail::Fail;
 
 constexpr int kNodeHeight = 18;  // the classic tree's default node height
 constexpr int kImageSpacing = 2;

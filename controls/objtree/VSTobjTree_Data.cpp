@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "controls/objtree/ObjTreeFail.h"
 #include "controls/objtree/VSTObjTree.h"
 #include "controls/objtree/VSTZolmobjTreeBase.h"
 #include "controls/objtree/VSTobjTree_Data_Kat.h"
@@ -20,9 +21,7 @@ std::string VSTobjTreeItemKindName(TVSTobjTreeItemKind Kind) {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
+using objtree_detail::Fail;
 
 // The same item steps for categories and leaves; Make builds the new item.
 template <class TItem, class Make>

@@ -4,15 +4,14 @@
 #include <string>
 #include <typeinfo>
 
+#include "controls/objtree/ObjTreeFail.h"
 #include "controls/objtree/VSTZolmobjTreeBase.h"
 #include "controls/objtree/VSTobjTree_Data_Obj.h"
 #include "platform/sink/ErrorSink.h"
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
+using objtree_detail::Fail;
 
 std::string Utf8(const QString& Text) {
   return Text.toStdString();

@@ -34,7 +34,7 @@ QString U(const char* Text) {
 }
 
 const QString kHistoryClear = QStringLiteral("[x]");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kBoxCrLf = QStringLiteral("\r\n");
 constexpr int kMaxHistoryItems = 32;
 constexpr int kResultsMenuMax = 56;
 constexpr int kResultsHintMax = 45;
@@ -467,8 +467,8 @@ void TrhSearchBox::TimerHintTimer() {
         if (!s.isEmpty()) shown.push_back(s);
       }
       SetHint(button, shown.isEmpty() ? U("... Suche / Weitersuchen (ENTER) / Suchergebnisse.")
-                                      : QStringLiteral("Suchergebnisse:  ") + kCrLf + kCrLf +
-                                            shown.join(kCrLf));
+                                      : QStringLiteral("Suchergebnisse:  ") + kBoxCrLf + kBoxCrLf +
+                                            shown.join(kBoxCrLf));
     }
     SetShowHint(button, true);
     RefreshControlHint(button);
@@ -574,7 +574,7 @@ void TrhSearchBox::WriteFavsToReg() {
     QStringList words;
     for (const QString& word : HistoryWords())
       if (!words.contains(word, cs)) words.push_back(word);
-    const QString joined = words.join(kCrLf);
+    const QString joined = words.join(kBoxCrLf);
     TZolm_Allgemein* form = GetParentWindowAsZolmDlg();
     if (form && !joined.isEmpty())
       form->SetRegKey(KeyName(KEY_FAVORITEN), joined.toStdString(), true);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/core/QtText.h"
 #include "base/core/TBConvert.h"
 #include "base/core/TBStrings.h"
 #include "base/ui/ReduceControl.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-QString Q(const std::string& S) {
-  return QString::fromUtf8(S.data(), qsizetype(S.size()));
-}
+using qt_text::Q;
 
 std::string S(const QString& Text) {
   return Text.toUtf8().toStdString();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxFrames = 64;
+constexpr std::size_t kMaxThreadFrames = 64;
 
 // The request's course: the asker moves Idle -> Asked and, should nobody answer, back; the handler
 // claims Asked -> Writing and ends with Done; the asker reads the frames and goes back to Idle. So
@@ -24,7 +24,7 @@ std::atomic<int> gState{kIdle};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free state");
 
 // Made before any signal can come: the handler only writes into them.
-void* gFrames[kMaxFrames + 1];  // the walk ends with a null entry
+void* gFrames[kMaxThreadFrames + 1];  // the walk ends with a null entry
 std::size_t gCount = 0;
 const void* gPc = nullptr;
 sem_t gAnswer;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned char kMagic[4] = {0x7f, 'E', 'L', 'F'};
+constexpr unsigned char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 constexpr uint32_t kShnXindex = 0xffff;
 constexpr uint32_t kShnLoreserve = 0xff00;
 // Section headers are read a chunk at a time: a few system calls for a normal binary, bounded
@@ -49,7 +49,7 @@ TElfFile::TElfFile(const std::string& FileName) noexcept {
   if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return;
   FSize = static_cast<uint64_t>(st.st_size);
   unsigned char ident[16];
-  if (!Read(0, ident, sizeof ident) || std::memcmp(ident, kMagic, sizeof kMagic) != 0) return;
+  if (!Read(0, ident, sizeof ident) || std::memcmp(ident, kElfMagic, sizeof kElfMagic) != 0) return;
   if (ident[4] != 1 && ident[4] != 2) return;  // ELFCLASS32 / ELFCLASS64
   if (ident[5] != 1 && ident[5] != 2) return;  // ELFDATA2LSB / ELFDATA2MSB
   FIs64 = ident[4] == 2;

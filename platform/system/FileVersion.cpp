@@ -7,7 +7,7 @@
 namespace {
 
 constexpr char kSectionName[] = ".jux_fileversion";
-constexpr char kMagic[8] = {'J', 'U', 'X', 'F', 'V', 'E', 'R', '1'};
+constexpr char kVersionMagic[8] = {'J', 'U', 'X', 'F', 'V', 'E', 'R', '1'};
 
 bool ReadElf(const std::string& FileName, TFileVersion& V) {
   const TElfFile elf(FileName);
@@ -16,7 +16,7 @@ bool ReadElf(const std::string& FileName, TFileVersion& V) {
   unsigned char rec[16];
   if (!s || !s->InFile() || s->Size < sizeof rec || !elf.Read(s->Offset, rec, sizeof rec))
     return false;
-  if (std::memcmp(rec, kMagic, sizeof kMagic) != 0) return false;
+  if (std::memcmp(rec, kVersionMagic, sizeof kVersionMagic) != 0) return false;
   for (size_t k = 0; k < 4; ++k)
     V[k] = static_cast<uint16_t>(elf.Get(rec + 8 + 2 * k, 2));
   return true;
