@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include <cstdlib>
-
+#include <optional>
 #include <stdexcept>
 
 #include "base/core/SelfRegistry.h"
@@ -38,6 +38,19 @@ void FellBack(TjuxAOptions& Options, std::string Note) {
   Options.Fallbacks.push_back(std::move(Note));
 }
 
+// An integer setting from Min to Max: its value, or nothing when it is unset or empty, or does not
+// fit (then it falls back to Default, and says so).
+std::optional<int32_t> IntSetting(TjuxAOptions& Options, const char* Name, int32_t Min, int32_t Max,
+                                  int64_t Default) {
+  const char* value = std::getenv(Name);
+  if (!value || !*value) return std::nullopt;
+  int32_t n = 0;
+  if (TryStrToInt(value, n) && n >= Min && n <= Max) return n;
+  FellBack(Options,
+           std::string(Name) + " \"" + value + "\" ungültig, es gilt " + std::to_string(Default));
+  return std::nullopt;
+}
+
 void Refuse(TjuxAOptions& Options, const std::string& Why) {
   Options.Refusal += (Options.Refusal.empty() ? "" : "; ") + Why;
 }
@@ -55,14 +68,8 @@ TjuxAOptions juxAOptionsFromEnvironment() {
     options.Port = static_cast<uint16_t>(DefaultSocketPort);
   else
     Refuse(options, "JUX_ADMIN_PORT \"" + port.Text + "\" ist keine Portnummer von 1 bis 65535");
-  if (const char* stale = std::getenv("JUX_ADMIN_STALE_MS"); stale && *stale) {
-    int32_t ms = 0;
-    if (TryStrToInt(stale, ms) && ms >= 1 && ms <= 86400000)
-      options.StaleAfter = std::chrono::milliseconds(ms);
-    else
-      FellBack(options,
-               std::string("JUX_ADMIN_STALE_MS \"") + stale + "\" ungültig, es gilt 60000");
-  }
+  if (const auto ms = IntSetting(options, "JUX_ADMIN_STALE_MS", 1, 86400000, 60000))
+    options.StaleAfter = std::chrono::milliseconds(*ms);
   if (const char* address = std::getenv(ListenAddressVariable); address && *address) {
     TListenAddress listen = ListenAddressFromSetting(address);
     if (listen.Refusal.empty())
@@ -70,26 +77,16 @@ TjuxAOptions juxAOptionsFromEnvironment() {
     else
       Refuse(options, listen.Refusal);
   }
-  if (const char* timeout = std::getenv("JUX_ADMIN_FRAME_TIMEOUT_MS"); timeout && *timeout) {
-    int32_t ms = 0;
-    if (TryStrToInt(timeout, ms) && ms >= 100 && ms <= 3600000)
-      options.FrameTimeout = std::chrono::milliseconds(ms);
-    else
-      FellBack(options, std::string("JUX_ADMIN_FRAME_TIMEOUT_MS \"") + timeout +
-                            "\" ungültig, es gilt " + std::to_string(juxAFrameTimeout.count()));
-  }
+  if (const auto ms =
+          IntSetting(options, "JUX_ADMIN_FRAME_TIMEOUT_MS", 100, 3600000, juxAFrameTimeout.count()))
+    options.FrameTimeout = std::chrono::milliseconds(*ms);
   // read now, so that a key that is none is reported with the other settings (the codec logs it)
   ReplyKey();
   if (std::string fault = ReplyKeySettingFault(std::getenv(ReplyKeyVariable)); !fault.empty())
     options.Fallbacks.push_back(std::move(fault));
-  if (const char* max = std::getenv("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS"); max && *max) {
-    int32_t n = 0;
-    if (TryStrToInt(max, n) && n >= 1 && n <= 100000)
-      options.MaxConnectionsPerAddress = n;
-    else
-      FellBack(options, std::string("JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS \"") + max +
-                            "\" ungültig, es gilt " + std::to_string(juxAMaxConnectionsPerAddress));
-  }
+  if (const auto n = IntSetting(options, "JUX_ADMIN_MAX_CONNECTIONS_PER_ADDRESS", 1, 100000,
+                                juxAMaxConnectionsPerAddress))
+    options.MaxConnectionsPerAddress = *n;
   return options;
 }
 

@@ -105,13 +105,7 @@ bool THilfObj::RunOverdueTick() {
     if (!FClientSocket->Active() && FbAttempted &&
         now - FAttemptEnd < std::chrono::milliseconds(FTimings.iRetryMs))
       return false;
-    struct TCallTick {
-      bool& Flag;
-      explicit TCallTick(bool& F) : Flag(F) { Flag = true; }
-      ~TCallTick() { Flag = false; }
-      TCallTick(const TCallTick&) = delete;
-      TCallTick& operator=(const TCallTick&) = delete;
-    } callTick(FbCallTick);
+    const TBusy callTick(FiCallTicks);
     TimerTimeOutTimer();
     return true;
   } catch (...) {
@@ -170,7 +164,7 @@ void THilfObj::TimerTimeOutTimer() {
       FPing = state;
       // whether or not the ping succeeded; a call that runs the tick waits for the ping only,
       // the keep-alives follow one to each later turn (or all with the timer's next round)
-      if (FbCallTick) {
+      if (FiCallTicks > 0) {
         FiKeepAlivesOwed = FListPingModul.size();
       } else {
         PingAllModule();

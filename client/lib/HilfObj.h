@@ -129,7 +129,7 @@ class THilfObj : public TClientKeeperLink {
   std::chrono::nanoseconds FAttemptEnd{};
   bool FbAttempted = false;  // FAttemptEnd holds the end of a connect attempt
   int FiBusy = 0;            // ticks and connects running (an overdue tick never nests in them)
-  bool FbCallTick = false;   // the running tick was run by a call
+  int FiCallTicks = 0;       // ticks running that a call ran
   std::size_t FiKeepAlivesOwed = 0;
   std::size_t FiKeepAliveNext = 0;  // the item whose keep-alive is owed next
   std::unique_ptr<QTimer> FTimerPing;

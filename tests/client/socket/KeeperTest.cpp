@@ -284,6 +284,15 @@ TClientTimings TurnTimings() {
 class KeeperTurnTest : public KeeperTest {
  protected:
   void MakeTurning() { Make(TurnTimings(), Clock); }
+  // One case of a table from nothing: a fresh fake service, the port set to it, the recorder
+  // emptied and a keeper made anew.
+  void MakeTurningAgainstAFreshService() {
+    Fake = std::make_unique<TFakeService>();
+    ASSERT_TRUE(Fake->Listening());
+    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
+    Rec = TRecorder{};
+    MakeTurning();
+  }
   int Attempts() const { return Rec.Count("Versuche zu verbinden mit:  \\\\127.0.0.1"); }
   // Connected to the fake, then closed by it; the client has seen the close.
   void ConnectedThenClosed() {
@@ -391,11 +400,7 @@ TEST_F(KeeperTurnTest, NoTurnWhereTheTimerOwesNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Fake = std::make_unique<TFakeService>();
-    ASSERT_TRUE(Fake->Listening());
-    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
-    Rec = TRecorder{};
-    MakeTurning();
+    ASSERT_NO_FATAL_FAILURE(MakeTurningAgainstAFreshService());
     c.Setup();
     const int connections = Fake->Connections;
     const std::size_t requests = Fake->Requests.size();
@@ -421,11 +426,7 @@ TEST_F(KeeperTurnTest, WhileConnectedTheOwedTickPings) {
   for (const TCase& c :
        {TCase{"the service answers", true}, TCase{"the service is silent", false}}) {
     SCOPED_TRACE(c.Name);
-    Fake = std::make_unique<TFakeService>();
-    ASSERT_TRUE(Fake->Listening());
-    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
-    Rec = TRecorder{};
-    MakeTurning();
+    ASSERT_NO_FATAL_FAILURE(MakeTurningAgainstAFreshService());
     ASSERT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
     ASSERT_TRUE(Hilf->FPing.bOK);
     if (!c.Answers) Fake->OnRequest = [](TFakeService&, const TFakeService::TIncoming&) {};
@@ -466,11 +467,7 @@ TEST_F(KeeperTurnTest, ACallsLookAtTheSocketEndsWhereTheEventLoopEnds) {
   };
   auto outcome = [&](bool Error, bool ByEventLoop) {
     TOutcome o;
-    Fake = std::make_unique<TFakeService>();
-    EXPECT_TRUE(Fake->Listening());
-    SetEnvVar("JUX_ADMIN_PORT", std::to_string(Fake->Port()));
-    Rec = TRecorder{};
-    MakeTurning();
+    MakeTurningAgainstAFreshService();
     EXPECT_TRUE(Hilf->ConnectToHost("\\\\127.0.0.1"));
     EXPECT_TRUE(Hilf->FPing.bOK);
     RunEventsFor(20ms);  // the connect's own reports
