@@ -34,7 +34,10 @@
 // Human lines go to stderr, one key=value result line to stdout. Long runs: not part of the
 // tests.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -779,6 +782,98 @@ int Pipeline(const TOptions& Opt) {
   return answered == static_cast<std::size_t>(connections * requests) ? 0 : 1;
 }
 
+// Connections that each send a pipeline of list requests in one write and then read it steadily
+// but slowly: Step bytes every Every ms (with MSS set: a segment size as on a LAN). They read; the
+// service should never take them for clients that do not.
+int SlowReaders(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 9000);
+  const long connections = Opt.N("connections", 3);
+  const long requests = Opt.N("requests", 450);
+  const long step = Opt.N("step", 4096);
+  const long everyMs = Opt.N("every-ms", 250);
+  const long mss = Opt.N("mss", 0);
+  const long seconds = Opt.N("seconds", 40);
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  TBytes all;
+  for (long k = 0; k < requests; ++k) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
+                                       TGetListeRechnerRequest{});
+    all.insert(all.end(), f.begin(), f.end());
+  }
+  struct TSlow {
+    int Fd = -1;
+    std::size_t Read = 0;
+    bool Reset = false, Ended = false;
+    double EndS = -1;
+  };
+  std::vector<TSlow> slow;
+  for (long c = 0; c < connections; ++c) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (mss > 0) {
+      const int m = static_cast<int>(mss);
+      ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &m, sizeof m);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(s->Port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !SendAll(fd, all)) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", c, std::strerror(errno));
+      ::close(fd);
+      continue;
+    }
+    slow.push_back({fd});
+  }
+  const auto t0 = Clock::now();
+  std::vector<char> buf(static_cast<std::size_t>(step));
+  const std::size_t want = listBytes * static_cast<std::size_t>(requests);
+  for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(seconds);) {
+    next += std::chrono::milliseconds(everyMs);
+    std::this_thread::sleep_until(next);
+    bool open = false;
+    for (TSlow& c : slow) {
+      if (c.Ended || c.Read >= want) continue;
+      open = true;
+      const ssize_t n = ::recv(c.Fd, buf.data(), buf.size(), MSG_DONTWAIT);
+      if (n > 0) c.Read += static_cast<std::size_t>(n);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        c.Ended = true;
+        c.Reset = n < 0 && errno == ECONNRESET;
+        c.EndS = Ms(Clock::now() - t0) / 1000;
+      }
+    }
+    if (!open) break;
+  }
+  long resets = 0, ends = 0;
+  std::size_t fewest = SIZE_MAX;
+  for (TSlow& c : slow) {
+    resets += c.Reset ? 1 : 0;
+    ends += c.Ended && !c.Reset ? 1 : 0;
+    fewest = std::min(fewest, c.Read);
+    if (c.Ended)
+      std::fprintf(stderr, "  a connection ended (%s) after %.1f s, %zu bytes read\n",
+                   c.Reset ? "reset" : "end of stream", c.EndS, c.Read);
+    ::close(c.Fd);
+  }
+  const int capLines = s->LogLinesWith("vom Client nicht gelesen");
+  std::fprintf(stderr,
+               "%ld workstations (list reply %zu bytes); %zu connections x %ld lists, each read "
+               "%ld bytes every %ld ms (mss %ld) for %ld s: %ld reset, %ld ended, the fewest bytes "
+               "read %zu; %d log lines of clients not reading\n",
+               workstations, listBytes, slow.size(), requests, step, everyMs, mss, seconds, resets,
+               ends, fewest, capLines);
+  std::printf(
+      "scenario=slow-readers workstations=%ld list_bytes=%zu connections=%zu requests=%ld "
+      "step=%ld every_ms=%ld mss=%ld seconds=%ld resets=%ld ends=%ld fewest_read=%zu "
+      "cap_lines=%d\n",
+      workstations, listBytes, slow.size(), requests, step, everyMs, mss, seconds, resets, ends,
+      fewest, capLines);
+  Stop(*s);
+  return resets + ends == 0 ? 0 : 1;
+}
+
 int NonReaders(const TOptions& Opt) {
   const long workstations = Opt.N("workstations", 12000);
   const long connections = Opt.N("connections", 4);
@@ -1396,6 +1491,7 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "idle") return Idle(opt);
   if (opt.Scenario == "broken-frames") return BrokenFrames(opt);
   if (opt.Scenario == "bursts") return Bursts(opt);
+  if (opt.Scenario == "slow-readers") return SlowReaders(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }

@@ -38,6 +38,8 @@ class TConnectionBudget {
   // Bytes of replies the system holds for the connection, as it last said.
   void SetSystemBytes(TId Id, int64_t Bytes);
   int64_t SystemBytes(TId Id) const;
+  // What the systems hold for all connections together, as they last said.
+  int64_t SystemBytes() const { return FSystemBytes; }
 
   // Replies waiting on the connection (its own and its socket's, and the system's) and its request
   // bytes.

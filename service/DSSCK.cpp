@@ -96,7 +96,8 @@ TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
           .MaxConnectionsPerAddress = Options.MaxConnectionsPerAddress,
           .FrameTimeout = Options.FrameTimeout,
           .MaxConnections = Options.MaxConnections,
-          .StallTimeout = Options.ReplyStallTimeout};
+          .StallTimeout = Options.ReplyStallTimeout,
+          .StopGrace = Options.StopGrace};
 }
 
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)

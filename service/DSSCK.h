@@ -55,17 +55,19 @@ struct TjuxAOptions {
   std::chrono::milliseconds StaleAfter{60000};
   // Address to listen on; empty: every address.
   std::string ListenAddress;
-  // Bytes of replies waiting on one connection before it is closed, and on all connections
-  // together before the biggest holders are closed.
+  // Bytes of replies waiting on one connection, and on all connections together, above which
+  // connections that do not read are reset.
   int64_t ReplyCapPerConnection = juxAReplyCapPerConnection;
   int64_t ReplyBudget = juxAReplyBudget;
   int MaxConnectionsPerAddress = juxAMaxConnectionsPerAddress;
   std::chrono::milliseconds FrameTimeout = juxAFrameTimeout;
   // Connections open at once in all; 0: what the open-descriptor limit leaves room for.
   int MaxConnections = 0;
-  // How long the replies held back on a connection may stand still before its client is taken
-  // for one that does not read.
+  // How long a client may acknowledge nothing of the replies on their way to it before it is
+  // taken for one that does not read.
   std::chrono::milliseconds ReplyStallTimeout{5000};
+  // At the stop: how long replies already made may take to reach clients that make progress.
+  std::chrono::milliseconds StopGrace{1000};
   // Settings that did not hold and fell back to their default, one German line each, naming the
   // variable ("JUX_ADMIN_STALE_MS \"abc\" ungültig, es gilt 60000").
   std::vector<std::string> Fallbacks;

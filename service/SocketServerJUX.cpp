@@ -3,13 +3,10 @@
 #include <malloc.h>
 
 #include <QByteArray>
-#include <QEvent>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "base/core/JuxDateTime.h"
 #include "platform/sink/ErrorSink.h"
 #include "platform/system/OpenFileLimit.h"
+#include "platform/system/TcpConnection.h"
 #include "platform/system/TcpSockets.h"
 #include "protocol/hostconfig/HostConfig.h"
 #include "protocol/wire/FrameAssembler.h"
@@ -32,6 +30,16 @@
 #include "service/RequestDispatcher.h"
 #include "service/ServiceLog.h"
 
+// The listening socket: every connection it accepts goes to the socket server as its descriptor
+// (Qt's own socket would close a connection as soon as it reads the end of the stream).
+class TListenSocket : public QTcpServer {
+ public:
+  std::function<void(intptr_t)> OnIncoming;
+
+ protected:
+  void incomingConnection(qintptr Descriptor) override { OnIncoming(Descriptor); }
+};
+
 namespace {
 
 constexpr const char* kReadWhere = "TSocketServerJUX.ServerSocket1ClientRead";
@@ -40,34 +48,29 @@ constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConne
 // workstation that vanished (power cut, cable) frees its connection after two minutes.
 constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
 
-// The peer address as the connections are counted by it: an IPv4 peer of a dual-stack socket
-// counts as its IPv4 address.
-std::string PeerKey(const QTcpSocket& Socket) {
-  const QHostAddress peer = Socket.peerAddress();
-  bool v4 = false;
-  const quint32 ip4 = peer.toIPv4Address(&v4);
-  return (v4 ? QHostAddress(ip4) : peer).toString().toStdString();
-}
-
 // Requests of one connection answered in its turn: a pipeline waits for the others after these.
 constexpr int kRequestsPerTurn = 8;
-// What a connection takes from its socket at a time, and what its socket takes from the system
-// before the client has to wait: enough for the largest request.
-constexpr qint64 kReadChunk = 64 * 1024;
-constexpr qint64 kReadBufferSize = 2 * (RequestSizeCap + static_cast<qint64>(RequestHeaderSize));
+// What a connection takes from its socket at a time: enough for the largest request.
+constexpr int64_t kReadChunk = 64 * 1024;
+static_assert(kReadChunk >= RequestSizeCap);
+// What is read and dropped at once after a broken frame or at the stop, at most, before the
+// others get their turn.
+constexpr int kDiscardReads = 16;
 // A request buffer that grew beyond this is let go once it is empty.
 constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
-// Qt keeps a payload of this size or more as it is (shared) in a socket's write buffer; a
-// smaller one it copies into a block of its own, of 32 KiB (a new one behind a shared payload),
-// which it keeps. So a smaller one is counted as the connection's own, and goes out only when
-// the socket's buffer is empty: to the system directly, what it does not take to that buffer.
-constexpr qsizetype kSharedChunkMin = 4096;
+// A reply piece of this size or more waits for the systems' share; a smaller one goes whatever
+// the share (a ping's reply never waits behind lists).
+constexpr qsizetype kLargePiece = 4096;
 // Small replies wait in blocks of up to this many bytes.
 constexpr qsizetype kOwnBlock = 64 * 1024;
+// What a connection's system holds of its replies, as counted when they were handed over, above
+// which the system is asked what its client acknowledged: often enough that the count stays near
+// the truth, seldom enough that a client pinging in a loop costs one question in thousands.
+constexpr int64_t kAskAgain = 64 * 1024;
 // After a broken frame: once the sending has ended behind the replies, the connection is closed
 // when everything sent has been acknowledged and the linger has passed since the end; the longer
-// time after the broken frame, it is closed whatever is left. Closing with input unread would
-// reset the connection, and with it replies not yet acknowledged.
+// time after the broken frame, it is reset whatever is left. Closing with input unread would
+// reset the connection, and with it replies not yet read.
 constexpr std::chrono::milliseconds kDrainLinger{1000};
 constexpr std::chrono::milliseconds kDrainMax{10000};
 // Freed memory goes back to the system a moment after a burst of closes, once there is this much
@@ -80,8 +83,10 @@ constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Connections taken in one turn of the thread's events at most, so that a burst waiting in the
 // system's queue does not keep the connections already open waiting until all of it is taken.
 constexpr int kAcceptsPerTurn = 128;
-// Connections Qt accepts ahead of the service (its default).
-constexpr int kAcceptedAhead = 30;
+// Refusals of one address after the first are summed up in one line this often.
+constexpr std::chrono::seconds kRefusalSummary{60};
+// How often the stop looks at the connections it lets go.
+constexpr std::chrono::milliseconds kStopLook{10};
 
 std::chrono::milliseconds SweepInterval(std::chrono::milliseconds Timeout) {
   return std::clamp(Timeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
@@ -94,43 +99,51 @@ std::chrono::milliseconds WatchInterval(std::chrono::milliseconds StallTimeout) 
 
 }  // namespace
 
-// Per connection: the bytes of requests not yet complete, a complete one waiting for the
-// connection's next turn, since when it is inside a request, the peer address it counts for, the
-// replies not yet handed to the socket, and how it is held back or comes to its end.
+// Per connection: its socket, the bytes of requests not yet complete, a complete one waiting for
+// the connection's next turn, since when it is inside a request, the peer address it counts for,
+// the replies not yet handed to its system, what its client has acknowledged, and how it comes to
+// its end.
 struct TSocketServerJUX::TConnection {
-  using TTime = std::chrono::steady_clock::time_point;
   // A shared payload as it is, or a block of small replies of the connection's own.
   struct TPiece {
     QByteArray Bytes;
     bool Own;
   };
 
-  uint64_t Id = 0;
+  TId Id = 0;
+  std::unique_ptr<TTcpConnection> Socket;
+  std::string Peer;
   TFrameAssembler Assembler{TFrameKind::Request};
   std::optional<TFrameView> Next;  // points into Assembler: no Feed while it is set
   std::size_t FedSinceReset = 0;
   std::optional<TTime> RequestSince;
-  bool Ready = false;  // in the queue of turns
-  std::string Peer;
-  std::deque<TPiece> Out;  // oldest first
-  int64_t OutBytes = 0;
-  // Taking no requests until the replies have drained; since when none of them left.
-  bool HeldBack = false;
-  TTime StillSince{};
-  // Its replies did not move while it was held back: not held back again until they drained.
-  bool NotReading = false;
-  bool PeerEnded = false;  // the client ended its sending
-  bool SettlePosted = false;
-  // Since when the stream is broken (what comes is discarded), and since when the sending has
-  // ended behind the replies made before.
+  bool Ready = false;       // in the queue of turns
+  bool ReadShort = false;   // the last read emptied the socket: the next one waits for its signal
+  std::deque<TPiece> Out;   // oldest first
+  qsizetype FrontSent = 0;  // of Out's first piece, handed to the system already
+  int64_t OutBytes = 0;     // in Out, less FrontSent
+  // Progress: the bytes the system took, and of them what the client has acknowledged as last
+  // asked (only grows); since when nothing more was acknowledged while bytes were on their way.
+  int64_t Handed = 0;
+  int64_t Acked = 0;
+  TTime LastProgress{};
+  bool HeldBack = false;      // its queue piles up: it takes no requests until it drained
+  bool WaitingRoom = false;   // its queue waits for the systems' share
+  bool WriteBlocked = false;  // its system takes no more for now
+  // Coming to its end: the client ended its sending; its stream broke (what comes is dropped);
+  // the stop lets it go; the service ended its sending behind the replies.
+  bool PeerEnded = false;
   std::optional<TTime> FailedSince;
-  std::optional<TTime> DrainingSince;
-  QPointer<QSocketNotifier> ReadNotifier;
+  bool Stopping = false;
+  std::optional<TTime> EndedSendingSince;
+
+  int64_t InSystem() const { return Handed - Acked; }
+  bool Done() const { return PeerEnded || FailedSince || Stopping; }
 
   void Append(const QByteArray& Bytes, bool Shared) {
     if (Bytes.isEmpty()) return;
     OutBytes += Bytes.size();
-    if (!Shared && !Out.empty() && Out.back().Own &&
+    if (!Shared && !Out.empty() && Out.back().Own && (Out.size() > 1 || FrontSent == 0) &&
         Out.back().Bytes.size() + Bytes.size() <= kOwnBlock) {
       Out.back().Bytes.append(Bytes);
       return;
@@ -139,40 +152,6 @@ struct TSocketServerJUX::TConnection {
     if (!Out.empty() && Out.back().Own) Out.back().Bytes.squeeze();
     Out.push_back({Bytes, !Shared});
   }
-  bool Waiting(const QTcpSocket& Socket) const {
-    return !Out.empty() || Socket.bytesToWrite() > 0 || Next || Ready || HeldBack;
-  }
-};
-
-// Qt closes a socket as soon as it reads the end of the stream, and the replies it has not sent
-// yet are lost with it, as are requests still waiting for their turn. So each read notification
-// is looked at first: when the client has ended its sending while replies or requests wait, the
-// socket is not read any more (the notifier is switched off, again whenever Qt switches it on),
-// whatever the client sent is answered in its turns, and the connection closed once the replies
-// are out. With nothing waiting Qt's own close loses nothing; neither does it after a broken
-// frame, once the sending has ended.
-class TSocketServerJUX::TEndOfStreamWatch : public QObject {
- public:
-  TEndOfStreamWatch(TSocketServerJUX& Server, QTcpSocket& Socket)
-      : QObject(&Socket), FServer(Server), FSocket(Socket) {}
-
-  bool eventFilter(QObject* Notifier, QEvent* Event) override {
-    if (Event->type() != QEvent::SockAct) return false;
-    const auto it = FServer.FClients.find(&FSocket);
-    if (it == FServer.FClients.end()) return false;
-    const std::shared_ptr<TConnection> connection = it->second;
-    if (connection->DrainingSince) return false;
-    if (!connection->PeerEnded &&
-        (!connection->Waiting(FSocket) || !PeerEndedSending(FSocket.socketDescriptor())))
-      return false;
-    static_cast<QSocketNotifier*>(Notifier)->setEnabled(false);
-    Guarded(kReadWhere, [&] { FServer.ClientEndedSending(FSocket, connection); });
-    return true;
-  }
-
- private:
-  TSocketServerJUX& FServer;
-  QTcpSocket& FSocket;
 };
 
 TSocketServerJUX::TSocketServerJUX(IRequestHandler& Service1, std::optional<uint16_t> Port,
@@ -182,6 +161,7 @@ TSocketServerJUX::TSocketServerJUX(IRequestHandler& Service1, std::optional<uint
       FPort(0),
       FListenAddress(std::move(ListenAddress)),
       FLimits(Limits),
+      FReadBuffer(static_cast<std::size_t>(kReadChunk)),
       FDispatcher(std::make_unique<TRequestDispatcher>(Service1, kReadWhere)) {
   Guarded("TSocketServerJUX.create", [&] {
     FPort = Port ? *Port : static_cast<uint16_t>(GetSocketPort());
@@ -195,10 +175,12 @@ TSocketServerJUX::~TSocketServerJUX() {
 }
 
 void TSocketServerJUX::DeleteListener() {
-  delete FSocket;  // and its timers
+  delete FSocket;  // and its timers, and the connections whose going was posted to it
   FSocket = nullptr;
-  FSweep = FTrim = FAcceptRetry = FWatchTimer = nullptr;
+  FSweep = FTrim = FAcceptRetry = FWatchTimer = FRefusalTimer = nullptr;
   FTakenThisTurn = 0;
+  FTurnHeld = false;
+  FRefusals.clear();
 }
 
 bool TSocketServerJUX::Start() {
@@ -207,15 +189,15 @@ bool TSocketServerJUX::Start() {
   Guarded("TSocketServerJUX.Start", [&] {
     if (FSocket && FSocket->isListening()) Stop();
     if (!FSocket) {
-      FSocket = new QTcpServer;
-      FSocket->setMaxPendingConnections(kAcceptedAhead);
+      FSocket = new TListenSocket;
+      FSocket->OnIncoming = [this](intptr_t Descriptor) {
+        Guarded(kConnectWhere, [&] { ServerSocket1ClientConnect(Descriptor); });
+      };
       // A burst of connections waits in the system's queue for its turn: one the full queue
       // drops is sent again by its client's system only a second later, and again and again.
       // Asked for the most there is: Linux cuts the queue's length down to net.core.somaxconn,
       // so it is the system's maximum, as the setting has it when the service starts.
       FSocket->setListenBacklogSize(std::numeric_limits<int>::max());
-      QObject::connect(FSocket, &QTcpServer::newConnection, FSocket,
-                       [this] { ServerSocket1ClientConnect(); });
       // Qt takes a full descriptor table for a passing trouble and tries again at once, for as
       // long as the connection waits: MaxConnections keeps descriptors free, so that it never
       // comes to that. What Qt does give up on (no memory for a connection) makes it stop
@@ -244,13 +226,16 @@ bool TSocketServerJUX::Start() {
       FWatchTimer = new QTimer(FSocket);
       FWatchTimer->setInterval(WatchInterval(FLimits.StallTimeout));
       QObject::connect(FWatchTimer, &QTimer::timeout, FSocket, [this] { CheckWatched(); });
+      FRefusalTimer = new QTimer(FSocket);
+      FRefusalTimer->setInterval(std::chrono::seconds(1));
+      QObject::connect(FRefusalTimer, &QTimer::timeout, FSocket,
+                       [this] { Guarded(kConnectWhere, [&] { SumUpRefusals(Now()); }); });
     }
     FMaxConnections = FLimits.MaxConnections > 0
                           ? FLimits.MaxConnections
                           : static_cast<int>(std::clamp<int64_t>(
-                                OpenFileSoftLimit() - SocketServerReservedDescriptors -
-                                    FSocket->maxPendingConnections(),
-                                1, std::numeric_limits<int>::max()));
+                                OpenFileSoftLimit() - SocketServerReservedDescriptors, 1,
+                                std::numeric_limits<int>::max()));
     const QHostAddress address = FListenAddress.empty()
                                      ? QHostAddress(QHostAddress::Any)
                                      : QHostAddress(QString::fromStdString(FListenAddress));
@@ -270,19 +255,50 @@ bool TSocketServerJUX::Start() {
 
 void TSocketServerJUX::Stop() {
   Guarded("TSocketServerJUX.Stop", [&] {
+    if (FStopping) return;
+    FStopping = true;
+    if (FSocket) FSocket->close();  // no new connection
+    FStopUntil = std::chrono::steady_clock::now() + FLimits.StopGrace;
+    std::vector<TConnectionPtr> all;
+    for (const auto& [id, connection] : FClients)
+      all.push_back(connection);
+    for (const TConnectionPtr& c : all)
+      if (FClients.count(c->Id)) BeginStop(c);
+    if (!FClients.empty() && FSocket) {
+      // The replies left get their grace; the thread's events go on meanwhile (the sockets',
+      // the timers'), requests are not taken.
+      QEventLoop grace;
+      QTimer look;
+      look.setInterval(kStopLook);
+      QObject::connect(&look, &QTimer::timeout, &grace, [&] {
+        Guarded(kReadWhere, [&] {
+          const auto now = Now();
+          std::vector<TConnectionPtr> left;
+          for (const auto& [id, connection] : FClients)
+            left.push_back(connection);
+          for (const TConnectionPtr& c : left)
+            if (FClients.count(c->Id)) CheckLettingGo(c, now);
+        });
+        if (FClients.empty()) grace.quit();
+      });
+      look.start();
+      grace.exec();
+    }
     CloseConnections();
     DeleteListener();
     FLogBatches.Release();
+    FStopping = false;
   });
 }
 
-std::chrono::steady_clock::time_point TSocketServerJUX::Now() const {
-  return std::chrono::steady_clock::time_point(FClock->Monotonic());
+TSocketServerJUX::TTime TSocketServerJUX::Now() const {
+  return TTime(FClock->Monotonic());
 }
 
 void TSocketServerJUX::CheckTimes() {
   CloseLateRequests();
   CheckWatched();
+  Guarded(kConnectWhere, [&] { SumUpRefusals(Now()); });
 }
 
 bool TSocketServerJUX::Active() const {
@@ -293,19 +309,24 @@ uint16_t TSocketServerJUX::ServerPort() const {
   return Active() ? FSocket->serverPort() : 0;
 }
 
+TSocketServerJUX::TConnectionPtr TSocketServerJUX::Find(TId Id) const {
+  const auto it = FClients.find(Id);
+  return it == FClients.end() ? nullptr : it->second;
+}
+
 void TSocketServerJUX::CloseConnections() {
-  // The service stops and waits for nobody: replies left would reach a client cut off, and after
-  // an ordinary close the system would go on trying to deliver them, holding their bytes for
-  // minutes after the service has gone. So a connection with replies left is reset; the others
-  // (waiting between requests) are closed in order.
+  // Whatever is still here goes now: a connection with replies left is reset (after an ordinary
+  // close the system would go on trying to deliver them, holding their bytes for minutes after
+  // the service has gone); the others are closed in order.
   while (!FClients.empty()) {
-    QTcpSocket* socket = FClients.begin()->first;
-    const TConnection& connection = *FClients.begin()->second;
-    const bool left = !connection.Out.empty() || socket->bytesToWrite() > 0 ||
-                      SystemHeld(*socket, connection) > 0;
-    DropConnection(socket, left ? TDrop::Reset : TDrop::Close);
+    const TConnectionPtr c = FClients.begin()->second;
+    Refresh(*c);
+    DropConnection(c, c->Out.empty() && c->InSystem() == 0 ? TDrop::Close : TDrop::Reset);
   }
   FReady.clear();
+  FRoomQueue.clear();
+  FHeldForBudget.clear();
+  FOverBudget = false;
   FRoundPosted = false;
   FAcceptPaused = false;
   FFullLogged = false;
@@ -316,33 +337,33 @@ void TSocketServerJUX::CloseConnections() {
   }
 }
 
-void TSocketServerJUX::DropConnection(QTcpSocket* Socket, TDrop How) {
-  const auto it = FClients.find(Socket);
-  if (it == FClients.end()) return;
-  const std::shared_ptr<TConnection> connection = it->second;
-  FClients.erase(it);
-  FWatched.erase(Socket);
-  if (connection->RequestSince) {
-    connection->RequestSince.reset();
+void TSocketServerJUX::DropConnection(const TConnectionPtr& Connection, TDrop How) {
+  TConnection& c = *Connection;
+  if (!FClients.erase(c.Id)) return;
+  FWatched.erase(c.Id);
+  FHeldForBudget.erase(c.Id);
+  if (c.RequestSince) {
+    c.RequestSince.reset();
     if (--FPartialRequests == 0 && FSweep) FSweep->stop();
   }
-  FFreedBytes += FBudget.Held(connection->Id) + static_cast<int64_t>(connection->FedSinceReset);
+  FFreedBytes += FBudget.Held(c.Id) + static_cast<int64_t>(c.FedSinceReset);
   ++FFreedConnections;
-  FBudget.Close(connection->Id);
+  FBudget.Close(c.Id);
   // what it held goes now, not once the last turn or handler that still refers to it is done
-  std::deque<TConnection::TPiece>().swap(connection->Out);
-  connection->OutBytes = 0;
-  if (const auto open = FConnectionsPerAddress.find(connection->Peer);
+  std::deque<TConnection::TPiece>().swap(c.Out);
+  c.OutBytes = 0;
+  c.FrontSent = 0;
+  c.Next.reset();
+  if (const auto open = FConnectionsPerAddress.find(c.Peer);
       open != FConnectionsPerAddress.end() && --open->second <= 0)
     FConnectionsPerAddress.erase(open);
-  if (How != TDrop::Closed) {
-    Socket->disconnect();  // no callbacks from a connection being torn down
-    // Left to deliver replies that its client does not read, the system would keep them (and the
-    // connection) until it gave up, minutes later; reset, it lets go of everything at once.
-    if (How == TDrop::Reset) ResetOnClose(Socket->socketDescriptor());
-    Socket->abort();
-  }
-  Socket->deleteLater();
+  // Left to deliver replies that its client does not read, the system would keep them (and the
+  // connection) until it gave up, minutes later; reset, it lets go of everything at once.
+  c.Socket->Close(How == TDrop::Reset);
+  // the object goes once the handlers that may still refer to it are done
+  if (FSocket)
+    QMetaObject::invokeMethod(
+        FSocket, [keep = Connection] {}, Qt::QueuedConnection);
   // After a burst of closes the memory they held goes back to the system, not only to the heap.
   if (FTrim && !FTrim->isActive() &&
       (FFreedBytes >= kTrimBytes || FFreedConnections >= kTrimConnections))
@@ -351,9 +372,24 @@ void TSocketServerJUX::DropConnection(QTcpSocket* Socket, TDrop How) {
   NoteRoom();
 }
 
+// --- accepting ---
+
+void TSocketServerJUX::HoldAccepting() {
+  // Qt accepts while fewer than its maximum of connections wait for the service; none wait here
+  // (each is taken as it comes), so a maximum of none stops it before the next.
+  FSocket->setMaxPendingConnections(0);
+  FSocket->pauseAccepting();
+}
+
+void TSocketServerJUX::ReleaseAccepting() {
+  if (FAcceptPaused || FTurnHeld || FStopping) return;
+  FSocket->setMaxPendingConnections(1);
+  FSocket->resumeAccepting();
+}
+
 void TSocketServerJUX::PauseAccepting(const std::string& Why) {
   if (!FSocket) return;
-  FSocket->pauseAccepting();
+  HoldAccepting();
   if (FAcceptPaused) return;
   FAcceptPaused = true;
   if (FFullLogged) return;  // once per spell of fullness
@@ -365,10 +401,7 @@ void TSocketServerJUX::PauseAccepting(const std::string& Why) {
 void TSocketServerJUX::ResumeAccepting() {
   if (!FSocket || !FAcceptPaused || static_cast<int>(FClients.size()) >= FMaxConnections) return;
   FAcceptPaused = false;
-  FSocket->resumeAccepting();
-  // connections Qt took before it stopped wait in its queue and raise no signal of their own
-  QMetaObject::invokeMethod(
-      FSocket, [this] { ServerSocket1ClientConnect(); }, Qt::QueuedConnection);
+  ReleaseAccepting();
 }
 
 void TSocketServerJUX::NoteRoom() {
@@ -381,285 +414,229 @@ void TSocketServerJUX::NoteRoom() {
       (std::string(kConnectWhere) + ": Verbindungen werden wieder angenommen").c_str());
 }
 
-void TSocketServerJUX::ServerSocket1ClientConnect() {
-  while (FSocket && !FAcceptPaused && FSocket->hasPendingConnections()) {
-    if (static_cast<int>(FClients.size()) >= FMaxConnections) {
-      PauseAccepting("Verbindungen offen: " + std::to_string(FClients.size()) +
-                     ", so viele wie die Deskriptoren erlauben");
-      return;
-    }
-    QTcpSocket* socket = FSocket->nextPendingConnection();
-    if (!socket) break;
-    CountTaken();
-    std::string peer = PeerKey(*socket);
-    int& open = FConnectionsPerAddress[peer];
-    if (open >= FLimits.MaxConnectionsPerAddress) {
-      ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + peer +
-                        " schon offen: " + std::to_string(open) + ", Verbindung geschlossen")
-                           .c_str());
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    ++open;
-    // replies go out at once, not held back until the previous one is acknowledged
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // A vanished client is noticed within minutes instead of hours; should the system refuse the
-    // times, its own keep-alive times still apply.
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    SetTcpKeepAliveTimes(socket->socketDescriptor(), kKeepAlive);
-    // what the system holds for the connection stays small enough to be counted as its own
-    SetSocketBufferSizes(socket->socketDescriptor(), SocketServerSendBuffer,
-                         SocketServerReceiveBuffer);
-    // a client that sends faster than it is answered waits in its own system, not in our memory
-    socket->setReadBufferSize(kReadBufferSize);
-    auto connection = std::make_shared<TConnection>();
-    connection->Id = ++FNextId;
-    connection->Peer = std::move(peer);
-    FBudget.Open(connection->Id);
-    auto* watch = new TEndOfStreamWatch(*this, *socket);  // owned by the socket
-    for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>())
-      if (notifier->type() == QSocketNotifier::Read) {
-        notifier->installEventFilter(watch);
-        connection->ReadNotifier = notifier;
-      }
-    FClients.emplace(socket, connection);
-    QPointer<QTcpSocket> guard(socket);
-    QObject::connect(socket, &QTcpSocket::readyRead, FSocket,
-                     [this, guard] { ServerSocket1ClientRead(guard.data()); });
-    QObject::connect(socket, &QTcpSocket::bytesWritten, FSocket, [this, guard] {
-      const auto it = guard ? FClients.find(guard.data()) : FClients.end();
-      if (it != FClients.end())
-        Guarded(kReadWhere, [&, connection = it->second] { RepliesLeft(*guard, connection); });
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, FSocket,
-                     [this, guard] { ServerSocket1ClientDisconnect(guard.data()); });
-    // Client errors are not connected: swallowed, the socket handles the broken connection.
-    // bytes that arrived before the connections above were made raise no readyRead of their own
-    if (socket->bytesAvailable() > 0)
-      QMetaObject::invokeMethod(
-          FSocket, [this, guard] { ServerSocket1ClientRead(guard.data()); }, Qt::QueuedConnection);
-  }
-  NoteRoom();
-}
-
 void TSocketServerJUX::CountTaken() {
   if (FTakenThisTurn++ == 0)
     QMetaObject::invokeMethod(
         FSocket, [this] { NextAcceptTurn(); }, Qt::QueuedConnection);
-  // Qt accepts while fewer than its maximum wait for the service: with none allowed, it stops
-  // after this one, and the system keeps the rest.
-  if (FTakenThisTurn == kAcceptsPerTurn) FSocket->setMaxPendingConnections(0);
+  if (FTakenThisTurn == kAcceptsPerTurn) {
+    FTurnHeld = true;
+    HoldAccepting();
+  }
 }
 
 void TSocketServerJUX::NextAcceptTurn() {
-  const bool held = FTakenThisTurn >= kAcceptsPerTurn;
   FTakenThisTurn = 0;
-  if (!held || !FSocket) return;
-  FSocket->setMaxPendingConnections(kAcceptedAhead);
-  // Qt stopped watching the listening socket when it stopped accepting
-  if (!FAcceptPaused) FSocket->resumeAccepting();
+  if (!FTurnHeld || !FSocket) return;
+  FTurnHeld = false;
+  ReleaseAccepting();
 }
 
-void TSocketServerJUX::ServerSocket1ClientDisconnect(QTcpSocket* Socket) {
+void TSocketServerJUX::Refused(const std::string& Peer, int Open) {
+  // The first refusal of an address is logged at once; the ones that follow are summed up, so
+  // that a flood from one address does not push the log's history out.
+  const auto [it, first] = FRefusals.try_emplace(Peer);
+  it->second.Open = Open;
+  if (!first) {
+    ++it->second.More;
+    return;
+  }
+  it->second.Since = Now();
+  if (FRefusalTimer && !FRefusalTimer->isActive()) FRefusalTimer->start();
+  ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + Peer +
+                    " schon offen: " + std::to_string(Open) + ", Verbindung geschlossen")
+                       .c_str());
+}
+
+void TSocketServerJUX::SumUpRefusals(TTime Now) {
+  for (auto it = FRefusals.begin(); it != FRefusals.end();) {
+    TRefusals& r = it->second;
+    if (Now - r.Since < kRefusalSummary) {
+      ++it;
+      continue;
+    }
+    if (r.More == 0) {  // a quiet minute: the next refusal is logged at once again
+      it = FRefusals.erase(it);
+      continue;
+    }
+    ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + it->first +
+                      " schon offen: " + std::to_string(r.Open) + ", seit der letzten Meldung " +
+                      std::to_string(r.More) + " weitere Verbindungen geschlossen")
+                         .c_str());
+    r.More = 0;
+    r.Since = Now;
+    ++it;
+  }
+  if (FRefusals.empty() && FRefusalTimer) FRefusalTimer->stop();
+}
+
+void TSocketServerJUX::ServerSocket1ClientConnect(intptr_t Descriptor) {
+  auto socket = std::make_unique<TTcpConnection>(Descriptor);
+  if (!FSocket || FStopping) return;  // closed with the object
+  // A connection that ended while it waited in the system's queue has no peer any more: it is
+  // let go at once and counted nowhere.
+  std::string peer = socket->PeerAddress();
+  if (peer.empty()) return;
+  CountTaken();
+  int& open = FConnectionsPerAddress[peer];
+  if (open >= FLimits.MaxConnectionsPerAddress) {
+    Refused(peer, open);
+    return;  // closed with the object
+  }
+  ++open;
+  const intptr_t fd = socket->Descriptor();
+  // replies go out at once, not held back until the previous one is acknowledged
+  SetNoDelay(fd);
+  // A vanished client is noticed within minutes instead of hours; should the system refuse the
+  // times, its own keep-alive times still apply.
+  SetTcpKeepAlive(fd, kKeepAlive);
+  // what the system holds for the connection stays small enough to be counted as its own
+  SetSocketBufferSizes(fd, SocketServerSendBuffer, SocketServerReceiveBuffer);
+  auto connection = std::make_shared<TConnection>();
+  connection->Id = ++FNextId;
+  connection->Peer = std::move(peer);
+  connection->Socket = std::move(socket);
+  const TId id = connection->Id;
+  connection->Socket->OnReadable([this, id] { ServerSocket1ClientRead(id); });
+  connection->Socket->OnWritable([this, id] { ClientWritable(id); });
+  FBudget.Open(id);
+  FClients.emplace(id, connection);
+  connection->Socket->WatchReadable(true);
+  if (static_cast<int>(FClients.size()) >= FMaxConnections)
+    PauseAccepting("Verbindungen offen: " + std::to_string(FClients.size()) +
+                   ", so viele wie die Deskriptoren erlauben");
+}
+
+void TSocketServerJUX::ServerSocket1ClientDisconnect(TId Id) {
   // A closed connection logs nobody off; its entries time out as usual.
-  if (Socket) DropConnection(Socket, TDrop::Closed);
+  if (const TConnectionPtr c = Find(Id)) DropConnection(c, TDrop::Broken);
 }
 
-void TSocketServerJUX::CountPending(QTcpSocket& Socket, TConnection& Connection) {
-  // Bytes handed on from the queue to the socket and from the socket to the system are still
-  // waiting: only what the client acknowledged has left.
-  const int64_t before = FBudget.RepliesWaiting(Connection.Id);
-  FBudget.Waiting(Connection.Id, Connection.OutBytes + Socket.bytesToWrite());
-  FBudget.SetSystemBytes(Connection.Id, SystemHeld(Socket, Connection));
-  if (FBudget.RepliesWaiting(Connection.Id) < before) Connection.StillSince = Now();
-}
+// --- requests ---
 
-int64_t TSocketServerJUX::SystemHeld(const QTcpSocket& Socket, const TConnection& Connection) {
-  // once the sending has ended, the system counts its end as one byte more
-  const int64_t held = UnacknowledgedBytes(Socket.socketDescriptor());
-  return std::max<int64_t>(held - (Connection.DrainingSince ? 1 : 0), 0);
-}
-
-void TSocketServerJUX::Feed(QTcpSocket& Socket, TConnection& Connection) {
-  if (Socket.state() != QAbstractSocket::ConnectedState) return;
-  while (!Connection.Out.empty()) {
-    const qint64 inSocket = Socket.bytesToWrite();
-    const QByteArray& next = Connection.Out.front().Bytes;
-    if (inSocket > 0 && (next.size() < kSharedChunkMin || inSocket >= SocketServerWriteWindow))
-      break;
-    // A small piece with nothing before it goes to the system at once: what Qt copies it would
-    // keep a 32 KiB block for, for as long as the connection lives. Only what the system does not
-    // take now is Qt's to send.
-    const int64_t sent =
-        inSocket == 0 && next.size() < kSharedChunkMin
-            ? SendWithoutWaiting(Socket.socketDescriptor(), next.constData(), next.size())
-            : 0;
-    if (sent == 0)
-      Socket.write(next);
-    else if (sent < next.size())
-      Socket.write(next.constData() + sent, next.size() - sent);
-    Connection.OutBytes -= next.size();
-    Connection.Out.pop_front();
-  }
-}
-
-int64_t TSocketServerJUX::Unsent(const TConnection& Connection) const {
-  return FBudget.RepliesWaiting(Connection.Id) - FBudget.SystemBytes(Connection.Id);
-}
-
-int64_t TSocketServerJUX::HighWater() const {
-  return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
-}
-
-bool TSocketServerJUX::HoldBack(QTcpSocket& Socket, TConnection& Connection) {
-  if (Connection.NotReading || Unsent(Connection) <= HighWater()) return false;
-  Connection.HeldBack = true;
-  Connection.StillSince = Now();
-  Watch(Socket);
-  return true;
-}
-
-int64_t TSocketServerJUX::SocketBufferedBytes() const {
-  int64_t n = 0;
-  for (const auto& [socket, connection] : FClients)
-    n += socket->bytesToWrite();
-  return n;
-}
-
-int64_t TSocketServerJUX::SocketReadBytes() const {
-  int64_t n = 0;
-  for (const auto& [socket, connection] : FClients)
-    n += socket->bytesAvailable();
-  return n;
-}
-
-void TSocketServerJUX::RepliesLeft(QTcpSocket& Socket,
-                                   const std::shared_ptr<TConnection>& Connection) {
-  Feed(Socket, *Connection);
-  CountPending(Socket, *Connection);
-  if (Unsent(*Connection) <= HighWater() / 4) {
-    Connection->NotReading = false;
-    if (Connection->HeldBack) {
-      Connection->HeldBack = false;
-      MakeReady(&Socket, Connection);
-    }
-  }
-  SettleWhenSent(Socket, *Connection);
-}
-
-void TSocketServerJUX::ClientEndedSending(QTcpSocket& Socket,
-                                          const std::shared_ptr<TConnection>& Connection) {
-  Connection->PeerEnded = true;
-  if (!Connection->Ready && !Connection->HeldBack && Serve(Socket, *Connection, kRequestsPerTurn))
-    MakeReady(&Socket, Connection);
-  SettleWhenSent(Socket, *Connection);
-}
-
-void TSocketServerJUX::SettleWhenSent(QTcpSocket& Socket, TConnection& Connection) {
-  if (Connection.SettlePosted || Connection.DrainingSince ||
-      (!Connection.PeerEnded && !Connection.FailedSince) || !Connection.Out.empty() ||
-      Socket.bytesToWrite() > 0 || !FSocket || !FClients.count(&Socket))
-    return;
-  Connection.SettlePosted = true;
-  // posted: the socket is closed or its sending ended outside its own signals
-  QPointer<QTcpSocket> guard(&Socket);
-  QMetaObject::invokeMethod(
-      FSocket, [this, guard] { Guarded(kReadWhere, [&] { Settle(guard.data()); }); },
-      Qt::QueuedConnection);
-}
-
-void TSocketServerJUX::Settle(QTcpSocket* Socket) {
-  const auto it = Socket ? FClients.find(Socket) : FClients.end();
-  if (it == FClients.end()) return;
-  TConnection& c = *it->second;
-  c.SettlePosted = false;
-  if (Socket->state() != QAbstractSocket::ConnectedState || c.DrainingSince) return;
-  if (!c.Out.empty() || Socket->bytesToWrite() > 0) return;  // more came meanwhile
-  if (c.FailedSince && !c.PeerEnded) {
-    // The replies are with the system: the sending ends behind them. What the client still
-    // sends is dropped as before, so that the close does not reset the connection before they
-    // are through; once the client ends too, Qt closes.
-    EndSending(Socket->socketDescriptor());
-    c.DrainingSince = Now();
-    Discard(*Socket, c);
-    return;
-  }
-  // the client has sent everything: once it is answered, nothing is cut by the close
-  if (c.Next || c.Ready || c.HeldBack) return;
-  Socket->disconnectFromHost();
-}
-
-void TSocketServerJUX::Discard(QTcpSocket& Socket, TConnection& Connection) {
-  // Asked for exactly what it holds, the socket hands over its buffer's block, which goes with
-  // the copy here: it keeps none for the connection.
-  while (Socket.bytesAvailable() > 0)
-    if (Socket.read(Socket.bytesAvailable()).isEmpty()) break;
-  // Qt stops reading while its buffer is full, and may not notice that it has been emptied; once
-  // the client has ended its sending, the end of the stream is not to be read (see
-  // TEndOfStreamWatch).
-  if (Connection.ReadNotifier && !Connection.PeerEnded) Connection.ReadNotifier->setEnabled(true);
-}
-
-void TSocketServerJUX::Watch(QTcpSocket& Socket) {
-  FWatched.insert(&Socket);
-  if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
-}
-
-void TSocketServerJUX::CheckWatched() {
+void TSocketServerJUX::ServerSocket1ClientRead(TId Id) {
   Guarded(kReadWhere, [&] {
-    const auto now = Now();
-    const std::vector<QTcpSocket*> watched(FWatched.begin(), FWatched.end());
-    for (QTcpSocket* socket : watched) {
-      const auto it = FClients.find(socket);
-      if (it == FClients.end()) {
-        FWatched.erase(socket);
-        continue;
-      }
-      const std::shared_ptr<TConnection> connection = it->second;
-      // What the system holds changes without a word to the socket: its client may have read.
-      RepliesLeft(*socket, connection);
-      if (connection->HeldBack && now - connection->StillSince > FLimits.StallTimeout) {
-        // nothing left for so long: a client that does not read is held back no more
-        connection->HeldBack = false;
-        connection->NotReading = true;
-        MakeReady(socket, connection);
-      }
-      if (connection->FailedSince) {
-        // After a broken frame: replies that stand still are those of a client that does not
-        // read; ten seconds after it, nothing is waited for any longer.
-        const int64_t unsent = FBudget.RepliesWaiting(connection->Id);
-        const bool overdue = now - *connection->FailedSince >= kDrainMax;
-        const bool still = unsent > 0 && now - connection->StillSince > FLimits.StallTimeout;
-        if (unsent > 0 && (overdue || still))
-          ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(unsent) +
-                            " Bytes an Antworten vom Client nicht gelesen, Verbindung "
-                            "geschlossen (nach fehlerhaftem Rahmen)")
-                               .c_str());
-        if (overdue || still ||
-            (connection->DrainingSince && now - *connection->DrainingSince >= kDrainLinger &&
-             UnacknowledgedBytes(socket->socketDescriptor()) == 0)) {
-          DropConnection(socket, unsent > 0 ? TDrop::Reset : TDrop::Close);
-          continue;
-        }
-      }
-      if (!connection->HeldBack && !connection->FailedSince) FWatched.erase(socket);
+    const TConnectionPtr c = Find(Id);
+    if (!c) return;
+    if (c->FailedSince || c->Stopping) {
+      Discard(c);
+      return;
     }
-    if (FWatched.empty() && FWatchTimer) FWatchTimer->stop();
+    c->ReadShort = false;  // the socket says it has something
+    // its requests wait: for its turn, for its replies to drain, for the budget
+    if (c->Ready || c->HeldBack || c->Next || c->PeerEnded || FOverBudget) {
+      c->Socket->WatchReadable(false);
+      if (FOverBudget) FHeldForBudget.insert(Id);
+      return;
+    }
+    if (Serve(c, kRequestsPerTurn)) MakeReady(c);
   });
 }
 
-void TSocketServerJUX::CountRequests(QTcpSocket& Socket, TConnection& Connection) {
+// The register lock is taken by the dispatcher for each handler call alone, not for reading,
+// logging or writing; replies go out in the order of the requests.
+bool TSocketServerJUX::Serve(const TConnectionPtr& Connection, int MaxFrames) {
+  TConnection& c = *Connection;
+  if (c.FailedSince || c.Stopping || !FClients.count(c.Id)) return false;
+  TFrameAssembler& assembler = c.Assembler;
+  int answered = 0;
+  for (;;) {
+    std::optional<TFrameView> frame = std::exchange(c.Next, std::nullopt);
+    if (!frame) frame = assembler.Next();
+    if (frame) {
+      // the next turn starts with it; or, while the replies pile up, once they have drained
+      if ((MaxFrames > 0 && answered == MaxFrames) || FOverBudget || HoldBack(c)) {
+        c.Next = frame;
+        if (FOverBudget) FHeldForBudget.insert(c.Id);
+        break;
+      }
+      ++answered;
+      // the next request's deadline runs from here
+      if (c.RequestSince) c.RequestSince = Now();
+      const std::optional<TOutgoingReply> reply = FDispatcher->AnswerFrame(*frame);
+      // a connection let go for holding too much gets nothing more done for it
+      if (reply && !SendReply(Connection, *reply)) return false;
+      continue;
+    }
+    if (assembler.Failed() || c.PeerEnded || c.ReadShort) break;
+    // No whole request here: the socket's next bytes.
+    const TTcpConnection::TReceived r = c.Socket->Receive(FReadBuffer.data(), kReadChunk);
+    if (r.Error != 0) {
+      ServerSocket1ClientDisconnect(c.Id);
+      return false;
+    }
+    if (r.Ended) {
+      c.PeerEnded = true;
+      break;
+    }
+    if (r.Bytes == 0) {
+      c.ReadShort = true;
+      break;
+    }
+    // a read that did not fill the chunk emptied the socket: the next waits for its signal
+    c.ReadShort = r.Bytes < kReadChunk;
+    assembler.Feed(FReadBuffer.data(), static_cast<std::size_t>(r.Bytes));
+    c.FedSinceReset += static_cast<std::size_t>(r.Bytes);
+  }
+  if (assembler.Failed()) {
+    ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
+    // From here on what the socket reads is dropped as it comes: a client that goes on sending
+    // holds no more than one read, however long its replies take.
+    c.FailedSince = Now();
+    c.HeldBack = false;
+    CountRequests(c);
+    if (!Discard(Connection)) return false;
+    TryLetGo(Connection);  // replies already made still go out first
+    return false;
+  }
+  // a buffer that once took a large request is not kept by a connection that holds nothing
+  if (!c.Next && assembler.BufferedBytes() == 0 && c.FedSinceReset > kKeptRequestBuffer) {
+    assembler = TFrameAssembler(TFrameKind::Request);
+    c.FedSinceReset = 0;
+  }
+  CountRequests(c);
+  KeepWithinBudget();
+  if (!FClients.count(c.Id)) return false;
+  // The socket is read while no request waits here: requests beyond wait in the client's system.
+  c.Socket->WatchReadable(!c.Next && !c.PeerEnded && !c.HeldBack && !FOverBudget);
+  if (!TryLetGo(Connection)) return false;
+  return c.Next.has_value() && !c.HeldBack && !FOverBudget;
+}
+
+void TSocketServerJUX::MakeReady(const TConnectionPtr& Connection) {
+  if (!Connection->Ready) {
+    Connection->Ready = true;
+    FReady.push_back(Connection);
+  }
+  if (FRoundPosted || !FSocket) return;
+  FRoundPosted = true;
+  // posted: sockets, timers and new connections get their events before the next round
+  QMetaObject::invokeMethod(
+      FSocket, [this] { ServeRound(); }, Qt::QueuedConnection);
+}
+
+void TSocketServerJUX::ServeRound() {
+  FRoundPosted = false;
+  std::deque<TConnectionPtr> round;
+  round.swap(FReady);
+  for (const TConnectionPtr& c : round) {
+    c->Ready = false;
+    if (!FClients.count(c->Id)) continue;  // let go meanwhile
+    const bool more = Guarded(kReadWhere, [&] { return Serve(c, kRequestsPerTurn); });
+    if (more) MakeReady(c);
+  }
+}
+
+void TSocketServerJUX::CountRequests(TConnection& Connection) {
   const int64_t waiting =
       Connection.Next ? static_cast<int64_t>(RequestHeaderSize + Connection.Next->Payload.size())
                       : 0;
-  const int64_t partial =
-      static_cast<int64_t>(Connection.Assembler.BufferedBytes()) + Socket.bytesAvailable();
+  const auto partial = static_cast<int64_t>(Connection.Assembler.BufferedBytes());
   FBudget.SetRequestBytes(Connection.Id, waiting + partial);
   // Inside a request: bytes that are no whole request yet, and none waiting for a turn. The
   // deadline runs from the request's first byte, as far as the service sees it: from the read
   // that brought it, or that completed the request before it.
-  const bool inside = !Connection.Next && partial > 0 && !Connection.FailedSince;
+  const bool inside = !Connection.Next && partial > 0 && !Connection.FailedSince &&
+                      !Connection.PeerEnded && !Connection.Stopping;
   if (inside == Connection.RequestSince.has_value()) return;
   if (inside) {
     Connection.RequestSince = Now();
@@ -670,45 +647,327 @@ void TSocketServerJUX::CountRequests(QTcpSocket& Socket, TConnection& Connection
   }
 }
 
-bool TSocketServerJUX::SendReply(QTcpSocket& Socket, TConnection& Connection,
-                                 const TOutgoingReply& Reply) {
-  if (Socket.state() != QAbstractSocket::ConnectedState) return false;
-  if (FBeforeReplyWrite) FBeforeReplyWrite();
-  Connection.Append(Reply.Frame, false);
-  FBudget.Queue(Connection.Id, Reply.Frame.size());
-  if (!Reply.Shared.isNull()) {
-    const bool shared = Reply.Shared.size() >= kSharedChunkMin;
-    Connection.Append(Reply.Shared, shared);
-    FBudget.Queue(Connection.Id, Reply.Shared.size(), shared ? Reply.Shared.constData() : nullptr);
+void TSocketServerJUX::CloseLateRequests() {
+  Guarded(kReadWhere, [&] {
+    const auto now = Now();
+    std::vector<TConnectionPtr> late;
+    for (const auto& [id, c] : FClients)
+      if (c->RequestSince && now - *c->RequestSince > FLimits.FrameTimeout) late.push_back(c);
+    for (const TConnectionPtr& c : late) {
+      const int64_t received = FBudget.Held(c->Id) - FBudget.RepliesWaiting(c->Id);
+      ShowMessagePChar((std::string(kReadWhere) + ": Anfrage nicht innerhalb von " +
+                        std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
+                        std::to_string(received) + " Bytes empfangen), Verbindung geschlossen")
+                           .c_str());
+      DropConnection(c, TDrop::Reset);
+    }
+  });
+}
+
+bool TSocketServerJUX::Discard(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  for (int i = 0; i < kDiscardReads && !c.PeerEnded; ++i) {
+    const TTcpConnection::TReceived r = c.Socket->Receive(FReadBuffer.data(), kReadChunk);
+    if (r.Error != 0) {
+      ServerSocket1ClientDisconnect(c.Id);
+      return false;
+    }
+    if (r.Ended) c.PeerEnded = true;
+    if (r.Bytes < kReadChunk) break;
   }
-  Feed(Socket, Connection);
-  CountPending(Socket, Connection);
+  // the end of the stream is read once; after it, nothing more comes
+  c.Socket->WatchReadable(!c.PeerEnded);
+  return TryLetGo(Connection);
+}
+
+// --- replies ---
+
+bool TSocketServerJUX::SendReply(const TConnectionPtr& Connection, const TOutgoingReply& Reply) {
+  TConnection& c = *Connection;
+  if (FBeforeReplyWrite) FBeforeReplyWrite();
+  c.Append(Reply.Frame, false);
+  FBudget.Queue(c.Id, Reply.Frame.size());
+  if (!Reply.Shared.isNull()) {
+    const bool shared = Reply.Shared.size() >= kLargePiece;
+    c.Append(Reply.Shared, shared);
+    FBudget.Queue(c.Id, Reply.Shared.size(), shared ? Reply.Shared.constData() : nullptr);
+  }
+  if (!Feed(Connection)) return false;
   // a client that sends requests but never reads the replies does not get to fill memory
-  if (const int64_t waiting = FBudget.RepliesWaiting(Connection.Id);
+  if (const int64_t waiting = FBudget.RepliesWaiting(c.Id);
       waiting > FLimits.ReplyCapPerConnection) {
-    ShowMessagePChar((std::string(kReadWhere) + ": " + std::to_string(waiting) +
-                      " Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen")
-                         .c_str());
-    DropConnection(&Socket, TDrop::Reset);
-    return false;
+    Refresh(c);
+    if (Stalled(c, Now())) {
+      ShowMessagePChar(
+          (std::string(kReadWhere) + ": " + NotReadText(c) + ", Verbindung geschlossen").c_str());
+      DropConnection(Connection, TDrop::Reset);
+      return false;
+    }
   }
   // nor do many such clients together
   KeepWithinBudget();
-  return FClients.count(&Socket) != 0 && Socket.state() == QAbstractSocket::ConnectedState;
+  return FClients.count(c.Id) != 0;
+}
+
+bool TSocketServerJUX::Feed(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  const int64_t before = c.Handed;
+  while (!c.Out.empty() && !c.WriteBlocked && !c.WaitingRoom) {
+    const QByteArray& piece = c.Out.front().Bytes;
+    const int64_t left = piece.size() - c.FrontSent;
+    int64_t take = left;
+    if (piece.size() >= kLargePiece) {
+      // large replies go to the systems within their share; beyond it they wait their turn
+      const int64_t room = FLimits.ReplyBudget / 2 - FBudget.SystemBytes();
+      if (room <= 0) {
+        c.WaitingRoom = true;
+        FRoomQueue.push_back(c.Id);
+        if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
+        break;
+      }
+      take = std::min(left, room);
+    }
+    const int64_t sent = c.Socket->Send(piece.constData() + c.FrontSent, take);
+    if (sent < 0) {
+      ServerSocket1ClientDisconnect(c.Id);
+      return false;
+    }
+    if (sent > 0) {
+      // the stall is measured from the moment bytes are on their way to a client that has all
+      // the others
+      if (c.InSystem() == 0) c.LastProgress = Now();
+      c.Handed += sent;
+      c.FrontSent += sent;
+      c.OutBytes -= sent;
+      if (c.FrontSent == piece.size()) {
+        c.Out.pop_front();
+        c.FrontSent = 0;
+      }
+      FBudget.Waiting(c.Id, c.OutBytes);
+      FBudget.SetSystemBytes(c.Id, c.InSystem());
+    }
+    if (sent < take) {  // the system takes no more: it says when it does
+      c.WriteBlocked = true;
+      c.Socket->WatchWritable(true);
+    }
+  }
+  if (c.Handed != before && c.InSystem() > kAskAgain) Refresh(c);
+  return true;
+}
+
+void TSocketServerJUX::Refresh(TConnection& Connection) {
+  if (Connection.InSystem() == 0 || !Connection.Socket->Open()) return;
+  int64_t held = Connection.Socket->Unacknowledged();
+  if (held < 0) return;
+  // once the sending has ended, the system counts its end as one byte more
+  if (Connection.EndedSendingSince) held = std::max<int64_t>(held - 1, 0);
+  const int64_t acked = Connection.Handed - std::min(held, Connection.Handed);
+  if (acked > Connection.Acked) {
+    Connection.Acked = acked;
+    Connection.LastProgress = Now();
+    FBudget.SetSystemBytes(Connection.Id, Connection.InSystem());
+  }
+}
+
+void TSocketServerJUX::RefreshAll() {
+  for (const auto& [id, c] : FClients)
+    Refresh(*c);
+}
+
+bool TSocketServerJUX::Stalled(const TConnection& Connection, TTime Now) const {
+  return Connection.InSystem() > 0 && Now - Connection.LastProgress >= FLimits.StallTimeout;
+}
+
+void TSocketServerJUX::ClientWritable(TId Id) {
+  Guarded(kReadWhere, [&] {
+    const TConnectionPtr c = Find(Id);
+    if (!c) return;
+    c->WriteBlocked = false;
+    c->Socket->WatchWritable(false);
+    // the system had no room: its client has acknowledged some since
+    Refresh(*c);
+    RepliesLeft(c);
+    FeedWaiting();
+  });
+}
+
+void TSocketServerJUX::RepliesLeft(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  if (!FClients.count(c.Id) || !Feed(Connection)) return;
+  if (c.HeldBack && c.OutBytes <= HighWater() / 4) {
+    c.HeldBack = false;
+    if (c.Next) {
+      MakeReady(Connection);
+    } else if (!c.PeerEnded && !FOverBudget) {
+      c.Socket->WatchReadable(true);
+    }
+  }
+  TryLetGo(Connection);
+}
+
+void TSocketServerJUX::FeedWaiting() {
+  while (!FRoomQueue.empty() && FBudget.SystemBytes() < FLimits.ReplyBudget / 2) {
+    const TConnectionPtr c = Find(FRoomQueue.front());
+    FRoomQueue.pop_front();
+    if (!c || !c->WaitingRoom) continue;
+    c->WaitingRoom = false;
+    RepliesLeft(c);
+  }
+}
+
+int64_t TSocketServerJUX::HighWater() const {
+  return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
+}
+
+bool TSocketServerJUX::HoldBack(TConnection& Connection) {
+  if (Connection.OutBytes <= HighWater()) return false;
+  Connection.HeldBack = true;
+  return true;
+}
+
+std::string TSocketServerJUX::NotReadText(const TConnection& Connection) const {
+  return std::to_string(FBudget.RepliesWaiting(Connection.Id)) +
+         " Bytes an Antworten vom Client nicht gelesen";
+}
+
+// --- letting go ---
+
+bool TSocketServerJUX::TryLetGo(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  if (!c.Done() || !FClients.count(c.Id)) return FClients.count(c.Id) != 0;
+  // the client ended its sending: what it sent before is answered first
+  if (!c.FailedSince && !c.Stopping && (c.Next || c.Ready || c.HeldBack)) return true;
+  if (!c.Out.empty()) {  // replies still to hand over: their progress is watched
+    Watch(c);
+    return true;
+  }
+  const TTime now = Now();
+  if ((c.FailedSince || c.Stopping) && !c.EndedSendingSince && !c.PeerEnded) {
+    // The replies are with the system: the sending ends behind them. What the client still
+    // sends is dropped as before, so that the close does not reset the connection before they
+    // are through.
+    c.Socket->EndSending();
+    c.EndedSendingSince = now;
+  }
+  Refresh(c);
+  const bool lingering = c.FailedSince && !c.PeerEnded && now - *c.EndedSendingSince < kDrainLinger;
+  if (c.InSystem() > 0 || lingering) {
+    Watch(c);
+    return true;
+  }
+  // everything acknowledged: nothing is cut by the close
+  DropConnection(Connection, TDrop::Close);
+  return false;
+}
+
+void TSocketServerJUX::BeginStop(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  c.Stopping = true;
+  // requests not yet answered stay so; replies already made get the grace
+  c.Next.reset();
+  c.HeldBack = false;
+  c.Ready = false;
+  c.Assembler = TFrameAssembler(TFrameKind::Request);
+  c.FedSinceReset = 0;
+  CountRequests(c);
+  if (c.WaitingRoom || c.WriteBlocked) Watch(c);
+  Discard(Connection);
+}
+
+void TSocketServerJUX::Watch(TConnection& Connection) {
+  FWatched.insert(Connection.Id);
+  if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
+}
+
+void TSocketServerJUX::CheckLettingGo(const TConnectionPtr& Connection, TTime Now) {
+  TConnection& c = *Connection;
+  Refresh(c);
+  RepliesLeft(Connection);
+  if (!FClients.count(c.Id)) return;
+  if (c.Stopping) {
+    if (std::chrono::steady_clock::now() >= FStopUntil) DropConnection(Connection, TDrop::Reset);
+    return;
+  }
+  if (!c.Done()) {
+    FWatched.erase(c.Id);
+    return;
+  }
+  const bool overdue = c.FailedSince && Now - *c.FailedSince >= kDrainMax;
+  const bool still = Stalled(c, Now);
+  if (!overdue && !still) return;
+  // A client that does not read what it has asked for: reset, so that the system lets go of it
+  // at once; after a broken frame, ten seconds after it, nothing is waited for any longer.
+  const int64_t left = FBudget.RepliesWaiting(c.Id);
+  if (left > 0)
+    ShowMessagePChar((std::string(kReadWhere) + ": " + NotReadText(c) +
+                      (c.FailedSince ? ", Verbindung geschlossen (nach fehlerhaftem Rahmen)"
+                                     : ", Verbindung geschlossen (Senden vom Client beendet)"))
+                         .c_str());
+  DropConnection(Connection, left > 0 ? TDrop::Reset : TDrop::Close);
+}
+
+void TSocketServerJUX::CheckWatched() {
+  Guarded(kReadWhere, [&] {
+    const auto now = Now();
+    // What the systems hold changes without a word to the service: clients read.
+    const bool tight = !FRoomQueue.empty() || FOverBudget;
+    if (tight) RefreshAll();
+    // connections being let go first: one that stands still goes under its own rule
+    const std::vector<TId> watched(FWatched.begin(), FWatched.end());
+    for (const TId id : watched) {
+      if (const TConnectionPtr c = Find(id))
+        CheckLettingGo(c, now);
+      else
+        FWatched.erase(id);
+    }
+    if (tight) {
+      MakeSystemRoom();
+      FeedWaiting();
+    }
+    KeepWithinBudget();
+    if (FWatched.empty() && FRoomQueue.empty() && !FOverBudget && FWatchTimer) FWatchTimer->stop();
+  });
+}
+
+void TSocketServerJUX::MakeSystemRoom() {
+  if (FRoomQueue.empty() || FBudget.SystemBytes() < FLimits.ReplyBudget / 2) return;
+  // The systems' share is full and replies wait for it: clients that do not read give theirs up,
+  // those holding most first.
+  const auto now = Now();
+  std::vector<std::pair<int64_t, TConnectionPtr>> stalled;
+  for (const auto& [id, c] : FClients)
+    if (Stalled(*c, now)) stalled.emplace_back(c->InSystem(), c);
+  std::sort(stalled.begin(), stalled.end(),
+            [](const auto& A, const auto& B) { return A.first > B.first; });
+  for (const auto& [bytes, c] : stalled) {
+    if (FBudget.SystemBytes() < FLimits.ReplyBudget / 2) break;
+    ShowMessagePChar((std::string(kReadWhere) + ": " + NotReadText(*c) +
+                      ", Verbindung geschlossen (Antworten im System aller Verbindungen "
+                      "zusammen über " +
+                      std::to_string(FLimits.ReplyBudget / 2) + " Bytes)")
+                         .c_str());
+    DropConnection(c, TDrop::Reset);
+  }
 }
 
 void TSocketServerJUX::KeepWithinBudget() {
-  if (FBudget.Within(FLimits.ReplyBudget)) return;
+  if (FBudget.Within(FLimits.ReplyBudget)) {
+    if (FOverBudget) ResumeServing();
+    return;
+  }
   // what the systems hold was counted when they took it; their clients may have read it since
-  for (const auto& [socket, connection] : FClients)
-    if (FBudget.SystemBytes(connection->Id) > 0) CountPending(*socket, *connection);
-  std::map<TConnectionBudget::TId, QTcpSocket*> sockets;
-  for (const auto& [socket, connection] : FClients)
-    sockets.emplace(connection->Id, socket);
-  for (const TConnectionBudget::TId id : FBudget.ByHeld()) {
+  RefreshAll();
+  if (FBudget.Within(FLimits.ReplyBudget)) {
+    if (FOverBudget) ResumeServing();
+    return;
+  }
+  // Who goes: clients that do not read, and clients whose request does not come; a client that
+  // reads, however slowly, waits instead.
+  const auto now = Now();
+  for (const TId id : FBudget.ByHeld()) {
     if (FBudget.Within(FLimits.ReplyBudget)) break;
-    const auto it = sockets.find(id);
-    if (it == sockets.end()) continue;
+    const TConnectionPtr c = Find(id);
+    if (!c || !(Stalled(*c, now) || c->RequestSince)) continue;
     const int64_t replies = FBudget.RepliesWaiting(id);
     const int64_t requests = FBudget.Held(id) - replies;
     std::string what;
@@ -724,131 +983,29 @@ void TSocketServerJUX::KeepWithinBudget() {
     ShowMessagePChar(
         (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " Bytes)")
             .c_str());
-    DropConnection(it->second, TDrop::Reset);
+    DropConnection(c, TDrop::Reset);
   }
+  if (FBudget.Within(FLimits.ReplyBudget)) {
+    if (FOverBudget) ResumeServing();
+    return;
+  }
+  // the rest are readers: no more requests are taken until their replies are through
+  FOverBudget = true;
+  if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
 }
 
-void TSocketServerJUX::CloseLateRequests() {
-  Guarded(kReadWhere, [&] {
-    const auto now = Now();
-    std::vector<QTcpSocket*> late;
-    for (const auto& [socket, connection] : FClients)
-      if (connection->RequestSince && now - *connection->RequestSince > FLimits.FrameTimeout)
-        late.push_back(socket);
-    for (QTcpSocket* socket : late) {
-      const TConnectionBudget::TId id = FClients.at(socket)->Id;
-      const int64_t received = FBudget.Held(id) - FBudget.RepliesWaiting(id);
-      ShowMessagePChar((std::string(kReadWhere) + ": Anfrage nicht innerhalb von " +
-                        std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
-                        std::to_string(received) + " Bytes empfangen), Verbindung geschlossen")
-                           .c_str());
-      DropConnection(socket, TDrop::Reset);
-    }
-  });
-}
-
-void TSocketServerJUX::MakeReady(QTcpSocket* Socket,
-                                 const std::shared_ptr<TConnection>& Connection) {
-  if (!Connection->Ready) {
-    Connection->Ready = true;
-    FReady.emplace_back(Socket, Connection);
+void TSocketServerJUX::ResumeServing() {
+  FOverBudget = false;
+  std::set<TId> held;
+  held.swap(FHeldForBudget);
+  for (const TId id : held) {
+    const TConnectionPtr c = Find(id);
+    if (!c || c->FailedSince || c->Stopping || c->HeldBack) continue;
+    if (c->Next)
+      MakeReady(c);
+    else if (!c->PeerEnded)
+      c->Socket->WatchReadable(true);
   }
-  if (FRoundPosted || !FSocket) return;
-  FRoundPosted = true;
-  // posted: sockets, timers and new connections get their events before the next round
-  QMetaObject::invokeMethod(
-      FSocket, [this] { ServeRound(); }, Qt::QueuedConnection);
-}
-
-void TSocketServerJUX::ServeRound() {
-  FRoundPosted = false;
-  std::deque<std::pair<QTcpSocket*, std::shared_ptr<TConnection>>> round;
-  round.swap(FReady);
-  for (auto& [socket, connection] : round) {
-    connection->Ready = false;
-    const auto it = FClients.find(socket);
-    if (it == FClients.end() || it->second != connection) continue;  // closed meanwhile
-    const bool more =
-        Guarded(kReadWhere, [&] { return Serve(*socket, *connection, kRequestsPerTurn); });
-    if (more) MakeReady(socket, connection);
-  }
-}
-
-// readyRead is not raised again while this runs, and not at all for bytes the socket already
-// holds: a connection with requests left after its turn waits in the queue of turns.
-void TSocketServerJUX::ServerSocket1ClientRead(QTcpSocket* Socket) {
-  Guarded(kReadWhere, [&] {
-    auto it = Socket ? FClients.find(Socket) : FClients.end();
-    if (it == FClients.end()) return;
-    // kept alive even if the connection goes away while its requests are answered
-    const std::shared_ptr<TConnection> connection = it->second;
-    if (connection->HeldBack) {  // its requests wait until its replies have drained
-      CountRequests(*Socket, *connection);
-      KeepWithinBudget();
-      return;
-    }
-    if (connection->Ready) return;  // its turn comes
-    if (Serve(*Socket, *connection, kRequestsPerTurn)) MakeReady(Socket, connection);
-  });
-}
-
-// The register lock is taken by the dispatcher for each handler call alone, not for reading,
-// logging or writing; replies go out in the order of the requests.
-bool TSocketServerJUX::Serve(QTcpSocket& Socket, TConnection& Connection, int MaxFrames) {
-  if (Connection.FailedSince) {  // closing: the rest of the stream is not looked at
-    Discard(Socket, Connection);
-    return false;
-  }
-  TFrameAssembler& assembler = Connection.Assembler;
-  int answered = 0;
-  for (;;) {
-    std::optional<TFrameView> frame = std::exchange(Connection.Next, std::nullopt);
-    if (!frame) frame = assembler.Next();
-    if (frame) {
-      // the next turn starts with it; or, while the replies pile up, once they have drained
-      if ((MaxFrames > 0 && answered == MaxFrames) || HoldBack(Socket, Connection)) {
-        Connection.Next = frame;
-        break;
-      }
-      ++answered;
-      // the next request's deadline runs from here
-      if (Connection.RequestSince) Connection.RequestSince = Now();
-      const std::optional<TOutgoingReply> reply = FDispatcher->AnswerFrame(*frame);
-      // a connection closed for holding too much gets nothing more done for it
-      if (reply && !SendReply(Socket, Connection, *reply)) return false;
-      continue;
-    }
-    if (assembler.Failed() || Socket.bytesAvailable() <= 0) break;
-    // No whole request here: the socket's next bytes. Asked for exactly what the socket holds,
-    // Qt hands over its buffer's block itself instead of a copy, and keeps no block of 16 KiB
-    // for each connection between its requests.
-    const QByteArray bytes = Socket.read(std::min(Socket.bytesAvailable(), kReadChunk));
-    if (bytes.isEmpty()) break;
-    assembler.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    Connection.FedSinceReset += static_cast<std::size_t>(bytes.size());
-  }
-  if (assembler.Failed()) {
-    ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
-    // From here on what the socket reads is dropped as it comes: a client that goes on sending
-    // holds no more than one read of its socket, however long its replies take.
-    Connection.FailedSince = Connection.StillSince = Now();
-    Discard(Socket, Connection);
-    CountRequests(Socket, Connection);
-    Watch(Socket);
-    SettleWhenSent(Socket, Connection);  // replies already made still go out first
-    return false;
-  }
-  // a buffer that once took a large request is not kept by a connection that holds nothing
-  if (!Connection.Next && assembler.BufferedBytes() == 0 &&
-      Connection.FedSinceReset > kKeptRequestBuffer) {
-    assembler = TFrameAssembler(TFrameKind::Request);
-    Connection.FedSinceReset = 0;
-  }
-  CountRequests(Socket, Connection);
-  KeepWithinBudget();
-  if (!FClients.count(&Socket)) return false;
-  SettleWhenSent(Socket, Connection);
-  return Connection.Next.has_value() && !Connection.HeldBack;
 }
 
 void TSocketServerJUX::ReturnFreedMemory() {

@@ -528,7 +528,7 @@ TEST_F(ServiceProcess, WhileEveryDescriptorIsInUseNewConnectionsWait) {
   ASSERT_TRUE(FService.StartOnFreePort()) << FService.Why();
   const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"VIELE", 1});
   std::vector<std::unique_ptr<QTcpSocket>> clients;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 100; ++i) {
     clients.push_back(std::make_unique<QTcpSocket>());
     clients.back()->connectToHost(QHostAddress::LocalHost, FService.Port());
     ASSERT_TRUE(clients.back()->waitForConnected(10000)) << "the system takes it";
@@ -551,7 +551,7 @@ TEST_F(ServiceProcess, WhileEveryDescriptorIsInUseNewConnectionsWait) {
   })) << "the service says it waits";
   const std::size_t taken = std::stoul(m[1]);
   EXPECT_GT(taken, 10u);
-  EXPECT_LT(taken, 128u - 30u) << "descriptors are kept for the service itself";
+  EXPECT_LE(taken, 128u - 64u) << "descriptors are kept for the service itself";
   ASSERT_TRUE(testkit::WaitFor([&] {
     for (auto& c : clients)
       c->waitForReadyRead(0);
@@ -575,6 +575,70 @@ TEST_F(ServiceProcess, WhileEveryDescriptorIsInUseNewConnectionsWait) {
   for (const std::string& text : FService.LogTexts())
     lines += std::regex_match(text, full) ? 1 : 0;
   EXPECT_EQ(lines, 1u) << "said once";
+}
+
+// A service that was full takes clients again once they close: connections that came while it was
+// full and ended before it took them (closed, or reset) are let go when they are taken and leave
+// no entry behind that would keep it full.
+TEST_F(ServiceProcess, AServiceThatWasFullTakesClientsAgain) {
+  FProc.setChildProcessModifier([] {
+    const rlimit small{80, 80};  // room for 16 connections
+    ::setrlimit(RLIMIT_NOFILE, &small);
+  });
+  ASSERT_TRUE(FService.StartOnFreePort()) << FService.Why();
+  const uint16_t port = FService.Port();
+  const auto connectRaw = [port] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    return fd;
+  };
+  // a ping on the connection, and its reply within a few seconds
+  const auto answered = [](int Fd) {
+    const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"OFFEN", 1});
+    timeval wait{5, 0};
+    ::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::send(Fd, ping.data(), ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ping.size()))
+      return false;
+    TFrameAssembler replies(TFrameKind::Reply);
+    char buf[256];
+    while (!replies.Next()) {
+      const ssize_t got = ::recv(Fd, buf, sizeof buf, 0);
+      if (got <= 0) return false;
+      replies.Feed(buf, static_cast<std::size_t>(got));
+    }
+    return true;
+  };
+  std::vector<int> open;
+  for (int i = 0; i < 16; ++i) {
+    open.push_back(connectRaw());
+    ASSERT_TRUE(answered(open.back())) << "connection " << i;
+  }
+  // the sixteen are taken: a ping on a fresh connection now waits
+  ASSERT_TRUE(FService.WaitForLogEntry([](const std::string& Text) {
+    return Text.find("so viele wie die Deskriptoren erlauben") != std::string::npos;
+  })) << "the service is full";
+  for (int i = 0; i < 25; ++i) {
+    const int fd = connectRaw();
+    const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"WEG", 1});
+    ::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL);
+    if (i % 2 == 0) {
+      const linger now{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    ::close(fd);
+  }
+  for (int fd : open)
+    ::close(fd);
+  for (int i = 0; i < 5; ++i) {
+    uint8_t result = 0;
+    EXPECT_TRUE(Ask(port, TPingRequest{"NEU", 1}, result)) << "fresh client " << i << " answered";
+    EXPECT_EQ(result, seOK);
+  }
+  EXPECT_EQ(FService.Stop(), 0);
 }
 
 // A reply key that is none is reported once in the log, as the other settings are, without the

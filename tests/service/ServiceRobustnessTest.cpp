@@ -476,13 +476,14 @@ TEST(ServiceThreads, ARoundsLogLinesGoToTheLogWhenTheServiceThreadWaits) {
   service->ServiceDestroy();
 }
 
-TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
-  // a small cap, so that a slow (sanitizer) build reaches it in a few replies; replies that stand
-  // still for a moment mark a client that does not read
+// A client that asks for many lists, takes a little and then reads nothing more is held back: its
+// requests wait, the service holds its replies up to the high-water mark (the same list, held
+// once) and its system what it takes, no more, while the others carry on.
+TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesHoldsLittleAndTheOthersCarryOn) {
+  // a small cap: its high-water mark is a quarter of it
   StopService();
   TjuxAOptions options;
   options.ReplyCapPerConnection = 4LL * 1024 * 1024;
-  options.ReplyStallTimeout = 200ms;
   StartService(options);
   auto client = Connect();
   const std::string pad(200, 'w');
@@ -502,21 +503,22 @@ TEST_F(ServiceTest, AClientThatNeverReadsItsRepliesIsCutOff) {
   }
   greedy.write(reinterpret_cast<const char*>(requests.data()),
                static_cast<qint64>(requests.size()));
-  // the client, its buffer full, no longer looks at its socket: the service's side says it
-  std::vector<std::string> lines;
-  ASSERT_TRUE(testkit::WaitFor(
-      [&] {
-        for (std::string& l : FLog.Take())
-          lines.push_back(std::move(l));
-        return !lines.empty();
-      },
-      30s))
-      << "the service closes the connection";
-  EXPECT_NE(
-      lines.back().find("Bytes an Antworten vom Client nicht gelesen, Verbindung geschlossen"),
-      std::string::npos)
-      << lines.back();
-  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 1u);
+  // what the service holds for it settles
+  TSocketServerJUX& server = *FService->SocketServer();
+  int64_t last = -1;
+  int still = 0;
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    const int64_t now = server.PendingReplyBytes();
+    still = now == last && now > 0 ? still + 1 : 0;
+    last = now;
+    testkit::RunEventsFor(10ms);
+    return still >= 10;
+  }));
+  // the same list each time: held once, and what the system took of it
+  EXPECT_GT(last, 400000);
+  EXPECT_LT(last, 430000 + 2 * SocketServerSendBuffer + 64 * 1024) << "a list and its system";
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>{}) << "nobody closed";
+  EXPECT_EQ(server.ConnectionCount(), 2u);
   EXPECT_EQ(client->Request(TPingRequest{"noch da", 1}).iError, seOK) << "others carry on";
 }
 
