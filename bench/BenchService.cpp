@@ -27,9 +27,12 @@ int BenchFreePort() {
   return ntohs(a.sin_port);
 }
 
-int BenchConnect(int Port, const char* From, bool Blocking) {
+int BenchConnect(int Port, const char* From, bool Blocking, int ReceiveBuffer, int SegmentSize) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (ReceiveBuffer > 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof ReceiveBuffer);
+  if (SegmentSize > 0) ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &SegmentSize, sizeof SegmentSize);
   if (From) {
     // the port is chosen by connect, not by bind: binding port 0 searches all ports in use
     int one = 1;

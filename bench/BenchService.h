@@ -14,8 +14,10 @@ int BenchFreePort();
 
 // A TCP connection to Port on the loopback address, without Nagle's delay; From: the local
 // address to connect from (any of 127/8), none for the system's choice; a connection that is not
-// blocking may still be under way. -1 when it failed.
-int BenchConnect(int Port, const char* From = nullptr, bool Blocking = true);
+// blocking may still be under way; ReceiveBuffer and SegmentSize, when not 0, are set before it
+// connects (a segment size as on a LAN, 1448, where loopback would take 64 KB). -1 when it failed.
+int BenchConnect(int Port, const char* From = nullptr, bool Blocking = true, int ReceiveBuffer = 0,
+                 int SegmentSize = 0);
 
 struct TBenchService {
   pid_t Pid = 0;

@@ -28,16 +28,24 @@
 //   bursts       B bursts of N connections opened at once from A loopback addresses, each sends
 //                one ping: the share answered within 30 s and when the last answer came; a fresh
 //                client pings every 20 ms meanwhile: how long it waits to connect and be answered.
+//   slow-readers C connections each send R list requests in one write and read them slowly but
+//                steadily: whether any is taken for a client that does not read.
+//   half-closers N connections from A loopback addresses each ask for a list (and send a broken
+//                frame), end their sending and read nothing: what the service and the system hold,
+//                and the orphans of the service's port.
+//   shared-readers
+//                N connections with small receive buffers ask for the same list at once and read
+//                it slowly: how many get it whole, and what the system holds meanwhile.
+//   stop-while-reading
+//                a client reads a list slowly and the service is stopped while it reads: whether
+//                the client gets all of it and the end of the stream, and how long the stop takes.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
 // Human lines go to stderr, one key=value result line to stdout. Long runs: not part of the
 // tests.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -144,7 +152,9 @@ int Connect(int Port, const char* From = nullptr, bool Blocking = true) {
 // descriptor limit, 0 for ours.
 std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
   TService s;
-  s.LogDir = (std::filesystem::temp_directory_path() / ("juxAttack-" + std::to_string(::getpid())))
+  static int starts = 0;
+  s.LogDir = (std::filesystem::temp_directory_path() /
+              ("juxAttack-" + std::to_string(::getpid()) + "-" + std::to_string(++starts)))
                  .string();
   std::vector<std::string> env = {"JUX_ADMIN_LOG_DIR=" + s.LogDir};
   env.insert(env.end(), Opt.Env.begin(), Opt.Env.end());
@@ -162,9 +172,16 @@ std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
   return s;
 }
 
+// Set by --keep-log 1: the service's log stays for a look, its folder named on stderr.
+bool gKeepLog = false;
+
 void Stop(TService& S) {
   ::kill(S.Pid, SIGTERM);
   ::waitpid(S.Pid, nullptr, 0);
+  if (gKeepLog) {
+    std::fprintf(stderr, "the service's log is kept in %s\n", S.LogDir.c_str());
+    return;
+  }
   std::error_code ec;
   std::filesystem::remove_all(S.LogDir, ec);
 }
@@ -782,6 +799,43 @@ int Pipeline(const TOptions& Opt) {
   return answered == static_cast<std::size_t>(connections * requests) ? 0 : 1;
 }
 
+// The loopback address a client of Addresses connects from: 127.0.0.2 and on.
+std::string From(long Index, long Addresses) {
+  return "127.0.0." + std::to_string(2 + Index % std::max(Addresses, 1L));
+}
+
+// Frames of Requests, tokens counted from 1.
+TBytes Frames(const std::vector<TRequest>& Requests) {
+  TBytes all;
+  uint32_t token = 1;
+  for (const TRequest& r : Requests) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(token++), r);
+    all.insert(all.end(), f.begin(), f.end());
+  }
+  return all;
+}
+
+// A client that reads at its own pace, counting bytes: how its connection ended, and when.
+struct TPacedReader {
+  int Fd = -1;
+  std::size_t Read = 0;
+  bool Reset = false, Ended = false;
+  double EndS = -1;
+
+  // Reads up to Step bytes without waiting; false once the connection has ended.
+  bool Step(std::vector<char>& Buffer, Clock::time_point T0) {
+    if (Ended) return false;
+    const ssize_t n = ::recv(Fd, Buffer.data(), Buffer.size(), MSG_DONTWAIT);
+    if (n > 0) Read += static_cast<std::size_t>(n);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      Ended = true;
+      Reset = n < 0 && errno == ECONNRESET;
+      EndS = Ms(Clock::now() - T0) / 1000;
+    }
+    return !Ended;
+  }
+};
+
 // Connections that each send a pipeline of list requests in one write and then read it steadily
 // but slowly: Step bytes every Every ms (with MSS set: a segment size as on a LAN). They read; the
 // service should never take them for clients that do not.
@@ -796,59 +850,32 @@ int SlowReaders(const TOptions& Opt) {
   auto s = StartRegistered(Opt, workstations);
   if (!s) return 2;
   const std::size_t listBytes = ListBytes(*s);
-  TBytes all;
-  for (long k = 0; k < requests; ++k) {
-    const TBytes f = BuildRequestFrame(RequestIDFromToken(static_cast<uint32_t>(k + 1)),
-                                       TGetListeRechnerRequest{});
-    all.insert(all.end(), f.begin(), f.end());
-  }
-  struct TSlow {
-    int Fd = -1;
-    std::size_t Read = 0;
-    bool Reset = false, Ended = false;
-    double EndS = -1;
-  };
-  std::vector<TSlow> slow;
+  const TBytes all =
+      Frames(std::vector<TRequest>(static_cast<std::size_t>(requests), TGetListeRechnerRequest{}));
+  std::vector<TPacedReader> slow;
   for (long c = 0; c < connections; ++c) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (mss > 0) {
-      const int m = static_cast<int>(mss);
-      ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &m, sizeof m);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s->Port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !SendAll(fd, all)) {
+    const int fd = BenchConnect(s->Port, nullptr, true, 0, static_cast<int>(mss));
+    if (fd < 0 || !SendAll(fd, all)) {
       std::fprintf(stderr, "connection %ld failed: %s\n", c, std::strerror(errno));
-      ::close(fd);
+      if (fd >= 0) ::close(fd);
       continue;
     }
     slow.push_back({fd});
   }
   const auto t0 = Clock::now();
   std::vector<char> buf(static_cast<std::size_t>(step));
-  const std::size_t want = listBytes * static_cast<std::size_t>(requests);
+  const std::size_t want = (ReplyHeaderSize + listBytes) * static_cast<std::size_t>(requests);
   for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(seconds);) {
     next += std::chrono::milliseconds(everyMs);
     std::this_thread::sleep_until(next);
     bool open = false;
-    for (TSlow& c : slow) {
-      if (c.Ended || c.Read >= want) continue;
-      open = true;
-      const ssize_t n = ::recv(c.Fd, buf.data(), buf.size(), MSG_DONTWAIT);
-      if (n > 0) c.Read += static_cast<std::size_t>(n);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        c.Ended = true;
-        c.Reset = n < 0 && errno == ECONNRESET;
-        c.EndS = Ms(Clock::now() - t0) / 1000;
-      }
-    }
+    for (TPacedReader& c : slow)
+      if (c.Read < want) open |= c.Step(buf, t0);
     if (!open) break;
   }
   long resets = 0, ends = 0;
   std::size_t fewest = SIZE_MAX;
-  for (TSlow& c : slow) {
+  for (TPacedReader& c : slow) {
     resets += c.Reset ? 1 : 0;
     ends += c.Ended && !c.Reset ? 1 : 0;
     fewest = std::min(fewest, c.Read);
@@ -872,6 +899,232 @@ int SlowReaders(const TOptions& Opt) {
       fewest, capLines);
   Stop(*s);
   return resets + ends == 0 ? 0 : 1;
+}
+
+// Clients from A loopback addresses that each ask for a list (with --broken 1, then send a broken
+// frame), end their sending and read nothing: what the service and the system hold meanwhile,
+// the service's orphans and what they hold, when the service let go of the last, and how the
+// clients saw their connections end.
+int HalfClosers(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 9000);
+  const long connections = Opt.N("connections", 6000);
+  const long addresses = Opt.N("addresses", 24);
+  const long broken = Opt.N("broken", 0);
+  const long observe = Opt.N("observe", 30);
+  const long receiveBuffer = Opt.N("receive-buffer", 0);  // 0: the system's
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  const long rss0 = SettledRssKb(*s, 5s);
+  const long sockets0 = s->Sockets();
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
+  TBytes request = Frames({TGetListeRechnerRequest{}});
+  if (broken != 0) {
+    const TBytes b = BuildRequestHeader(RequestIDFromToken(99), smPing, -5);
+    request.insert(request.end(), b.begin(), b.end());
+  }
+  std::vector<int> fds;
+  const auto t0 = Clock::now();
+  for (long i = 0; i < connections; ++i) {
+    const int fd =
+        BenchConnect(s->Port, From(i, addresses).c_str(), true, static_cast<int>(receiveBuffer));
+    if (fd < 0 || !SendAll(fd, request)) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    ::shutdown(fd, SHUT_WR);
+    fds.push_back(fd);
+    if (i % 100 == 0) tcpPeak.Look();
+  }
+  const double sentS = Ms(Clock::now() - t0) / 1000;
+  long peakOpen = 0;
+  double lastGoneS = -1;
+  long peakOrphans = 0, peakOrphansKb = 0;
+  while (Clock::now() - t0 < std::chrono::seconds(observe)) {
+    std::this_thread::sleep_for(250ms);
+    tcpPeak.Look();
+    const long open = s->Sockets() - sockets0;
+    peakOpen = std::max(peakOpen, open);
+    if (open <= 0 && lastGoneS < 0) lastGoneS = Ms(Clock::now() - t0) / 1000;
+    if (open > 0) lastGoneS = -1;
+    const TTcpMemory own = ServiceOrphans(s->Port);
+    peakOrphans = std::max(peakOrphans, own.Orphans);
+    peakOrphansKb = std::max(peakOrphansKb, own.Kb);
+  }
+  const TTcpMemory tcpLate = TcpMemory();
+  const TTcpMemory ownLate = ServiceOrphans(s->Port);
+  const long openLate = s->Sockets() - sockets0;
+  const long unreadKb = UnreadKb(fds);
+  const TEnds ends = EndsSeen(fds);
+  const long hwm = s->HwmKb();
+  const int notRead = s->LogLinesWith("vom Client nicht gelesen");
+  // the service stops: what it leaves behind
+  Stop(*s);
+  std::this_thread::sleep_for(1s);
+  const TTcpMemory ownAfterStop = ServiceOrphans(s->Port);
+  const TTcpMemory tcpAfterStop = TcpMemory();
+  for (int fd : fds)
+    ::close(fd);
+  std::fprintf(
+      stderr,
+      "%ld workstations (list reply %zu bytes); %zu clients from %ld addresses each asked for a "
+      "list%s, ended their sending and read nothing (sent in %.1f s); the service held up to %ld "
+      "of them at once, %ld still %ld s in (all gone after %.1f s); RSS %ld kB before, peak %ld "
+      "kB; the machine's TCP memory %ld kB before, peak %ld kB, %ld kB %ld s in, of it %ld kB "
+      "unread by the clients; the service's orphans: peak %ld holding %ld kB, %ld holding %ld kB "
+      "%ld s in, %ld holding %ld kB a second after the service stopped (TCP memory then %ld kB); "
+      "the clients saw %ld resets and %ld ends of stream; %d log lines of clients not reading\n",
+      workstations, listBytes, fds.size(), addresses, broken != 0 ? " and sent a broken frame" : "",
+      sentS, peakOpen, openLate, observe, lastGoneS, rss0, hwm, tcp0.Kb, tcpPeak.Most.Kb,
+      tcpLate.Kb, observe, unreadKb, peakOrphans, peakOrphansKb, ownLate.Orphans, ownLate.Kb,
+      observe, ownAfterStop.Orphans, ownAfterStop.Kb, tcpAfterStop.Kb, ends.Reset, ends.Ended,
+      notRead);
+  std::printf(
+      "scenario=half-closers workstations=%ld list_bytes=%zu connections=%zu addresses=%ld "
+      "broken=%ld sent_s=%.1f peak_open=%ld open_late=%ld all_gone_s=%.1f rss_before_kb=%ld "
+      "hwm_kb=%ld tcp_before_kb=%ld tcp_peak_kb=%ld tcp_late_kb=%ld clients_unread_kb=%ld "
+      "service_orphans_peak=%ld service_orphans_peak_kb=%ld service_orphans_late=%ld "
+      "service_orphans_late_kb=%ld orphans_after_stop=%ld orphans_after_stop_kb=%ld "
+      "tcp_after_stop_kb=%ld client_resets=%ld client_ends=%ld not_read_lines=%d\n",
+      workstations, listBytes, fds.size(), addresses, broken, sentS, peakOpen, openLate, lastGoneS,
+      rss0, hwm, tcp0.Kb, tcpPeak.Most.Kb, tcpLate.Kb, unreadKb, peakOrphans, peakOrphansKb,
+      ownLate.Orphans, ownLate.Kb, ownAfterStop.Orphans, ownAfterStop.Kb, tcpAfterStop.Kb,
+      ends.Reset, ends.Ended, notRead);
+  return 0;
+}
+
+// Clients from A loopback addresses, each with a small receive buffer, ask for the same list at
+// once and read it, Step bytes every Every ms: how many get it whole, how soon, and what the
+// system holds meanwhile.
+int SharedReaders(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 10600);
+  const long connections = Opt.N("connections", 2400);
+  const long addresses = Opt.N("addresses", 24);
+  const long step = Opt.N("step", 2048);
+  const long everyMs = Opt.N("every-ms", 10);
+  const long limitS = Opt.N("seconds", 120);
+  auto s = StartRegistered(Opt, workstations);
+  if (!s) return 2;
+  const std::size_t listBytes = ListBytes(*s);
+  const std::size_t want = ReplyHeaderSize + listBytes;
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
+  std::vector<TPacedReader> readers;
+  for (long i = 0; i < connections; ++i) {
+    const int fd = BenchConnect(s->Port, From(i, addresses).c_str(), true, 4096);
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", i, std::strerror(errno));
+      break;
+    }
+    readers.push_back({fd});
+  }
+  const TBytes request = Frames({TGetListeRechnerRequest{}});
+  const auto t0 = Clock::now();
+  for (TPacedReader& r : readers)
+    SendAll(r.Fd, request);
+  std::vector<char> buf(static_cast<std::size_t>(step));
+  std::size_t whole = 0;
+  double lastS = -1;
+  for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(limitS);) {
+    next += std::chrono::milliseconds(everyMs);
+    std::this_thread::sleep_until(next);
+    bool open = false;
+    whole = 0;
+    for (TPacedReader& r : readers) {
+      if (r.Read < want) open |= r.Step(buf, t0);
+      if (r.Read >= want) {
+        ++whole;
+        if (r.EndS < 0) r.EndS = lastS = Ms(Clock::now() - t0) / 1000;
+      }
+    }
+    tcpPeak.Look();
+    if (!open) break;
+  }
+  long resets = 0, ends = 0;
+  for (TPacedReader& r : readers) {
+    resets += r.Reset ? 1 : 0;
+    ends += r.Ended && !r.Reset ? 1 : 0;
+    ::close(r.Fd);
+  }
+  const int notRead = s->LogLinesWith("vom Client nicht gelesen");
+  std::fprintf(stderr,
+               "%ld workstations (list reply %zu bytes); %zu clients from %ld addresses with 4 KB "
+               "receive buffers ask for it at once and read %ld bytes every %ld ms: %zu got it "
+               "whole, the last after %.1f s; %ld reset, %ld ended; %d log lines of clients not "
+               "reading; RSS peak %ld kB; the machine's TCP memory %ld kB before, peak %ld kB\n",
+               workstations, listBytes, readers.size(), addresses, step, everyMs, whole, lastS,
+               resets, ends, notRead, s->HwmKb(), tcp0.Kb, tcpPeak.Most.Kb);
+  std::printf(
+      "scenario=shared-readers workstations=%ld list_bytes=%zu connections=%zu addresses=%ld "
+      "step=%ld every_ms=%ld whole=%zu last_s=%.1f resets=%ld ends=%ld not_read_lines=%d "
+      "hwm_kb=%ld tcp_before_kb=%ld tcp_peak_kb=%ld\n",
+      workstations, listBytes, readers.size(), addresses, step, everyMs, whole, lastS, resets, ends,
+      notRead, s->HwmKb(), tcp0.Kb, tcpPeak.Most.Kb);
+  Stop(*s);
+  return whole == readers.size() ? 0 : 1;
+}
+
+// A client reads a list at its own pace (Step bytes every Every ms); the service is stopped
+// (SIGTERM) Stop ms in. Per run: what the client got, how its connection ended, how long the stop
+// took and the exit status.
+int StopWhileReading(const TOptions& Opt) {
+  const long workstations = Opt.N("workstations", 10600);
+  const long runs = Opt.N("runs", 3);
+  const long step = Opt.N("step", 1024);
+  const long everyMs = Opt.N("every-ms", 5);
+  const long stopMs = Opt.N("stop-ms", 300);
+  long whole = 0, resets = 0;
+  std::vector<double> stops;
+  for (long run = 0; run < runs; ++run) {
+    auto s = StartRegistered(Opt, workstations);
+    if (!s) return 2;
+    const std::size_t want = ReplyHeaderSize + ListBytes(*s);
+    TPacedReader r{Connect(s->Port)};
+    SendAll(r.Fd, Frames({TGetListeRechnerRequest{}}));
+    std::vector<char> buf(static_cast<std::size_t>(step));
+    const auto t0 = Clock::now();
+    std::optional<Clock::time_point> signalled;
+    int status = -1;
+    double stopMsTaken = -1;
+    for (auto next = t0; Clock::now() - t0 < 30s;) {
+      next += std::chrono::milliseconds(everyMs);
+      std::this_thread::sleep_until(next);
+      if (!signalled && Clock::now() - t0 >= std::chrono::milliseconds(stopMs)) {
+        signalled = Clock::now();
+        ::kill(s->Pid, SIGTERM);
+      }
+      if (signalled && status < 0 && ::waitpid(s->Pid, &status, WNOHANG) == s->Pid)
+        stopMsTaken = Ms(Clock::now() - *signalled);
+      r.Step(buf, t0);  // past the list: the end of the stream, or a reset
+      if (r.Ended && status >= 0) break;
+    }
+    if (status < 0) {
+      ::waitpid(s->Pid, &status, 0);
+      stopMsTaken = Ms(Clock::now() - *signalled);
+    }
+    ::close(r.Fd);
+    std::error_code ec;
+    std::filesystem::remove_all(s->LogDir, ec);
+    whole += r.Read >= want ? 1 : 0;
+    resets += r.Reset ? 1 : 0;
+    stops.push_back(stopMsTaken);
+    std::fprintf(stderr,
+                 "run %ld: the client read %zu of %zu bytes, %s; the stop took %.0f ms, exit "
+                 "status %d\n",
+                 run + 1, r.Read, want,
+                 r.Reset ? "then a reset" : (r.Ended ? "then the end of the stream" : "no end"),
+                 stopMsTaken, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  std::printf(
+      "scenario=stop-while-reading workstations=%ld runs=%ld step=%ld every_ms=%ld stop_ms=%ld "
+      "whole=%ld resets=%ld stop_ms_median=%.0f stop_ms_max=%.0f\n",
+      workstations, runs, step, everyMs, stopMs, whole, resets, Percentile(stops, 0.5),
+      stops.empty() ? 0 : *std::max_element(stops.begin(), stops.end()));
+  return whole == runs ? 0 : 1;
 }
 
 int NonReaders(const TOptions& Opt) {
@@ -1472,11 +1725,13 @@ int main(int argc, char** argv) {
   if (opt.Service.empty() || opt.Scenario.empty()) {
     std::fprintf(stderr,
                  "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts "
+                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts|"
+                 "slow-readers|half-closers|shared-readers|stop-while-reading "
                  "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  gKeepLog = opt.N("keep-log", 0) != 0;
   // the clients need a descriptor each
   rlimit l{};
   ::getrlimit(RLIMIT_NOFILE, &l);
@@ -1492,6 +1747,9 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "broken-frames") return BrokenFrames(opt);
   if (opt.Scenario == "bursts") return Bursts(opt);
   if (opt.Scenario == "slow-readers") return SlowReaders(opt);
+  if (opt.Scenario == "half-closers") return HalfClosers(opt);
+  if (opt.Scenario == "shared-readers") return SharedReaders(opt);
+  if (opt.Scenario == "stop-while-reading") return StopWhileReading(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }

@@ -25,6 +25,7 @@
 #include "protocol/hostconfig/HostConfig.h"
 #include "protocol/wire/FrameAssembler.h"
 #include "protocol/wire/SocketDataObjGlob.h"
+#include "service/ConnectionNotices.h"
 #include "service/Guarded.h"
 #include "service/ListenFailure.h"
 #include "service/RequestDispatcher.h"
@@ -44,6 +45,7 @@ namespace {
 
 constexpr const char* kReadWhere = "TSocketServerJUX.ServerSocket1ClientRead";
 constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConnect";
+constexpr const char* kNotRead = "Antworten vom Client nicht gelesen";
 // A peer silent for a minute is probed every 10 s and dropped after 6 probes go unanswered: a
 // workstation that vanished (power cut, cable) frees its connection after two minutes.
 constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
@@ -58,6 +60,9 @@ static_assert(kReadChunk >= RequestSizeCap);
 constexpr int kDiscardReads = 16;
 // A request buffer that grew beyond this is let go once it is empty.
 constexpr std::size_t kKeptRequestBuffer = 16 * 1024;
+// What one connection's system takes of its replies at most (its send buffer, doubled by the
+// system): what a connection waiting for the systems' share wants of it.
+constexpr int64_t kSystemWindow = 2 * SocketServerSendBuffer;
 // A reply piece of this size or more waits for the systems' share; a smaller one goes whatever
 // the share (a ping's reply never waits behind lists).
 constexpr qsizetype kLargePiece = 4096;
@@ -83,8 +88,6 @@ constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Connections taken in one turn of the thread's events at most, so that a burst waiting in the
 // system's queue does not keep the connections already open waiting until all of it is taken.
 constexpr int kAcceptsPerTurn = 128;
-// Refusals of one address after the first are summed up in one line this often.
-constexpr std::chrono::seconds kRefusalSummary{60};
 // How often the stop looks at the connections it lets go.
 constexpr std::chrono::milliseconds kStopLook{10};
 
@@ -161,6 +164,7 @@ TSocketServerJUX::TSocketServerJUX(IRequestHandler& Service1, std::optional<uint
       FPort(0),
       FListenAddress(std::move(ListenAddress)),
       FLimits(Limits),
+      FNotices([](const std::string& Line) { ShowMessagePChar(Line.c_str()); }),
       FReadBuffer(static_cast<std::size_t>(kReadChunk)),
       FDispatcher(std::make_unique<TRequestDispatcher>(Service1, kReadWhere)) {
   Guarded("TSocketServerJUX.create", [&] {
@@ -177,10 +181,9 @@ TSocketServerJUX::~TSocketServerJUX() {
 void TSocketServerJUX::DeleteListener() {
   delete FSocket;  // and its timers, and the connections whose going was posted to it
   FSocket = nullptr;
-  FSweep = FTrim = FAcceptRetry = FWatchTimer = FRefusalTimer = nullptr;
+  FSweep = FTrim = FAcceptRetry = FWatchTimer = FNoticeTimer = nullptr;
   FTakenThisTurn = 0;
   FTurnHeld = false;
-  FRefusals.clear();
 }
 
 bool TSocketServerJUX::Start() {
@@ -226,10 +229,10 @@ bool TSocketServerJUX::Start() {
       FWatchTimer = new QTimer(FSocket);
       FWatchTimer->setInterval(WatchInterval(FLimits.StallTimeout));
       QObject::connect(FWatchTimer, &QTimer::timeout, FSocket, [this] { CheckWatched(); });
-      FRefusalTimer = new QTimer(FSocket);
-      FRefusalTimer->setInterval(std::chrono::seconds(1));
-      QObject::connect(FRefusalTimer, &QTimer::timeout, FSocket,
-                       [this] { Guarded(kConnectWhere, [&] { SumUpRefusals(Now()); }); });
+      FNoticeTimer = new QTimer(FSocket);
+      FNoticeTimer->setInterval(std::chrono::seconds(1));
+      QObject::connect(FNoticeTimer, &QTimer::timeout, FSocket,
+                       [this] { Guarded(kConnectWhere, [&] { SumUpNotices(); }); });
     }
     FMaxConnections = FLimits.MaxConnections > 0
                           ? FLimits.MaxConnections
@@ -285,6 +288,7 @@ void TSocketServerJUX::Stop() {
       grace.exec();
     }
     CloseConnections();
+    FNotices.Flush();  // what was counted is not lost
     DeleteListener();
     FLogBatches.Release();
     FStopping = false;
@@ -298,7 +302,7 @@ TSocketServerJUX::TTime TSocketServerJUX::Now() const {
 void TSocketServerJUX::CheckTimes() {
   CloseLateRequests();
   CheckWatched();
-  Guarded(kConnectWhere, [&] { SumUpRefusals(Now()); });
+  Guarded(kConnectWhere, [&] { SumUpNotices(); });
 }
 
 bool TSocketServerJUX::Active() const {
@@ -431,42 +435,20 @@ void TSocketServerJUX::NextAcceptTurn() {
   ReleaseAccepting();
 }
 
-void TSocketServerJUX::Refused(const std::string& Peer, int Open) {
-  // The first refusal of an address is logged at once; the ones that follow are summed up, so
-  // that a flood from one address does not push the log's history out.
-  const auto [it, first] = FRefusals.try_emplace(Peer);
-  it->second.Open = Open;
-  if (!first) {
-    ++it->second.More;
-    return;
-  }
-  it->second.Since = Now();
-  if (FRefusalTimer && !FRefusalTimer->isActive()) FRefusalTimer->start();
-  ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + Peer +
-                    " schon offen: " + std::to_string(Open) + ", Verbindung geschlossen")
-                       .c_str());
+void TSocketServerJUX::Note(const char* Where, const TConnection& Connection, const char* Kind,
+                            const std::string& Text) {
+  Note(Where, Connection.Peer, Kind, Text);
 }
 
-void TSocketServerJUX::SumUpRefusals(TTime Now) {
-  for (auto it = FRefusals.begin(); it != FRefusals.end();) {
-    TRefusals& r = it->second;
-    if (Now - r.Since < kRefusalSummary) {
-      ++it;
-      continue;
-    }
-    if (r.More == 0) {  // a quiet minute: the next refusal is logged at once again
-      it = FRefusals.erase(it);
-      continue;
-    }
-    ShowMessagePChar((std::string(kConnectWhere) + ": Verbindungen von " + it->first +
-                      " schon offen: " + std::to_string(r.Open) + ", seit der letzten Meldung " +
-                      std::to_string(r.More) + " weitere Verbindungen geschlossen")
-                         .c_str());
-    r.More = 0;
-    r.Since = Now;
-    ++it;
-  }
-  if (FRefusals.empty() && FRefusalTimer) FRefusalTimer->stop();
+void TSocketServerJUX::Note(const char* Where, const std::string& Peer, const char* Kind,
+                            const std::string& Text) {
+  FNotices.Note(Now(), Where, Peer, Kind, Text);
+  if (FNoticeTimer && !FNoticeTimer->isActive()) FNoticeTimer->start();
+}
+
+void TSocketServerJUX::SumUpNotices() {
+  FNotices.SumUp(Now());
+  if (FNotices.Empty() && FNoticeTimer) FNoticeTimer->stop();
 }
 
 void TSocketServerJUX::ServerSocket1ClientConnect(intptr_t Descriptor) {
@@ -479,7 +461,9 @@ void TSocketServerJUX::ServerSocket1ClientConnect(intptr_t Descriptor) {
   CountTaken();
   int& open = FConnectionsPerAddress[peer];
   if (open >= FLimits.MaxConnectionsPerAddress) {
-    Refused(peer, open);
+    Note(kConnectWhere, peer, "zu viele Verbindungen von einer Adresse",
+         "Verbindungen von " + peer + " schon offen: " + std::to_string(open) +
+             ", Verbindung geschlossen");
     return;  // closed with the object
   }
   ++open;
@@ -578,7 +562,7 @@ bool TSocketServerJUX::Serve(const TConnectionPtr& Connection, int MaxFrames) {
     c.FedSinceReset += static_cast<std::size_t>(r.Bytes);
   }
   if (assembler.Failed()) {
-    ShowMessagePChar((std::string(kReadWhere) + ": " + assembler.Error()).c_str());
+    Note(kReadWhere, c, "fehlerhafter Rahmen", assembler.Error());
     // From here on what the socket reads is dropped as it comes: a client that goes on sending
     // holds no more than one read, however long its replies take.
     c.FailedSince = Now();
@@ -655,10 +639,10 @@ void TSocketServerJUX::CloseLateRequests() {
       if (c->RequestSince && now - *c->RequestSince > FLimits.FrameTimeout) late.push_back(c);
     for (const TConnectionPtr& c : late) {
       const int64_t received = FBudget.Held(c->Id) - FBudget.RepliesWaiting(c->Id);
-      ShowMessagePChar((std::string(kReadWhere) + ": Anfrage nicht innerhalb von " +
-                        std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
-                        std::to_string(received) + " Bytes empfangen), Verbindung geschlossen")
-                           .c_str());
+      Note(kReadWhere, *c, "Anfrage nicht vollständig",
+           "Anfrage nicht innerhalb von " + std::to_string(FLimits.FrameTimeout.count()) +
+               " ms vollständig (" + std::to_string(received) +
+               " Bytes empfangen), Verbindung geschlossen");
       DropConnection(c, TDrop::Reset);
     }
   });
@@ -698,8 +682,7 @@ bool TSocketServerJUX::SendReply(const TConnectionPtr& Connection, const TOutgoi
       waiting > FLimits.ReplyCapPerConnection) {
     Refresh(c);
     if (Stalled(c, Now())) {
-      ShowMessagePChar(
-          (std::string(kReadWhere) + ": " + NotReadText(c) + ", Verbindung geschlossen").c_str());
+      Note(kReadWhere, c, kNotRead, NotReadText(c) + ", Verbindung geschlossen");
       DropConnection(Connection, TDrop::Reset);
       return false;
     }
@@ -899,10 +882,9 @@ void TSocketServerJUX::CheckLettingGo(const TConnectionPtr& Connection, TTime No
   // at once; after a broken frame, ten seconds after it, nothing is waited for any longer.
   const int64_t left = FBudget.RepliesWaiting(c.Id);
   if (left > 0)
-    ShowMessagePChar((std::string(kReadWhere) + ": " + NotReadText(c) +
-                      (c.FailedSince ? ", Verbindung geschlossen (nach fehlerhaftem Rahmen)"
-                                     : ", Verbindung geschlossen (Senden vom Client beendet)"))
-                         .c_str());
+    Note(kReadWhere, c, kNotRead,
+         NotReadText(c) + (c.FailedSince ? ", Verbindung geschlossen (nach fehlerhaftem Rahmen)"
+                                         : ", Verbindung geschlossen (Senden vom Client beendet)"));
   DropConnection(Connection, left > 0 ? TDrop::Reset : TDrop::Close);
 }
 
@@ -930,9 +912,15 @@ void TSocketServerJUX::CheckWatched() {
 }
 
 void TSocketServerJUX::MakeSystemRoom() {
-  if (FRoomQueue.empty() || FBudget.SystemBytes() < FLimits.ReplyBudget / 2) return;
-  // The systems' share is full and replies wait for it: clients that do not read give theirs up,
-  // those holding most first.
+  // What the connections waiting for the share want: a system's window each, at most.
+  int64_t wanted = 0;
+  for (const TId id : FRoomQueue)
+    if (const TConnectionPtr c = Find(id); c && c->WaitingRoom)
+      wanted += std::min<int64_t>(c->OutBytes, kSystemWindow);
+  const int64_t share = FLimits.ReplyBudget / 2;
+  if (wanted == 0 || share - FBudget.SystemBytes() >= wanted) return;
+  // Clients that do not read give theirs up, those holding most first: a share held by clients
+  // that stand still is not to be dripped out to the others a few bytes at a time.
   const auto now = Now();
   std::vector<std::pair<int64_t, TConnectionPtr>> stalled;
   for (const auto& [id, c] : FClients)
@@ -940,12 +928,11 @@ void TSocketServerJUX::MakeSystemRoom() {
   std::sort(stalled.begin(), stalled.end(),
             [](const auto& A, const auto& B) { return A.first > B.first; });
   for (const auto& [bytes, c] : stalled) {
-    if (FBudget.SystemBytes() < FLimits.ReplyBudget / 2) break;
-    ShowMessagePChar((std::string(kReadWhere) + ": " + NotReadText(*c) +
-                      ", Verbindung geschlossen (Antworten im System aller Verbindungen "
-                      "zusammen über " +
-                      std::to_string(FLimits.ReplyBudget / 2) + " Bytes)")
-                         .c_str());
+    if (share - FBudget.SystemBytes() >= wanted) break;
+    Note(kReadWhere, *c, kNotRead,
+         NotReadText(*c) +
+             ", Verbindung geschlossen (Antworten im System aller Verbindungen zusammen über " +
+             std::to_string(share) + " Bytes)");
     DropConnection(c, TDrop::Reset);
   }
 }
@@ -980,9 +967,8 @@ void TSocketServerJUX::KeepWithinBudget() {
                            "zusammen über "
                          : ", Verbindung geschlossen (wartende Antworten aller Verbindungen "
                            "zusammen über ";
-    ShowMessagePChar(
-        (std::string(kReadWhere) + ": " + what + std::to_string(FLimits.ReplyBudget) + " Bytes)")
-            .c_str());
+    Note(kReadWhere, *c, replies > 0 ? kNotRead : "Anfragen nicht beantwortet",
+         what + std::to_string(FLimits.ReplyBudget) + " Bytes)");
     DropConnection(c, TDrop::Reset);
   }
   if (FBudget.Within(FLimits.ReplyBudget)) {

@@ -26,8 +26,9 @@
 //   system does not keep its replies for minutes after the service let go of it. At the stop,
 //   replies already made get a grace (a second) to reach clients that make progress.
 // - Connections from one peer address are capped, and all connections together so that
-//   descriptors stay free for the service's own work (accepting pauses while they are all in use);
-//   refusals of one address are logged once, then summed up once a minute. A burst of connections
+//   descriptors stay free for the service's own work (accepting pauses while they are all in use).
+//   What one address calls up again and again (refusals, connections let go) is logged once, then
+//   summed up once a minute. A burst of connections
 //   waits in the system's queue and is taken a part in each turn of the thread's events.
 
 #include <chrono>
@@ -45,6 +46,7 @@
 #include "protocol/wire/SocketBaseJUX.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ConnectionBudget.h"
+#include "service/ConnectionNotices.h"
 #include "service/ServiceLog.h"
 
 class QTimer;
@@ -134,7 +136,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Seam for tests: called right before a reply is queued on its connection.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
   // Seams for tests: the clock of the request deadline, the stall rule, the close after a broken
-  // frame and the refusals' summary (set before any connection is taken; default: the system's),
+  // frame and the notices' summary (set before any connection is taken; default: the system's),
   // and what the timers do with it, done now.
   void SetClock(const TJuxClock& Clock) { FClock = &Clock; }
   void CheckTimes();
@@ -224,9 +226,12 @@ class TSocketServerJUX : public TSocketBaseJUX {
   void ReleaseAccepting();
   // Logs the end of a spell of fullness, once half the connections allowed are free.
   void NoteRoom();
-  // A connection refused for its address: the first one is logged, the others summed up.
-  void Refused(const std::string& Peer, int Open);
-  void SumUpRefusals(TTime Now);
+  // A line about a connection that its peer address can call up again and again: the first of a
+  // kind is logged, the others summed up (ConnectionNotices).
+  void Note(const char* Where, const TConnection& Connection, const char* Kind,
+            const std::string& Text);
+  void Note(const char* Where, const std::string& Peer, const char* Kind, const std::string& Text);
+  void SumUpNotices();
   // Gives the heap's free memory back to the system.
   static void ReturnFreedMemory();
   // Deletes the listening socket and its timers.
@@ -243,12 +248,12 @@ class TSocketServerJUX : public TSocketBaseJUX {
   TSocketServerLimits FLimits;
   TListenSocket* FSocket = nullptr;  // owned; lives in the thread that called Start
   // Owned by FSocket: the deadline's sweep, the return of freed memory, the retry of accepting,
-  // the look at connections being let go or waiting, the refusals' summary.
+  // the look at connections being let go or waiting, the summary of the notices.
   QTimer* FSweep = nullptr;
   QTimer* FTrim = nullptr;
   QTimer* FAcceptRetry = nullptr;
   QTimer* FWatchTimer = nullptr;
-  QTimer* FRefusalTimer = nullptr;
+  QTimer* FNoticeTimer = nullptr;
   std::unordered_map<TId, TConnectionPtr> FClients;
   std::map<std::string, int> FConnectionsPerAddress;  // by peer address
   std::set<TId> FWatched;                             // being let go
@@ -267,12 +272,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   bool FTurnHeld = false;
   int FTakenThisTurn = 0;
   bool FFullLogged = false;  // a spell of fullness is logged once
-  struct TRefusals {
-    TTime Since;
-    int64_t More = 0;  // refused since the last line
-    int Open = 0;
-  };
-  std::map<std::string, TRefusals> FRefusals;  // by peer address
+  TConnectionNotices FNotices;
   // The stop: until when the replies left may take.
   bool FStopping = false;
   std::chrono::steady_clock::time_point FStopUntil{};

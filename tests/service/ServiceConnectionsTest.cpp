@@ -124,9 +124,9 @@ TEST_F(ServiceCapTest, OneConnectionMoreFromAnAddressIsClosedAtOnce) {
   FClock.Advance(1s);
   FService->SocketServer()->CheckTimes();
   EXPECT_EQ(FLog.Take(), std::vector<std::string>{
-                             "TSocketServerJUX.ServerSocket1ClientConnect: Verbindungen von "
-                             "127.0.0.1 schon offen: 3, seit der letzten Meldung 5 weitere "
-                             "Verbindungen geschlossen"});
+                             "TSocketServerJUX.ServerSocket1ClientConnect: 5 weitere Meldungen "
+                             "dieser Art für Verbindungen von 127.0.0.1 seit der letzten (zu viele "
+                             "Verbindungen von einer Adresse)"});
   FClock.Advance(60s);  // a quiet minute
   FService->SocketServer()->CheckTimes();
   EXPECT_EQ(FLog.Take(), std::vector<std::string>{});
@@ -260,9 +260,10 @@ TEST_F(ServiceDeadlineTest, ARequestNotCompleteWithinTheDeadlineClosesItsConnect
   FLog.Take();  // its ping
   const TBytes request =
       BuildRequestFrame(RequestIDFromToken(1), TPingRequest{std::string(2000, 'L'), 1});
-  TPlainClient header(FPort);
+  // from two addresses: the lines of one would be summed up after the first
+  TPlainClient header(FPort, "127.0.0.2");
   header.Send(TBytes(request.begin(), request.begin() + 5));
-  TPlainClient body(FPort);
+  TPlainClient body(FPort, "127.0.0.3");
   body.Send(TBytes(request.begin(), request.end() - 3));
   EXPECT_TRUE(header.WaitEnded()) << "closed";
   EXPECT_TRUE(body.WaitEnded()) << "closed";
@@ -301,7 +302,9 @@ TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
   const std::size_t sent = request.size() - 4096;
   std::vector<std::unique_ptr<TPlainClient>> clients;
   for (int i = 0; i < 20; ++i) {
-    clients.push_back(std::make_unique<TPlainClient>(FPort));
+    // each from an address of its own: the lines of one would be summed up after the first
+    const std::string from = "127.0.0." + std::to_string(2 + i);
+    clients.push_back(std::make_unique<TPlainClient>(FPort, from.c_str()));
     clients.back()->Send(
         TBytes(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(sent)));
   }

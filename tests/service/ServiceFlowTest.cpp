@@ -563,6 +563,51 @@ TEST_F(ServiceClockTest, ReadersOfOneListPastTheBudgetAllGetItWhole) {
   EXPECT_LE(mostPending, kBudget + kSmallPieces);
 }
 
+// Clients that ask for the same list and read nothing fill the systems' share; more of them, and
+// a client that reads, wait for it. Once the first have stood still for the stall time, they give
+// up the share the waiting ones want, all at once, not a connection a look (a share dripped out a
+// few bytes at a time keeps the waiting ones waiting), and the reader gets its list whole.
+TEST_F(ServiceClockTest, ClientsThatDoNotReadGiveUpTheSystemsShareToThoseWaitingForIt) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  const auto listBytes = static_cast<int64_t>(ListReplyBytes(*FService));
+  constexpr int kNonReaders = 8;
+  std::vector<std::unique_ptr<TPlainClient>> nonReaders;
+  for (int i = 0; i < kNonReaders; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i);
+    nonReaders.push_back(std::make_unique<TPlainClient>(FPort, from.c_str(), 4096));
+    nonReaders.back()->SendRequests({TGetListeRechnerRequest{}, TGetListeRechnerRequest{}});
+  }
+  // what their systems took has been acknowledged as far as it goes, and seen so
+  ASSERT_TRUE(Settled([&] { return Server().SystemHeldBytes(); }));
+  ASSERT_GE(Server().SystemHeldBytes(), kBudget / 2) << "the share is full";
+  TPlainClient reader(FPort, "127.0.0.200", 4096);
+  reader.SendRequests({TGetListeRechnerRequest{}});
+  testkit::RunEventsFor(50ms);
+  EXPECT_TRUE(reader.Tokens.empty()) << "the reader waits for the share";
+  int looks = 0;
+  for (; looks < kNonReaders && reader.Tokens.empty(); ++looks) {
+    FClock.Advance(kStall + 1ms);
+    Server().CheckTimes();
+    // the reader reads what comes meanwhile
+    testkit::WaitFor([&] { return reader.Poll() || reader.Tokens.size() == 1; }, 300ms);
+    ASSERT_FALSE(reader.Ended());
+  }
+  EXPECT_EQ(reader.Tokens, std::vector<uint32_t>{1}) << "the reader got its list";
+  EXPECT_EQ(static_cast<int64_t>(reader.Received), listBytes);
+  EXPECT_EQ(looks, 1) << "the first look past the stall time made all the room that was wanted";
+  EXPECT_LE(Server().SystemHeldBytes(), kBudget / 2 + kSmallPieces);
+  std::size_t reset = 0;
+  for (auto& n : nonReaders) {
+    n->Poll();
+    reset += n->WasReset() ? 1 : 0;
+  }
+  EXPECT_GT(reset, 1u) << "more than one gave up its share at that look";
+  for (const std::string& l : FLog.Take())
+    EXPECT_TRUE(EndsWith(l, "(Antworten im System aller Verbindungen zusammen über " +
+                                std::to_string(kBudget / 2) + " Bytes)"))
+        << l;
+}
+
 // The same list for everyone: its bytes are made once and shared by every reply, so clients that
 // ask for it many times and read nothing hold it once, and nobody is closed for it; beside it, each
 // connection's system holds a copy of what it took, up to its send buffer. Counted per reply,
@@ -598,7 +643,9 @@ TEST_F(ServiceClockTest, ClientsThatBreakTheirStreamAndReadNothingHoldLittleAndA
   std::vector<std::unique_ptr<TPlainClient>> clients;
   std::vector<int> serviceEnds;
   for (std::size_t i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<TPlainClient>(FPort, "127.0.0.1", 4096));
+    // each from an address of its own: the lines of one would be summed up after the first
+    const std::string from = "127.0.0." + std::to_string(2 + i);
+    clients.push_back(std::make_unique<TPlainClient>(FPort, from.c_str(), 4096));
     ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == i + 1; }));
     serviceEnds.push_back(ServiceSideSocket(FPort, clients.back()->LocalPort()));
     ASSERT_GE(serviceEnds.back(), 0);

@@ -151,9 +151,13 @@ TEST_F(ServiceTest, ABadLengthClosesOnlyThatConnection) {
       {"most negative", INT32_MIN},
       {"largest", INT32_MAX},
   };
+  // a quiet minute between the cases: the line of each is written at once, not summed up
+  FService->SocketServer()->SetClock(FClock);
   auto bystander = Connect();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    FClock.Advance(std::chrono::minutes(1));
+    FService->SocketServer()->CheckTimes();
     auto bad = Connect();
     const TBytes header = Header(2, smPing, c.length);
     // a good frame, then the bad header and some bytes, in one write
