@@ -820,7 +820,8 @@ struct TPacedReader {
   int Fd = -1;
   std::size_t Read = 0;
   bool Reset = false, Ended = false;
-  double EndS = -1;
+  double EndS = -1;    // when the connection ended
+  double WholeS = -1;  // when it had all it waited for
 
   // Reads up to Step bytes without waiting; false once the connection has ended.
   bool Step(std::vector<char>& Buffer, Clock::time_point T0) {
@@ -835,6 +836,25 @@ struct TPacedReader {
     return !Ended;
   }
 };
+
+// Every reader reads Step bytes every Every ms, until each has Want bytes or its connection has
+// ended, or Limit has passed; After runs after each round.
+void ReadPaced(std::vector<TPacedReader>& Readers, std::size_t Want, long Step, long EveryMs,
+               Clock::duration Limit, const std::function<void()>& After = {}) {
+  std::vector<char> buf(static_cast<std::size_t>(Step));
+  const auto t0 = Clock::now();
+  for (auto next = t0; Clock::now() - t0 < Limit;) {
+    next += std::chrono::milliseconds(EveryMs);
+    std::this_thread::sleep_until(next);
+    bool open = false;
+    for (TPacedReader& r : Readers) {
+      if (r.Read < Want) open |= r.Step(buf, t0);
+      if (r.Read >= Want && r.WholeS < 0) r.WholeS = Ms(Clock::now() - t0) / 1000;
+    }
+    if (After) After();
+    if (!open) break;
+  }
+}
 
 // Connections that each send a pipeline of list requests in one write and then read it steadily
 // but slowly: Step bytes every Every ms (with MSS set: a segment size as on a LAN). They read; the
@@ -862,17 +882,8 @@ int SlowReaders(const TOptions& Opt) {
     }
     slow.push_back({fd});
   }
-  const auto t0 = Clock::now();
-  std::vector<char> buf(static_cast<std::size_t>(step));
   const std::size_t want = (ReplyHeaderSize + listBytes) * static_cast<std::size_t>(requests);
-  for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(seconds);) {
-    next += std::chrono::milliseconds(everyMs);
-    std::this_thread::sleep_until(next);
-    bool open = false;
-    for (TPacedReader& c : slow)
-      if (c.Read < want) open |= c.Step(buf, t0);
-    if (!open) break;
-  }
+  ReadPaced(slow, want, step, everyMs, std::chrono::seconds(seconds));
   long resets = 0, ends = 0;
   std::size_t fewest = SIZE_MAX;
   for (TPacedReader& c : slow) {
@@ -1023,27 +1034,16 @@ int SharedReaders(const TOptions& Opt) {
     readers.push_back({fd});
   }
   const TBytes request = Frames({TGetListeRechnerRequest{}});
-  const auto t0 = Clock::now();
   for (TPacedReader& r : readers)
     SendAll(r.Fd, request);
-  std::vector<char> buf(static_cast<std::size_t>(step));
+  ReadPaced(readers, want, step, everyMs, std::chrono::seconds(limitS), [&] { tcpPeak.Look(); });
   std::size_t whole = 0;
   double lastS = -1;
-  for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(limitS);) {
-    next += std::chrono::milliseconds(everyMs);
-    std::this_thread::sleep_until(next);
-    bool open = false;
-    whole = 0;
-    for (TPacedReader& r : readers) {
-      if (r.Read < want) open |= r.Step(buf, t0);
-      if (r.Read >= want) {
-        ++whole;
-        if (r.EndS < 0) r.EndS = lastS = Ms(Clock::now() - t0) / 1000;
-      }
+  for (const TPacedReader& r : readers)
+    if (r.WholeS >= 0) {
+      ++whole;
+      lastS = std::max(lastS, r.WholeS);
     }
-    tcpPeak.Look();
-    if (!open) break;
-  }
   long resets = 0, ends = 0;
   for (TPacedReader& r : readers) {
     resets += r.Reset ? 1 : 0;
