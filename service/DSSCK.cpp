@@ -103,6 +103,13 @@ TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)
     : FClock(Clock), FOptions(std::move(Options)) {}
 
+TjuxA::TjuxA(const TJuxClock& Clock, std::function<TjuxAOptions()> Settings)
+    : FClock(Clock), FSettings(std::move(Settings)) {}
+
+void TjuxA::ReadSettings() {
+  if (FSettings) FOptions = FSettings();
+}
+
 TjuxA::~TjuxA() {
   ServiceDestroy();
 }

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,9 @@ TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options);
 class TjuxA : public TDaemonService, public IRequestHandler {
  public:
   explicit TjuxA(const TJuxClock& Clock = SystemClock(), TjuxAOptions Options = {});
+  // Options read by ReadSettings, when the program runs as the service (juxAOptionsFromEnvironment
+  // looks a host name up: not for --help or --install).
+  TjuxA(const TJuxClock& Clock, std::function<TjuxAOptions()> Settings);
   ~TjuxA() override;
   TjuxA(const TjuxA&) = delete;
   TjuxA& operator=(const TjuxA&) = delete;
@@ -100,6 +104,8 @@ class TjuxA : public TDaemonService, public IRequestHandler {
   std::string ServiceName() const override { return juxAServiceName; }
   std::string DisplayName() const override { return juxADisplayName; }
   void ServiceInstall(TDaemonUnit& Unit) const override;
+  // The options from the settings reader given, if any.
+  void ReadSettings() override;
   // Timer (running from here on), settings "juxAdmin", register, socket server (logs the port
   // line), clear. Also raises the open-descriptor limit as far as allowed (a failure is logged).
   // Options with a Refusal create nothing: it is logged and is the failure reason.
@@ -162,6 +168,7 @@ class TjuxA : public TDaemonService, public IRequestHandler {
 
   const TJuxClock& FClock;
   TjuxAOptions FOptions;
+  std::function<TjuxAOptions()> FSettings;
   TLocked<TjuxARegister> FRegister;
   std::unique_ptr<QTimer> FTimerTimeOut;
   std::unique_ptr<TSocketServerJUX> FServer;

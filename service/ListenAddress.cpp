@@ -27,9 +27,13 @@ QHostAddress Plain(const QHostAddress& Address) {
 std::optional<std::string> OfThisComputer(const QHostAddress& Address,
                                           const std::vector<std::string>& Local) {
   if (Address.isLoopback()) return Address.toString().toStdString();
+  // Qt compares the addresses alone; written with a scope, the address is that interface's only
+  const QString scope = Address.scopeId();
   for (const std::string& text : Local) {
     const QHostAddress local = Plain(QHostAddress(QString::fromStdString(text)));
-    if (!local.isNull() && local == Address) return local.toString().toStdString();
+    if (local.isNull() || local != Address) continue;
+    if (!scope.isEmpty() && local.scopeId() != scope) continue;
+    return local.toString().toStdString();
   }
   return std::nullopt;
 }
@@ -61,7 +65,10 @@ TListenAddress FromAddress(const std::string& Setting, const std::vector<std::st
 
 TListenAddress FromName(const std::string& Setting, const std::vector<std::string>& Local,
                         const TNameLookup& Lookup) {
-  const std::vector<std::string> found = Lookup(Setting);
+  const TNameLookupResult result = Lookup(Setting);
+  if (!result.Failure.empty())
+    return Refused(Setting, "lässt sich nicht nachschlagen: " + result.Failure);
+  const std::vector<std::string>& found = result.Addresses;
   if (found.empty())
     return Refused(Setting, "ist weder eine IP-Adresse noch ein bekannter Rechnername");
   std::optional<std::string> v4, v6;
@@ -100,11 +107,29 @@ TListenAddress ListenAddressFromSetting(const std::string& Setting) {
   std::vector<std::string> local;
   for (const QHostAddress& address : QNetworkInterface::allAddresses())
     local.push_back(address.toString().toStdString());
-  return ChooseListenAddress(Setting, local, [](const std::string& Name) {
-    std::vector<std::string> found;
-    for (const QHostAddress& address :
-         QHostInfo::fromName(QString::fromStdString(Name)).addresses())
-      found.push_back(address.toString().toStdString());
-    return found;
+  // a numeric scope names the interface by its index
+  std::string setting = Setting;
+  if (const auto percent = setting.rfind('%'); percent != std::string::npos) {
+    bool number = false;
+    const int index = QString::fromStdString(setting.substr(percent + 1)).toInt(&number);
+    const QString name = number ? QNetworkInterface::interfaceNameFromIndex(index) : QString();
+    if (!name.isEmpty()) setting = setting.substr(0, percent + 1) + name.toStdString();
+  }
+  TListenAddress chosen = ChooseListenAddress(setting, local, [](const std::string& Name) {
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(Name));
+    TNameLookupResult result;
+    if (info.error() == QHostInfo::NoError) {
+      for (const QHostAddress& address : info.addresses())
+        result.Addresses.push_back(address.toString().toStdString());
+    } else if (info.error() != QHostInfo::HostNotFound) {
+      result.Failure =
+          "der Namensdienst antwortet nicht (" + info.errorString().toStdString() + ")";
+    }
+    return result;
   });
+  // the refusal names the setting as it was written
+  if (const std::string quoted = "\"" + setting + "\"";
+      setting != Setting && chosen.Refusal.find(quoted) != std::string::npos)
+    chosen.Refusal.replace(chosen.Refusal.find(quoted), quoted.size(), "\"" + Setting + "\"");
+  return chosen;
 }

@@ -13,12 +13,17 @@
 #include <atomic>
 #include <cerrno>
 #include <iostream>
+#include <iterator>
 
 namespace {
 
-// Self-pipe: the handler may run in any thread and only writes one byte; the main thread's
+// Self-pipe: the handler may run in any thread and only writes one byte; the service thread's
 // event loop reads it. Works whatever the other threads' signal masks are.
 std::atomic<int> gStopPipeWrite{-1};
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The handlers before ours, restored at the end (one set per process: there is one pipe).
+struct sigaction gPrevious[std::size(kStopSignals) + 1];
 
 extern "C" void OnStopSignal(int Signal) {
   const int saved = errno;
@@ -30,59 +35,6 @@ extern "C" void OnStopSignal(int Signal) {
   errno = saved;
 }
 
-class TStopSignals {
- public:
-  TStopSignals() = default;
-  TStopSignals(const TStopSignals&) = delete;
-  TStopSignals& operator=(const TStopSignals&) = delete;
-
-  bool Install() {
-    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    gStopPipeWrite.store(FPipe[1]);
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    FInstalled = ::sigaction(SIGTERM, &sa, &FOldTerm) == 0;
-    FInstalled = ::sigaction(SIGINT, &sa, &FOldInt) == 0 && FInstalled;
-    // A client that goes away mid-reply must not kill the daemon.
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    FInstalled = ::sigaction(SIGPIPE, &ign, &FOldPipe) == 0 && FInstalled;
-    return FInstalled;
-  }
-
-  ~TStopSignals() {
-    if (FInstalled) {
-      ::sigaction(SIGTERM, &FOldTerm, nullptr);
-      ::sigaction(SIGINT, &FOldInt, nullptr);
-      ::sigaction(SIGPIPE, &FOldPipe, nullptr);
-    }
-    gStopPipeWrite.store(-1);
-    for (int fd : FPipe)
-      if (fd >= 0) ::close(fd);
-  }
-
-  int ReadFd() const { return FPipe[0]; }
-
-  // The stop as if a signal had come.
-  void RequestStop() const { OnStopSignal(SIGTERM); }
-
-  void Drain() const {
-    unsigned char buf[64];
-    while (::read(FPipe[0], buf, sizeof buf) > 0) {
-    }
-  }
-
- private:
-  int FPipe[2] = {-1, -1};
-  bool FInstalled = false;
-  struct sigaction FOldTerm {};
-  struct sigaction FOldInt {};
-  struct sigaction FOldPipe {};
-};
-
 std::string ProgramName(const QStringList& Arguments) {
   return Arguments.isEmpty() ? std::string("program")
                              : QFileInfo(Arguments.front()).fileName().toStdString();
@@ -92,7 +44,7 @@ void Usage(const TDaemonService& Service, const QStringList& Arguments, std::ost
   const std::string name = ProgramName(Arguments);
   S << "Aufruf: " << name << " [--install | --uninstall]\n"
     << "  ohne Option   läuft als Dienst " << Service.DisplayName()
-    << " (Ende mit SIGTERM oder Strg+C)\n"
+    << " (Ende mit SIGTERM, SIGHUP oder Strg+C)\n"
     << "  --install     richtet den systemd-Dienst " << Service.ServiceName() << " ein\n"
     << "  --uninstall   entfernt den systemd-Dienst " << Service.ServiceName() << "\n"
     << "  --help        zeigt diesen Text\n";
@@ -108,17 +60,67 @@ int Failed(const TDaemonService& Service, const char* What, std::ostream& Err) {
 
 }  // namespace
 
+TDaemonSignals::TDaemonSignals() {
+  if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  gStopPipeWrite.store(FPipe[1]);
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  FCaught = true;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    FCaught = ::sigaction(kStopSignals[i], &sa, &gPrevious[i]) == 0 && FCaught;
+  // A client that goes away mid-reply must not end the program.
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  FCaught = ::sigaction(SIGPIPE, &ign, &gPrevious[std::size(kStopSignals)]) == 0 && FCaught;
+}
+
+TDaemonSignals::~TDaemonSignals() {
+  if (FPipe[0] >= 0 && !FReleased)
+    for (std::size_t i = 0; i <= std::size(kStopSignals); ++i)
+      ::sigaction(i < std::size(kStopSignals) ? kStopSignals[i] : SIGPIPE, &gPrevious[i], nullptr);
+  gStopPipeWrite.store(-1);
+  for (int fd : FPipe)
+    if (fd >= 0) ::close(fd);
+}
+
+void TDaemonSignals::RequestStop() const {
+  OnStopSignal(SIGTERM);
+}
+
+int TDaemonSignals::Drain() const {
+  int first = 0;
+  unsigned char buf[64];
+  for (ssize_t n; FPipe[0] >= 0 && (n = ::read(FPipe[0], buf, sizeof buf)) > 0;)
+    if (first == 0) first = buf[0];
+  return first;
+}
+
+void TDaemonSignals::Release() {
+  if (FReleased || FPipe[0] < 0) return;
+  FReleased = true;
+  for (std::size_t i = 0; i <= std::size(kStopSignals); ++i)
+    ::sigaction(i < std::size(kStopSignals) ? kStopSignals[i] : SIGPIPE, &gPrevious[i], nullptr);
+  if (const int waiting = Drain(); waiting != 0) ::raise(waiting);
+}
+
 int RunDaemonService(TDaemonService& Service) {
   return RunDaemonService(Service, std::cerr);
 }
 
 int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
-  TStopSignals stopSignals;
-  if (!stopSignals.Install()) {
-    Err << "Fehler: die Signale SIGTERM und SIGINT können nicht abgefangen werden.\n";
+  TDaemonSignals signals;
+  return RunDaemonService(Service, signals, Err);
+}
+
+int RunDaemonService(TDaemonService& Service, TDaemonSignals& Signals, std::ostream& Err) {
+  if (!Signals.Caught()) {
+    Err << "Fehler: die Signale SIGTERM, SIGINT und SIGHUP können nicht abgefangen werden.\n";
     return DaemonExitFailure;
   }
-
+  Service.ReadSettings();
   for (const std::string& notice : Service.Notices())
     Err << Service.DisplayName() << ": " << notice << std::endl;
 
@@ -154,9 +156,9 @@ int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
   QMetaObject::invokeMethod(
       inThread,
       [&] {
-        auto* notifier = new QSocketNotifier(stopSignals.ReadFd(), QSocketNotifier::Read, inThread);
+        auto* notifier = new QSocketNotifier(Signals.ReadFd(), QSocketNotifier::Read, inThread);
         QObject::connect(notifier, &QSocketNotifier::activated, inThread, [&, notifier] {
-          stopSignals.Drain();
+          Signals.Drain();
           notifier->setEnabled(false);
           Service.ServiceStop();
           QThread::currentThread()->quit();
@@ -167,7 +169,7 @@ int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
 
   // The main loop ended some other way: the service thread is stopped as by the signal.
   QObject::disconnect(quitWithThread);
-  if (!thread.isFinished()) stopSignals.RequestStop();
+  if (!thread.isFinished()) Signals.RequestStop();
   thread.wait();
   Service.ServiceDestroy();
   return DaemonExitOK;
@@ -175,8 +177,16 @@ int RunDaemonService(TDaemonService& Service, std::ostream& Err) {
 
 int RunDaemon(TDaemonService& Service, const QStringList& Arguments, std::ostream& Out,
               std::ostream& Err) {
+  TDaemonSignals signals;
+  return RunDaemon(Service, Arguments, signals, Out, Err);
+}
+
+int RunDaemon(TDaemonService& Service, const QStringList& Arguments, TDaemonSignals& Signals,
+              std::ostream& Out, std::ostream& Err) {
   const QStringList options = Arguments.mid(1);
-  if (options.isEmpty()) return RunDaemonService(Service, Err);
+  if (options.isEmpty()) return RunDaemonService(Service, Signals, Err);
+  // not the service: a stop ends the program as it would have without the service's handlers
+  Signals.Release();
   if (options.size() == 1) {
     const QString& o = options.front();
     if (o == QLatin1String("--help") || o == QLatin1String("-h")) {
@@ -199,6 +209,6 @@ int RunDaemon(TDaemonService& Service, const QStringList& Arguments, std::ostrea
   return DaemonExitUsage;
 }
 
-int RunDaemon(TDaemonService& Service, const QStringList& Arguments) {
-  return RunDaemon(Service, Arguments, std::cout, std::cerr);
+int RunDaemon(TDaemonService& Service, const QStringList& Arguments, TDaemonSignals& Signals) {
+  return RunDaemon(Service, Arguments, Signals, std::cout, std::cerr);
 }

@@ -138,7 +138,12 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
   t += "Description=" + OneLine(Unit.Description.empty() ? Unit.DisplayName : Unit.Description) +
        "\n";
   t += "X-DisplayName=" + OneLine(Unit.DisplayName) + "\n";
-  t += "After=network.target\n";
+  // the network is up (addresses configured) before the start: a service asked to listen on one
+  // address needs it
+  t += "Wants=network-online.target\n";
+  t += "After=network-online.target\n";
+  t += "StartLimitIntervalSec=" + OneLine(Unit.StartLimitIntervalSec) + "\n";
+  t += "StartLimitBurst=" + OneLine(Unit.StartLimitBurst) + "\n";
   t += "\n[Service]\n";
   t += "Type=simple\n";
   t += "ExecStart=" + QuoteWord(Unit.ExecStart, true) + "\n";
@@ -150,6 +155,7 @@ std::string UnitFileText(const TDaemonUnit& Unit) {
   if (!Unit.MemoryMax.empty()) t += "MemoryMax=" + OneLine(Unit.MemoryMax) + "\n";
   if (!Unit.TasksMax.empty()) t += "TasksMax=" + OneLine(Unit.TasksMax) + "\n";
   t += "Restart=" + Unit.Restart + "\n";
+  t += "RestartSec=" + OneLine(Unit.RestartSec) + "\n";
   for (const auto& line : Unit.Sandbox)
     t += line + "\n";
   t += "\n[Install]\n";

@@ -25,7 +25,13 @@ struct TDaemonUnit {
   std::string LimitNOFILE;               // open-descriptor limit; systemd's default when empty
   std::string MemoryMax;                 // memory the service may use at most; none when empty
   std::string TasksMax;                  // threads (and processes) at most; none when empty
+  // A start that fails (an address not there yet while the network comes up at boot) is tried
+  // again every RestartSec seconds; more than StartLimitBurst starts within StartLimitIntervalSec
+  // and systemd gives up: it tries for about 100 s.
   std::string Restart = "on-failure";
+  std::string RestartSec = "5";
+  std::string StartLimitIntervalSec = "120";
+  std::string StartLimitBurst = "20";
   std::string WantedBy = "multi-user.target";
   std::vector<std::string> Sandbox = DaemonSandbox();  // written as they are
 };

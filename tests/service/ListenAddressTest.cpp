@@ -42,6 +42,9 @@ TEST(ListenAddress, OneAddressOfThisComputerOrEveryOneAskedFor) {
       {"::1", "::1", "", false},
       // the interface's scope, without which a link-local address cannot be bound
       {"fe80::1", "fe80::1%eth0", "", false},
+      {"fe80::1%eth0", "fe80::1%eth0", "", false},
+      // written with another interface's scope it is not this computer's as written
+      {"fe80::1%lo", "", var + "\"fe80::1%lo\" ist keine Adresse dieses Rechners", false},
       // the whole loopback net is this computer's
       {"127.0.0.2", "127.0.0.2", "", false},
       {"::ffff:10.1.2.3", "10.1.2.3", "", false},
@@ -76,6 +79,8 @@ TEST(ListenAddress, OneAddressOfThisComputerOrEveryOneAskedFor) {
        var + "\"rundruf\" nennt keine Adresse dieses Rechners (255.255.255.255, 224.0.0.1)", true},
       {"unbekannt", "",
        var + "\"unbekannt\" ist weder eine IP-Adresse noch ein bekannter Rechnername", true},
+      // a resolver that does not answer is not a name that is unknown
+      {"stumm", "", var + "\"stumm\" lässt sich nicht nachschlagen: keine Antwort", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -83,8 +88,10 @@ TEST(ListenAddress, OneAddressOfThisComputerOrEveryOneAskedFor) {
     const TListenAddress chosen =
         ChooseListenAddress(c.setting, kLocal, [&](const std::string& Name) {
           asked.push_back(Name);
+          if (Name == "stumm") return TNameLookupResult{{}, "keine Antwort"};
           const auto it = kNames.find(Name);
-          return it == kNames.end() ? std::vector<std::string>{} : it->second;
+          return TNameLookupResult{it == kNames.end() ? std::vector<std::string>{} : it->second,
+                                   {}};
         });
     EXPECT_EQ(chosen.Address, c.address);
     EXPECT_EQ(chosen.Refusal, c.refusal);

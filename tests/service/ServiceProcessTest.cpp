@@ -187,9 +187,9 @@ class TPingLoad {
 
 }  // namespace
 
-TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermAndSigint) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST_F(ServiceProcess, AnswersAndStopsCleanlyOnSigtermSigintAndSighup) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP");
     ASSERT_TRUE(FService.StartOnFreePort());
     const uint16_t port = FService.Port();
     const fs::path tasks = "/proc/" + std::to_string(FProc.processId()) + "/task";
@@ -515,6 +515,22 @@ TEST_F(ServiceProcess, AnUnknownOptionPrintsTheUsage) {
   EXPECT_NE(err.find("--start"), std::string::npos) << err;
   EXPECT_NE(err.find("--install"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(LogFile())) << "an unknown option does not run the service";
+}
+
+// The settings are read when the program runs as the service, not for --help (nor --install):
+// settings that do not fit say nothing there, and a listen address that is a host name is not
+// looked up (a resolver that does not answer would hold --help up for seconds).
+TEST_F(ServiceProcess, HelpReadsNoSettings) {
+  testkit::TAdminProcess help(JUX_ADMIN_EXE, FDir / "helplog",
+                              {"JUX_ADMIN_STALE_MS=abc", "JUX_ADMIN_PORT=abc",
+                               "JUX_ADMIN_LISTEN_ADDRESS=kein-solcher-rechner.invalid"});
+  help.Launch({QStringLiteral("--help")});
+  QProcess& p = help.Process();
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_NE(p.readAllStandardOutput().toStdString().find("--install"), std::string::npos);
+  EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+  EXPECT_FALSE(fs::exists(help.LogFile())) << "nothing read, nothing logged";
 }
 
 // Started with room for 128 descriptors, juxAdmin keeps some for itself and takes connections only

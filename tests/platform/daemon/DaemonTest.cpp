@@ -1,5 +1,6 @@
-// The daemon framework: which thread runs which event, how SIGTERM/SIGINT stop the service, what
-// a failed create or start gives, and the systemd unit that --install writes.
+// The daemon framework: which thread runs which event, how SIGTERM, SIGINT and SIGHUP stop the
+// service (also one that came before it ran), what a failed create or start gives, and the
+// systemd unit that --install writes.
 
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +80,11 @@ class TFakeService : public TDaemonService {
     Unit.StateDirectory = "fake";
     Unit.LimitNOFILE = "4096";
   }
+  void ReadSettings() override {
+    Record("settings", true);
+    if (SignalWhileReadingSettings != 0) ::raise(SignalWhileReadingSettings);
+  }
+  int SignalWhileReadingSettings = 0;
   bool ServiceCreate() override { return Record("create", CreateOk); }
   bool ServiceStart() override {
     if (StartOk && StopBy == TStopBy::SignalFromItsEventLoop) {
@@ -112,7 +119,10 @@ class TFakeService : public TDaemonService {
     return Calls.empty() || Calls.back() != "destroy" ? "zu früh gefragt" : Reason;
   }
   std::vector<std::string> Notices() const override {
-    return Calls.empty() ? Said : std::vector<std::string>{"zu spät gefragt"};
+    // asked after the settings, before the create
+    return Calls == std::vector<std::string>{"settings"}
+               ? Said
+               : std::vector<std::string>{"zu spät gefragt"};
   }
 
  private:
@@ -142,6 +152,7 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
   } cases[] = {
       {"SIGTERM from the service thread's event loop", SIGTERM, TStopBy::SignalFromItsEventLoop},
       {"SIGINT from the service thread's event loop", SIGINT, TStopBy::SignalFromItsEventLoop},
+      {"SIGHUP from the service thread's event loop", SIGHUP, TStopBy::SignalFromItsEventLoop},
       {"SIGTERM before the main event loop runs", SIGTERM, TStopBy::SignalDuringStart},
       {"SIGTERM while the main thread is busy", SIGTERM, TStopBy::SignalWhileTheMainThreadIsBusy},
       {"the main event loop ends without a signal", 0, TStopBy::MainLoopEnds},
@@ -153,14 +164,15 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
     service.StopBy = c.by;
     EXPECT_EQ(RunDaemonService(service), DaemonExitOK);
 
-    ASSERT_THAT(service.Calls, ElementsAre("create", "start", "stop", "destroy"));
+    ASSERT_THAT(service.Calls, ElementsAre("settings", "create", "start", "stop", "destroy"));
     QThread* main = QThread::currentThread();
-    EXPECT_EQ(service.Threads[0], main) << "create";
-    EXPECT_EQ(service.Threads[3], main) << "destroy";
-    EXPECT_NE(service.Threads[1], main) << "start";
-    EXPECT_EQ(service.Threads[2], service.Threads[1]) << "stop in the thread of the start";
+    EXPECT_EQ(service.Threads[0], main) << "settings";
+    EXPECT_EQ(service.Threads[1], main) << "create";
+    EXPECT_EQ(service.Threads[4], main) << "destroy";
+    EXPECT_NE(service.Threads[2], main) << "start";
+    EXPECT_EQ(service.Threads[3], service.Threads[2]) << "stop in the thread of the start";
     if (c.by == TStopBy::SignalFromItsEventLoop) {
-      EXPECT_EQ(service.TimerThread, service.Threads[1]);
+      EXPECT_EQ(service.TimerThread, service.Threads[2]);
     }
     if (c.by == TStopBy::SignalWhileTheMainThreadIsBusy) {
       EXPECT_TRUE(service.StoppedWhileBusy) << "the stop waited for the main thread";
@@ -168,7 +180,55 @@ TEST(DaemonRun, EventsRunInTheirThreadsAndASignalStopsTheService) {
     // the framework's handlers are gone again
     EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL));
     EXPECT_EQ(HandlerOf(SIGINT), reinterpret_cast<void*>(SIG_DFL));
+    EXPECT_EQ(HandlerOf(SIGHUP), reinterpret_cast<void*>(SIG_DFL));
   }
+}
+
+// The signals are caught from the moment the program has them caught, before it knows what it
+// is to do: a stop while the service reads its settings (a name lookup may take seconds), or
+// before, is not lost and does not kill it; the service runs and stops at once, cleanly.
+TEST(DaemonRun, AStopThatCameBeforeTheServiceRanStopsItOnceItRuns) {
+  for (const bool whileReading : {false, true}) {
+    SCOPED_TRACE(whileReading ? "while it read its settings" : "before anything");
+    TDaemonSignals signals;
+    ASSERT_TRUE(signals.Caught());
+    TFakeService service;
+    if (whileReading)
+      service.SignalWhileReadingSettings = SIGTERM;
+    else
+      ::raise(SIGHUP);  // the program goes on
+    std::ostringstream err;
+    EXPECT_EQ(RunDaemonService(service, signals, err), DaemonExitOK);
+    EXPECT_THAT(service.Calls, ElementsAre("settings", "create", "start", "stop", "destroy"));
+    EXPECT_EQ(err.str(), "");
+  }
+  EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL));
+}
+
+// A program that does not run the service (--help, --install) gives the signals back: a stop that
+// came while it started ends it as the signal says, and it reads no settings.
+TEST(DaemonRun, OtherThanTheServiceTheProgramEndsAsTheSignalSays) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TDaemonSignals signals;
+    ::raise(SIGTERM);
+    TFakeService service;
+    std::ostringstream out, err;
+    RunDaemon(service, QStringList{"prog", "--help"}, signals, out, err);
+    ::_exit(service.Calls.empty() ? 0 : 3);  // only when the stop was lost
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+  TDaemonSignals signals;
+  TFakeService service;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunDaemon(service, QStringList{"prog", "--help"}, signals, out, err), DaemonExitOK);
+  EXPECT_THAT(service.Calls, IsEmpty()) << "no settings read";
+  EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL)) << "given back";
 }
 
 TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroyAndSaysWhy) {
@@ -181,18 +241,22 @@ TEST(DaemonRun, AFailedCreateOrStartEndsWithFailureAfterDestroyAndSaysWhy) {
       {false,
        true,
        "",
-       {"create", "destroy"},
+       {"settings", "create", "destroy"},
        "Fake Daemon: Der Dienst lässt sich nicht einrichten.\n"},
       {false,
        true,
        "kein Speicher",
-       {"create", "destroy"},
+       {"settings", "create", "destroy"},
        "Fake Daemon: Der Dienst lässt sich nicht einrichten: kein Speicher\n"},
-      {true, false, "", {"create", "start", "destroy"}, "Fake Daemon: Der Dienst startet nicht.\n"},
+      {true,
+       false,
+       "",
+       {"settings", "create", "start", "destroy"},
+       "Fake Daemon: Der Dienst startet nicht.\n"},
       {true,
        false,
        "Port 8585 ist schon belegt",
-       {"create", "start", "destroy"},
+       {"settings", "create", "start", "destroy"},
        "Fake Daemon: Der Dienst startet nicht: Port 8585 ist schon belegt\n"},
   };
   for (const auto& c : cases) {
@@ -298,7 +362,10 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
             "[Unit]\n"
             "Description=Ein Dienst zum Testen.\n"
             "X-DisplayName=Fake Daemon\n"
-            "After=network.target\n"
+            "Wants=network-online.target\n"
+            "After=network-online.target\n"
+            "StartLimitIntervalSec=120\n"
+            "StartLimitBurst=20\n"
             "\n[Service]\n"
             "Type=simple\n"
             "ExecStart=" +
@@ -308,7 +375,8 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
                 "LogsDirectory=fake\n"
                 "StateDirectory=fake\n"
                 "LimitNOFILE=4096\n"
-                "Restart=on-failure\n" +
+                "Restart=on-failure\n"
+                "RestartSec=5\n" +
                 sandbox +
                 "\n[Install]\n"
                 "WantedBy=multi-user.target\n");
@@ -322,6 +390,23 @@ TEST(DaemonInstall, InstallWritesTheUnitAndUninstallRemovesIt) {
   EXPECT_THAT(err.str(), HasSubstr("nicht installiert"));
   EXPECT_THAT(service.Calls, IsEmpty());
   ::unsetenv("JUX_SYSTEMD_UNIT_DIR");
+}
+
+// A start refused because the network is not up yet (the address to listen on is not there) is
+// tried again at a pace that outlasts a slow network: every few seconds, and systemd gives up only
+// after a minute or more, within its window.
+TEST(DaemonInstall, AFailedStartIsTriedAgainForAMinuteOrTwo) {
+  const TDaemonUnit unit;
+  const int every = std::stoi(unit.RestartSec);
+  const int burst = std::stoi(unit.StartLimitBurst);
+  const int window = std::stoi(unit.StartLimitIntervalSec);
+  EXPECT_LE(every, 10) << "tried again every few seconds";
+  EXPECT_GE(burst * every, 60) << "for a minute at least";
+  EXPECT_LT(burst * every, window) << "so many starts fall into systemd's window: it gives up";
+  const std::string text = UnitFileText(unit);
+  for (const char* line :
+       {"Wants=network-online.target\n", "After=network-online.target\n", "Restart=on-failure\n"})
+    EXPECT_THAT(text, HasSubstr(line));
 }
 
 TEST(DaemonInstall, TheSystemFolderWithoutSystemdIsRefused) {
