@@ -62,6 +62,7 @@ set(JUX_LAYER_RANKS
   "views=82"
   "admin=85"
   "apps=90"
+  "examples=95"
   "tests=100"
   "bench=110")
 
