@@ -312,8 +312,15 @@ void TFileReplacement::SyncFolder() const noexcept {
   }
 }
 
+int TFileReplacement::RemoveAbandoned() const noexcept {
+  // ours is locked, so it stays
+  return RemoveAbandonedReplacements(FTarget);
+}
+
 void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes, TFileStamp* After) {
   TFileReplacement replacement(Path);
+  // replacements of saves that were killed mid-way would otherwise stay beside the file for good
+  replacement.RemoveAbandoned();
   replacement.Write(Bytes);
   replacement.Sync();
   replacement.Commit(After);

@@ -32,7 +32,7 @@ bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From = 
 // file it names is replaced. An existing file keeps its mode (and owner, where allowed); a new
 // one gets 0666 less the umask. Throws std::system_error (errno). After: the new file's stamp.
 // The temporary file is ".<name>.~tmp" and 8 hex digits beside the file, locked (flock) while it
-// is written, so a crash leaves it behind unlocked.
+// is written, so a crash leaves it behind unlocked; such leftovers of earlier saves are removed.
 void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
                            TFileStamp* After = nullptr);
 
@@ -58,6 +58,9 @@ class TFileReplacement {
   // The rename survives a crash of the system only once the folder is synced; no error when that
   // fails.
   void SyncFolder() const noexcept;
+  // Removes the replacements of the same file that crashed or killed writers left behind (not
+  // this one, nor any that another writer holds); how many.
+  int RemoveAbandoned() const noexcept;
 
  private:
   std::string FPath, FTarget, FFolder, FTemp;
