@@ -296,11 +296,14 @@ void TFileReplacement::Sync() {
 void TFileReplacement::Commit(TFileStamp* After) {
   if (FFd < 0) Fail(EBADF);
   if (!StampOf(FFd, After)) Fail(errno);
-  const int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) Fail(errno);
+  // Renamed while still locked: unlocked first, it would look abandoned to a writer of the same
+  // file removing leftovers, which could take it away before the rename.
+  CallProbe(TReplacementStep::Renaming, FTemp);
   if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
   FCommitted = true;
+  // the content is in place now: a late complaint of the close changes nothing of it
+  ::close(FFd);
+  FFd = -1;
 }
 
 void TFileReplacement::SyncFolder() const noexcept {

@@ -105,8 +105,9 @@ bool CanCreateFileIn(const std::string& Dir) noexcept;
 // probe above), as in a folder without write permission, which does not stop root (EACCES).
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
 // Test seam: Probe is called with the temporary file of every replacement when it is made (before
-// it is locked), before each write into it and before each sync of it; none: no calls.
-enum class TReplacementStep { Made, Writing, Syncing };
+// it is locked), before each write into it, before each sync of it and before it is renamed over
+// the file; none: no calls.
+enum class TReplacementStep { Made, Writing, Syncing, Renaming };
 void SetReplacementProbe(
     std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe);
 // Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without

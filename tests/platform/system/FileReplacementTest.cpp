@@ -44,3 +44,20 @@ TEST(FileReplacement, ASaveRemovesWhatKilledSavesLeftButNotWhatAWriterHolds) {
     replacements += e.path().filename().string().rfind(".einstellungen.ini.~tmp", 0) == 0;
   EXPECT_EQ(replacements, 1u) << "only the one still held then";
 }
+
+// Two writers of one file at once: while one puts its replacement in place, the other's removal of
+// leftovers finds it still held, and both saves succeed.
+TEST(FileReplacement, AReplacementBeingPutInPlaceIsNotTakenForALeftover) {
+  const fs::path dir = testkit::TestDir() / "together";
+  fs::create_directories(dir);
+  const fs::path file = dir / "skin.ini";
+  int removedMeanwhile = -1;
+  SetReplacementProbe([&](TReplacementStep Step, const std::string&) {
+    if (Step != TReplacementStep::Renaming || removedMeanwhile >= 0) return;
+    removedMeanwhile = RemoveAbandonedReplacements(file.string());  // the other writer's look
+  });
+  EXPECT_NO_THROW(ReplaceFileAtomically(file.string(), "eins\n"));
+  SetReplacementProbe({});
+  EXPECT_EQ(removedMeanwhile, 0);
+  EXPECT_EQ(testkit::ReadFile(file), "eins\n");
+}
