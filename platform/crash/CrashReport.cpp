@@ -8,12 +8,17 @@
 
 #include <boost/stacktrace.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
+#include <string_view>
 
+#include "platform/system/Files.h"
 #include "platform/system/ProgramPath.h"
 
 namespace {
@@ -70,28 +75,234 @@ std::string Cut(const std::string& Text, std::size_t Size) {
   return Text.substr(0, Size);
 }
 
-bool ReadAll(int Fd, std::string& Out) {
-  Out.clear();
-  char buf[8192];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = pread(Fd, buf, sizeof buf, at);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    Out.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
+constexpr std::string_view kHeader{CrashReportHeader};
+// A report ends with an empty line; no other line of it is empty (Indented).
+constexpr std::string_view kEnd = "\n\n";
+constexpr std::size_t npos = std::string_view::npos;
+
+std::atomic<void (*)(TCrashFileStep)> gFileProbe{nullptr};
+std::atomic<std::size_t> gMaxWrite{0};
+
+void Step(TCrashFileStep S) {
+  if (auto* probe = gFileProbe.load(std::memory_order_acquire)) probe(S);
 }
 
-bool WriteAt(int Fd, const std::string& Bytes, off_t At) {
+// The report as it goes into the file: with its empty line at the end, and cut to Limit.
+std::string FileReport(const std::string& Text, std::size_t Limit) {
+  std::string out = Text;
+  while (!out.ends_with(kEnd))
+    out += '\n';
+  if (out.size() > Limit) {
+    // a cut report still ends as a whole one, or the next append would take it for torn
+    out = Cut(out, Limit >= kEnd.size() ? Limit - kEnd.size() : 0);
+    while (!out.ends_with(kEnd) && out.size() < Limit)
+      out += '\n';
+  }
+  return out;
+}
+
+// Bytes [From, From + Size) of the file; fewer where it ends before.
+bool ReadAt(int Fd, off_t From, std::size_t Size, std::string& Out) {
+  Out.resize(Size);
+  std::size_t done = 0;
+  while (done < Size) {
+    const ssize_t n = pread(Fd, Out.data() + done, Size - done, From + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  Out.resize(done);
+  return true;
+}
+
+bool WriteAt(int Fd, std::string_view Bytes, off_t At, TCrashFileStep Before) {
+  const std::size_t most = gMaxWrite.load(std::memory_order_relaxed);
   std::size_t done = 0;
   while (done < Bytes.size()) {
-    const ssize_t n =
-        pwrite(Fd, Bytes.data() + done, Bytes.size() - done, At + static_cast<off_t>(done));
+    Step(Before);
+    const std::size_t left = Bytes.size() - done;
+    const ssize_t n = pwrite(Fd, Bytes.data() + done, most > 0 ? std::min(most, left) : left,
+                             At + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Whether a line starts at At of Text, a piece of the file whose first byte starts one when
+// AtLineStart.
+bool LineStartsAt(std::string_view Text, std::size_t At, bool AtLineStart) {
+  return At == 0 ? AtLineStart : Text[At - 1] == '\n';
+}
+
+// Where the whole reports of Text end: before a report that was begun but never ended with its
+// empty line, as an append cut short by a crash leaves it (a header line after the last empty
+// line, or a last line that is the start of a header). Other text there is foreign and stays.
+std::size_t WholeEnd(std::string_view Text, bool AtLineStart) {
+  const std::size_t empty = Text.rfind(kEnd);
+  std::size_t line = empty == npos ? 0 : empty + kEnd.size();
+  while (line < Text.size()) {
+    const std::size_t eol = Text.find('\n', line);
+    const std::string_view text = Text.substr(line, eol == npos ? npos : eol - line);
+    if (LineStartsAt(Text, line, AtLineStart) &&
+        (text.starts_with(kHeader) || (eol == npos && kHeader.starts_with(text))))
+      return line;
+    if (eol == npos) break;
+    line = eol + 1;
+  }
+  return Text.size();
+}
+
+// The start of the first report (a header at a line start) at or after From, else Text's end.
+std::size_t FirstReportFrom(std::string_view Text, std::size_t From, bool AtLineStart) {
+  std::size_t at = From;
+  while (at < Text.size()) {
+    if (LineStartsAt(Text, at, AtLineStart) && Text.substr(at).starts_with(kHeader)) return at;
+    const std::size_t eol = Text.find('\n', at);
+    if (eol == npos) break;
+    at = eol + 1;
+  }
+  return Text.size();
+}
+
+// Whether Path still leads to the file open as Fd: another appender may have renamed its new
+// file over it, or someone removed it, while this one waited for the lock.
+bool StillTheFile(const char* Path, int Fd) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(Fd, &opened) == 0 && opened.st_nlink > 0 && stat(Path, &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The file, open and locked, once it is still the one its name leads to; -1 on failure.
+int OpenLocked(const std::string& Path) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0 && StillTheFile(Path.c_str(), fd)) return fd;
+    close(fd);
+    if (locked != 0) return -1;
+  }
+  return -1;
+}
+
+// Through a symbolic link the file it names is replaced, not the link.
+std::string ReplacedPath(const std::string& File) {
+  struct stat st {};
+  char resolved[PATH_MAX];
+  if (lstat(File.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(File.c_str(), resolved))
+    return resolved;
+  return File;
+}
+
+// A replacement beside the file with the old file's mode, named as the replacements of
+// platform/system/Files (".<name>.~tmp" and 8 hex digits) and locked at once like them, so that
+// RemoveAbandonedReplacements removes the one a crash left and no other. -1 on failure.
+int MakeReplacement(const std::string& Path, const struct stat& Old, std::string& Temp) {
+  const std::size_t slash = Path.rfind('/');
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const std::string prefix = Path.substr(0, nameAt) + "." + Path.substr(nameAt) + ".~tmp";
+  static std::atomic<uint32_t> made{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint32_t x = (static_cast<uint32_t>(getpid()) * 2654435761u) ^
+                       static_cast<uint32_t>(now.tv_nsec) ^ (made.fetch_add(1) * 40503u);
+    char hex[8];
+    for (int i = 0; i < 8; ++i)
+      hex[i] = "0123456789abcdef"[(x >> (28 - 4 * i)) & 15];
+    Temp = prefix + std::string(hex, sizeof hex);
+    const int fd = open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    // held until closed, also by a crash: a replacement nobody holds is a leftover; held by
+    // another, a removal of leftovers took it
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillTheFile(Temp.c_str(), fd)) {
+      close(fd);
+      continue;
+    }
+    if (fchmod(fd, Old.st_mode & 07777) != 0) {
+      close(fd);
+      unlink(Temp.c_str());
+      break;
+    }
+    // only a privileged process may give a file away; an ordinary one keeps its own
+    [[maybe_unused]] const int owner = fchown(fd, Old.st_uid, Old.st_gid);
+    return fd;
+  }
+  Temp.clear();
+  return -1;
+}
+
+// Kept and Report beside the file, renamed over it: the file is the old one or the new one at
+// every step, and a crash leaves at most an unlocked replacement behind.
+TAppendResult Replace(const std::string& Path, const struct stat& Old, std::string_view Kept,
+                      std::string_view Report) {
+  std::string temp;
+  const int fd = MakeReplacement(Path, Old, temp);
+  if (fd < 0) return TAppendResult::Failed;
+  Step(TCrashFileStep::Made);
+  bool ok = WriteAt(fd, Kept, 0, TCrashFileStep::Writing) &&
+            WriteAt(fd, Report, static_cast<off_t>(Kept.size()), TCrashFileStep::Writing);
+  if (ok) {
+    Step(TCrashFileStep::Syncing);
+    ok = fsync(fd) == 0;
+  }
+  if (ok) {
+    Step(TCrashFileStep::Renaming);
+    ok = rename(temp.c_str(), Path.c_str()) == 0;
+  }
+  if (ok)
+    Step(TCrashFileStep::Renamed);
+  else
+    unlink(temp.c_str());
+  close(fd);
+  return ok ? TAppendResult::Written : TAppendResult::Failed;
+}
+
+TAppendResult AppendLocked(int Fd, const std::string& Path, const std::string& Report,
+                           const std::string& Fingerprint, std::size_t Limit) {
+  // what appends that a crash ended left beside the file
+  RemoveAbandonedReplacements(Path);
+  struct stat st {};
+  if (fstat(Fd, &st) != 0) return TAppendResult::Failed;
+  // Only the end of the file counts, with the byte before it to tell whether a line starts there;
+  // behind a torn report the end before that.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::size_t from = size > Limit + 1 ? size - Limit - 1 : 0;
+  std::string tail;
+  if (!ReadAt(Fd, static_cast<off_t>(from), size - from, tail)) return TAppendResult::Failed;
+  const std::size_t read = from + tail.size();
+  const std::size_t end = from + WholeEnd(tail, from == 0);
+  if (end < read && from > 0) {
+    from = end > Limit + 1 ? end - Limit - 1 : 0;
+    if (!ReadAt(Fd, static_cast<off_t>(from), end - from, tail)) return TAppendResult::Failed;
+  }
+  tail.resize(std::min(tail.size(), end - from));
+
+  if (!Fingerprint.empty() && tail.find("Kennung: " + Fingerprint + "\n") != std::string::npos)
+    return TAppendResult::Duplicate;
+  if (end == read && read + Report.size() <= Limit) {
+    // A crash while appending leaves at worst a torn report, which the next append drops.
+    if (WriteAt(Fd, Report, static_cast<off_t>(read), TCrashFileStep::Appending)) {
+      Step(TCrashFileStep::Appended);
+      return TAppendResult::Written;
+    }
+    // nor does a write that stopped short (a full disk)
+    [[maybe_unused]] const int cut = ftruncate(Fd, static_cast<off_t>(read));
+    return TAppendResult::Failed;
+  }
+  // the oldest whole reports go until the rest and the new one fit
+  const std::size_t keep =
+      end + Report.size() <= Limit
+          ? 0
+          : FirstReportFrom(tail, end + Report.size() - Limit - from, from == 0);
+  return Replace(Path, st, std::string_view(tail).substr(keep), Report);
 }
 
 }  // namespace
@@ -182,12 +393,13 @@ std::string CrashReportTime() {
 
 std::vector<std::string> SplitCrashReports(const std::string& FileText) {
   std::vector<std::string> out;
+  const std::string_view text = std::string_view(FileText).substr(0, WholeEnd(FileText, true));
   const std::string boundary = std::string("\n") + CrashReportHeader;
   std::size_t start = 0;
-  while (start < FileText.size()) {
-    const std::size_t next = FileText.find(boundary, start);
-    const std::size_t end = next == std::string::npos ? FileText.size() : next + 1;
-    out.push_back(FileText.substr(start, end - start));
+  while (start < text.size()) {
+    const std::size_t next = text.find(boundary, start);
+    const std::size_t end = next == npos ? text.size() : next + 1;
+    out.emplace_back(text.substr(start, end - start));
     start = end;
   }
   return out;
@@ -195,43 +407,23 @@ std::vector<std::string> SplitCrashReports(const std::string& FileText) {
 
 TAppendResult AppendCrashReport(const std::string& File, const std::string& ReportText,
                                 const std::string& Fingerprint, int64_t MaxBytes) {
-  static std::mutex mutex;
-  const std::lock_guard lock(mutex);
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::path(File).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  const int fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const std::size_t limit = static_cast<std::size_t>(MaxBytes > 0 ? MaxBytes : 0);
+  const std::string report = FileReport(ReportText, limit);
+  const std::string path = ReplacedPath(File);
+  // Other threads and processes of the program append too: the file's own lock (flock holds
+  // against another open of it in this process as well), taken anew when it was replaced.
+  const int fd = OpenLocked(path);
   if (fd < 0) return TAppendResult::Failed;
-  TAppendResult result = TAppendResult::Failed;
-  // other processes of the program write the same file
-  if (flock(fd, LOCK_EX) == 0) {
-    std::string content;
-    if (ReadAll(fd, content)) {
-      const std::size_t limit = static_cast<std::size_t>(MaxBytes > 0 ? MaxBytes : 0);
-      const std::string report = Cut(ReportText, limit);
-      if (!Fingerprint.empty() &&
-          content.find("Kennung: " + Fingerprint + "\n") != std::string::npos) {
-        result = TAppendResult::Duplicate;
-      } else if (content.size() + report.size() <= limit) {
-        result = WriteAt(fd, report, static_cast<off_t>(content.size())) ? TAppendResult::Written
-                                                                         : TAppendResult::Failed;
-      } else {
-        const std::vector<std::string> reports = SplitCrashReports(content);
-        std::size_t keep = content.size();
-        std::size_t first = 0;
-        while (first < reports.size() && keep + report.size() > limit)
-          keep -= reports[first++].size();
-        std::string kept;
-        kept.reserve(keep + report.size());
-        for (std::size_t i = first; i < reports.size(); ++i)
-          kept += reports[i];
-        kept += report;
-        result = ftruncate(fd, 0) == 0 && WriteAt(fd, kept, 0) ? TAppendResult::Written
-                                                               : TAppendResult::Failed;
-      }
-    }
-    flock(fd, LOCK_UN);
-  }
+  Step(TCrashFileStep::Locked);
+  const TAppendResult result = AppendLocked(fd, path, report, Fingerprint, limit);
   close(fd);
   return result;
+}
+
+void SetCrashFileProbe(void (*Probe)(TCrashFileStep Step), std::size_t MaxWrite) {
+  gMaxWrite.store(MaxWrite, std::memory_order_relaxed);
+  gFileProbe.store(Probe, std::memory_order_release);
 }

@@ -4,6 +4,7 @@
 // back end, which reads the program's own debug information in the process (names, files, lines)
 // without starting a helper program.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,9 +58,33 @@ enum class TAppendResult : uint8_t { Written, Duplicate, Failed };
 // line). Before appending, the oldest whole reports are dropped until the file and the new report
 // together fit into MaxBytes; a report larger than MaxBytes alone is cut to it. Held against other
 // writers of this program (in this process and in others) for the whole step.
+//
+// A report ends with an empty line (one without gets it), which is how a whole report is told
+// from one that a crash cut short while it was appended: such a torn last report counts as not
+// there, and the next append drops it. Only the end of the file is read (MaxBytes and a byte, or
+// twice that behind a torn report), so a far larger file costs no more; repeats are looked for
+// there. An append that fits is written at the file's end; one that drops reports (or a torn one)
+// writes the new file beside it and renames it over the old, so a crash at any step leaves the
+// old or the new file and at most a replacement file beside it, which the next append removes.
 TAppendResult AppendCrashReport(const std::string& File, const std::string& ReportText,
                                 const std::string& Fingerprint,
                                 int64_t MaxBytes = CrashReportMaxBytes);
 
-// The reports of a file's text, oldest first (each with its header line).
+// The reports of a file's text, oldest first (each with its header line), without a torn last one.
 std::vector<std::string> SplitCrashReports(const std::string& FileText);
+
+// Test seam: Probe is called at each step of an append while the file is locked, before the step
+// is taken (Writing and Appending before each write); a forked child that ends itself there leaves
+// the file as a crash there would. MaxWrite > 0 lets a write take at most that many bytes, as a
+// write cut short by a fatal signal does; 0: whole writes. Set it while no append runs.
+enum class TCrashFileStep : uint8_t {
+  Locked,     // the file is locked and still the one its name leads to
+  Made,       // a replacement file is made and locked, nothing written yet
+  Writing,    // into the replacement
+  Syncing,    // the replacement
+  Renaming,   // the replacement over the file
+  Renamed,    // the replacement is the file, still locked
+  Appending,  // at the file's end
+  Appended,   // the report is at the file's end, still locked
+};
+void SetCrashFileProbe(void (*Probe)(TCrashFileStep Step), std::size_t MaxWrite = 0);

@@ -130,7 +130,9 @@ TEST(CrashReportFile, ReportLargerThanTheLimitIsCutWhole) {
     EXPECT_EQ(content.rfind("==== Bugreport ", 0), 0u) << tag;
     EXPECT_THAT(content, HasSubstr(std::string("std::runtime_error: ") + tag + "\n"));
     EXPECT_THAT(content, Not(HasSubstr("std::runtime_error: old")));
-    EXPECT_EQ(content.substr(content.size() - 2), "ü") << tag;
+    // cut on a whole character and still ending as a whole report does
+    EXPECT_EQ(content.substr(content.size() - 4), "ü\n\n") << tag;
+    EXPECT_EQ(SplitCrashReports(content).size(), 1u) << tag;
   }
 }
 
