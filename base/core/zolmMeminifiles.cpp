@@ -49,15 +49,46 @@ bool IsAscii(const std::string& S) {
 
 using qt_text::Q;
 
-// Names compare ignoring case; beyond ASCII with Unicode case folding.
-bool SameName(const std::string& A, const std::string& B) {
-  if (IsAscii(A) && IsAscii(B)) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-      if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
-    return true;
+// UTF-8 of any value up to 0x10FFFF, surrogates too: one way back for every sequence, which is
+// all a key of the name index needs.
+void AppendCodePoint(std::string& Out, char32_t C) {
+  if (C < 0x80) {
+    Out += static_cast<char>(C);
+  } else if (C < 0x800) {
+    Out += static_cast<char>(0xC0 | (C >> 6));
+    Out += static_cast<char>(0x80 | (C & 0x3F));
+  } else if (C < 0x10000) {
+    Out += static_cast<char>(0xE0 | (C >> 12));
+    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (C & 0x3F));
+  } else {
+    Out += static_cast<char>(0xF0 | (C >> 18));
+    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (C & 0x3F));
   }
-  return Q(A).compare(Q(B), Qt::CaseInsensitive) == 0;
+}
+
+// Names are equal ignoring case when their folded forms are equal. Beyond ASCII the names have
+// always compared as Qt's case-insensitive compare does: it folds each UTF-16 unit, a low
+// surrogate as the code point it forms with the high one before it, and bytes that are no UTF-8
+// read as U+FFFD. The same folding, done once per name, lets the index hash a name instead of
+// comparing it with every other.
+std::string FoldedName(const std::string& S) {
+  if (IsAscii(S)) return AsciiLower(S);
+  const QString text = Q(S);
+  std::string folded;
+  folded.reserve(S.size());
+  char16_t last = 0;
+  for (const QChar unit : text) {
+    const char16_t c = unit.unicode();
+    char32_t ucs4 = c;
+    if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+      ucs4 = QChar::surrogateToUcs4(last, c);
+    last = c;
+    AppendCodePoint(folded, QChar::toCaseFolded(ucs4));
+  }
+  return folded;
 }
 
 bool HasLineBreak(const std::string& S) {
@@ -253,6 +284,7 @@ void TMemIniFile::Load() {
 void TMemIniFile::Parse(const std::string& Text) {
   std::vector<TSection> sections(1);
   sections[0].HasHeader = false;
+  TNameIndex index;
   size_t current = 0;
 
   size_t pos = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -266,17 +298,14 @@ void TMemIniFile::Parse(const std::string& Text) {
     const std::string t = Trim(raw);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
       const std::string name = Trim(t.substr(1, t.size() - 2));
-      auto same = std::find_if(sections.begin() + 1, sections.end(),
-                               [&](const TSection& s) { return SameName(s.Name, name); });
-      if (same != sections.end()) {
-        current = static_cast<size_t>(same - sections.begin());
-      } else {
+      const auto [same, added] = index.try_emplace(FoldedName(name), sections.size());
+      if (added) {
         TSection s;
         s.Name = name;
         s.Header = raw;
         sections.push_back(std::move(s));
-        current = sections.size() - 1;
       }
+      current = same->second;
       continue;
     }
     TLine line;
@@ -290,18 +319,33 @@ void TMemIniFile::Parse(const std::string& Text) {
           ++vs;
         line.ValueStart = vs;
         line.Value = Trim(raw.substr(eq + 1));
+        line.Folded = FoldedName(line.Key);
       }
     }
-    sections[current].Lines.push_back(std::move(line));
+    TSection& s = sections[current];
+    if (!line.Key.empty()) s.Keys.try_emplace(line.Folded, s.Lines.size());
+    s.Lines.push_back(std::move(line));
   }
   FSections = std::move(sections);
+  FSectionIndex = std::move(index);
+}
+
+bool TMemIniFile::IsFirstOfKey(const TSection& Section, size_t Line) {
+  const TLine& line = Section.Lines[Line];
+  if (line.Key.empty()) return false;
+  const auto it = Section.Keys.find(line.Folded);
+  return it != Section.Keys.end() && it->second == Line;
+}
+
+void TMemIniFile::IndexKeys(TSection& Section) {
+  Section.Keys.clear();
+  for (size_t i = 0; i < Section.Lines.size(); ++i)
+    if (!Section.Lines[i].Key.empty()) Section.Keys.try_emplace(Section.Lines[i].Folded, i);
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& Name) {
-  const std::string name = Trim(Name);
-  for (size_t i = 1; i < FSections.size(); ++i)
-    if (SameName(FSections[i].Name, name)) return &FSections[i];
-  return nullptr;
+  const auto it = FSectionIndex.find(FoldedName(Trim(Name)));
+  return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& Name) const {
@@ -311,9 +355,8 @@ const TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& Name) c
 const TMemIniFile::TLine* TMemIniFile::FindKey(const TSection& Section, const std::string& Ident) {
   const std::string name = Trim(Ident);
   if (name.empty()) return nullptr;
-  for (const TLine& line : Section.Lines)
-    if (!line.Key.empty() && SameName(line.Key, name)) return &line;
-  return nullptr;
+  const auto it = Section.Keys.find(FoldedName(name));
+  return it == Section.Keys.end() ? nullptr : &Section.Lines[it->second];
 }
 
 std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident,
@@ -340,11 +383,14 @@ void TMemIniFile::WriteString(const std::string& Section, const std::string& Ide
     fresh.Name = section;
     fresh.Header = "[" + section + "]";
     FSections.push_back(std::move(fresh));
+    FSectionIndex.emplace(FoldedName(section), FSections.size() - 1);
     s = &FSections.back();
   }
-  if (auto* line = const_cast<TLine*>(FindKey(*s, key))) {
-    line->Raw = line->Raw.substr(0, line->ValueStart) + value;
-    line->Value = Trim(value);
+  std::string folded = FoldedName(key);
+  if (const auto it = s->Keys.find(folded); it != s->Keys.end()) {
+    TLine& line = s->Lines[it->second];
+    line.Raw = line.Raw.substr(0, line.ValueStart) + value;
+    line.Value = Trim(value);
     return;
   }
   // after the section's last key, else after its last non-blank line
@@ -357,9 +403,12 @@ void TMemIniFile::WriteString(const std::string& Section, const std::string& Ide
   TLine line;
   line.Raw = key + "=" + value;
   line.Key = key;
+  line.Folded = folded;
   line.ValueStart = key.size() + 1;
   line.Value = Trim(value);
   s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  // no key line comes after the new one, so no line the index names has moved
+  s->Keys.emplace(std::move(folded), at);
 }
 
 int32_t TMemIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
@@ -411,40 +460,45 @@ std::vector<std::string> TMemIniFile::ReadSections() const {
 std::vector<std::string> TMemIniFile::ReadSection(const std::string& Section) const {
   std::vector<std::string> keys;
   if (const TSection* s = FindSection(Section))
-    for (const TLine& line : s->Lines)
-      if (!line.Key.empty() && FindKey(*s, line.Key) == &line) keys.push_back(line.Key);
+    for (size_t i = 0; i < s->Lines.size(); ++i)
+      if (IsFirstOfKey(*s, i)) keys.push_back(s->Lines[i].Key);
   return keys;
 }
 
 std::vector<std::string> TMemIniFile::ReadSectionValues(const std::string& Section) const {
   std::vector<std::string> values;
   if (const TSection* s = FindSection(Section))
-    for (const TLine& line : s->Lines)
-      if (!line.Key.empty() && FindKey(*s, line.Key) == &line)
-        values.push_back(line.Key + "=" + line.Value);
+    for (size_t i = 0; i < s->Lines.size(); ++i)
+      if (IsFirstOfKey(*s, i)) values.push_back(s->Lines[i].Key + "=" + s->Lines[i].Value);
   return values;
 }
 
 void TMemIniFile::EraseSection(const std::string& Section) {
-  const std::string name = Trim(Section);
-  FSections.erase(std::remove_if(FSections.begin() + 1, FSections.end(),
-                                 [&](const TSection& s) { return SameName(s.Name, name); }),
-                  FSections.end());
+  // names are unique (reading joins a section named twice): at most one goes
+  const auto it = FSectionIndex.find(FoldedName(Trim(Section)));
+  if (it == FSectionIndex.end()) return;
+  const size_t at = it->second;
+  FSectionIndex.erase(it);
+  FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& entry : FSectionIndex)
+    if (entry.second > at) --entry.second;
 }
 
 void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
   TSection* s = FindSection(Section);
   const std::string name = Trim(Ident);
   if (!s || name.empty()) return;
-  s->Lines.erase(
-      std::remove_if(s->Lines.begin(), s->Lines.end(),
-                     [&](const TLine& l) { return !l.Key.empty() && SameName(l.Key, name); }),
-      s->Lines.end());
+  const std::string folded = FoldedName(name);
+  if (!s->Keys.contains(folded)) return;
+  // every line of the key goes, also those after the first
+  std::erase_if(s->Lines, [&](const TLine& l) { return !l.Key.empty() && l.Folded == folded; });
+  IndexKeys(*s);
 }
 
 void TMemIniFile::Clear() {
   FSections.assign(1, TSection{});
   FSections[0].HasHeader = false;
+  FSectionIndex.clear();
 }
 
 void TMemIniFile::GetStrings(std::vector<std::string>& List) const {

@@ -9,8 +9,9 @@
 //     is a key (blanks around key and value are ignored, so a value keeps inner blanks only:
 //     quote it to keep more); lines starting with ";" or "#", blank lines and any other line are
 //     kept as they are, in their place; lines before the first section are kept too;
-//   - section and key names are case-insensitive and case-preserving; a section named twice in a
-//     file is read as one (the later lines join the first);
+//   - section and key names are case-insensitive (beyond ASCII as Qt's case-insensitive compare)
+//     and case-preserving; a section named twice in a file is read as one (the later lines join
+//     the first), of a key named twice in a section the first counts;
 //   - a changed value keeps its line's key spelling and spacing; a new key goes after the last
 //     non-blank line of its section; a new section goes at the end, after a blank line;
 //   - a line break inside a written value becomes a blank; a section or key name that cannot be
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TMemIniFile {
@@ -80,9 +82,14 @@ class TMemIniFile {
   virtual void SaveToFile(const std::string& FileName, const std::string& Bytes);
 
  private:
+  // Names by their folded form (FoldedName in the .cpp): equal exactly when the names are equal
+  // without regard to case, so a lookup is one hash instead of a compare with every name.
+  using TNameIndex = std::unordered_map<std::string, size_t>;
+
   struct TLine {
     std::string Raw;        // the line as in the file
     std::string Key;        // trimmed key; empty for a line that is not a key
+    std::string Folded;     // Key folded, for the section's index
     size_t ValueStart = 0;  // where the value begins in Raw
     std::string Value;      // trimmed value
   };
@@ -91,6 +98,7 @@ class TMemIniFile {
     std::string Header;  // the section's line as in the file
     bool HasHeader = true;
     std::vector<TLine> Lines;
+    TNameIndex Keys;  // the first line of each key
   };
 
   void Load();
@@ -98,9 +106,13 @@ class TMemIniFile {
   TSection* FindSection(const std::string& Name);
   const TSection* FindSection(const std::string& Name) const;
   static const TLine* FindKey(const TSection& Section, const std::string& Ident);
+  // Whether line Line holds a key that no earlier line of the section holds (reads see only it).
+  static bool IsFirstOfKey(const TSection& Section, size_t Line);
+  static void IndexKeys(TSection& Section);
 
   std::string FFileName;
   std::vector<TSection> FSections;
+  TNameIndex FSectionIndex;  // into FSections, from 1 on (0 holds the lines before any section)
 };
 
 // The system's INI file: numbers always in the German format, truth values from several words,

@@ -93,18 +93,20 @@ std::string TParserNameList::Text() const {
 }
 
 void TParserNameList::SetText(std::string_view Value) {
-  {
-    // one event for the whole text
-    FUpdating = true;
-    struct TUpdate {
-      bool& Flag;
-      ~TUpdate() { Flag = false; }
-    } update{FUpdating};
-    FItems.clear();
-    for (const std::string& line : SplitLines(Value))
-      Add(line);
-  }
-  Changed();
+  // Sorted once rather than each line inserted at its place, which moved the entries after it
+  // every time. The sort is stable and the first of equal entries stays, so the list is the one
+  // Add line by line makes: of entries equal but for case, the earliest in the text.
+  std::vector<std::string> items = SplitLines(Value);
+  const auto less = [](const std::string& A, const std::string& B) {
+    return CompareFold(A, B) < 0;
+  };
+  const auto equal = [](const std::string& A, const std::string& B) {
+    return CompareFold(A, B) == 0;
+  };
+  std::stable_sort(items.begin(), items.end(), less);
+  items.erase(std::unique(items.begin(), items.end(), equal), items.end());
+  FItems = std::move(items);
+  Changed();  // one event for the whole text
 }
 
 void TParserNameList::Assign(const TParserNameList& Source) {
@@ -114,5 +116,5 @@ void TParserNameList::Assign(const TParserNameList& Source) {
 }
 
 void TParserNameList::Changed() {
-  if (OnChange && !FUpdating) OnChange();
+  if (OnChange) OnChange();
 }

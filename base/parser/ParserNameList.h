@@ -38,5 +38,4 @@ class TParserNameList {
  private:
   void Changed();
   std::vector<std::string> FItems;
-  bool FUpdating = false;
 };

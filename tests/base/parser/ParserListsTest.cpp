@@ -1,16 +1,22 @@
 // The four name lists: their order and access operations, the lookup through parent parsers,
-// their events, the stream format and files.
+// their events, the stream format and files, and how loading grows with the size.
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/core/AsciiText.h"
+#include "base/core/TBStrings.h"
 #include "base/parser/ParserError.h"
 #include "base/parser/ParserNameList.h"
 #include "tests/base/parser/ParserTestSupport.h"
@@ -297,6 +303,110 @@ TEST_F(ListsTest, FilesHoldTheStream) {
   } catch (const TParserError& e) {
     EXPECT_EQ(e.what(), At("Datei: " + unwritable + " kann nicht geschrieben werden", 1));
   }
+}
+
+// A list's text (a stream's block) gives the entries, order and lookups that inserting its lines
+// one by one gives: of entries equal but for case the first in the text stays; one event.
+TEST_F(ListsTest, LoadingAListGivesWhatInsertingEachLineGives) {
+  const std::vector<std::string> names = {"a",  "A",  "b", "B_", "b_",       "ab",       "AB",
+                                          "x1", "X1", "_", "",   "\xC3\xA4", "\xC3\x84", "a b"};
+  const std::vector<std::string> values = {"1", "2", "1,5", "", "=", "x"};
+  std::mt19937 rng(4711);
+  auto below = [&rng](size_t N) { return std::uniform_int_distribution<size_t>(0, N - 1)(rng); };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i)
+    lines.push_back(names[below(names.size())] +
+                    (below(5) ? "=" + values[below(values.size())] : std::string()));
+
+  // the same lines sorted as the list sorts them, once ascending and once descending, each entry
+  // followed by its other spellings
+  TParserNameList sorted;
+  for (const std::string& line : lines)
+    sorted.Add(line);
+  std::vector<std::string> ascending;
+  for (const std::string& entry : sorted.Items()) {
+    ascending.push_back(entry);
+    ascending.push_back(ascii_text::AsciiUpper(entry));
+    ascending.push_back(ascii_text::AsciiLower(entry));
+  }
+  std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    const char* Separator;
+  } cases[] = {
+      {"random", lines, "\r\n"},
+      {"ascending", ascending, "\n"},
+      {"descending", descending, "\r"},
+      {"one entry in many spellings", {"Ab=1", "aB=1", "AB=1", "ab=1", "ab=2"}, "\r\n"},
+      {"empty lines", {"", "b=1", "", "a"}, "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string text;
+    for (const std::string& line : c.Lines)
+      text += line + c.Separator;
+    TParserNameList byLine;
+    for (const std::string& line : SplitLines(text))
+      byLine.Add(line);
+
+    TParserNameList list;
+    list.Add("old=1");
+    int events = 0;
+    list.OnChange = [&events] { ++events; };
+    list.SetText(text);
+    EXPECT_EQ(list.Items(), byLine.Items());
+    EXPECT_EQ(events, 1);
+    for (const std::string& name : names) {
+      EXPECT_EQ(list.IndexOfName(name), byLine.IndexOfName(name)) << name;
+      EXPECT_EQ(list.Values(name), byLine.Values(name)) << name;
+    }
+
+    TOpenParser p;
+    Load(p, Block(2, text));
+    EXPECT_EQ(p.VarList().Items(), byLine.Items());
+  }
+}
+
+// The time per entry at Large against Small, each the best of five runs taken in turns.
+double PerEntryRatio(size_t Small, size_t Large, const std::function<void(size_t)>& Run) {
+  auto seconds = [&](size_t N) {
+    const auto start = std::chrono::steady_clock::now();
+    Run(N);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double small = 1e300;
+  double large = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    small = std::min(small, seconds(Small));
+    large = std::min(large, seconds(Large));
+  }
+  return (large / static_cast<double>(Large)) / (small / static_cast<double>(Small));
+}
+
+// Variables saved in descending order, 32 times as many at the large size: inserted one by one at
+// their place, each moved all entries before it and the time per entry grew about 27 times; read
+// and sorted once it stays near 3 (the large size's memory is fresh to the process every time).
+TEST_F(ListsTest, LoadingAStreamGrowsWithItsSize) {
+  auto stream = [](size_t N) {
+    std::string text;
+    for (size_t i = N; i-- > 0;) {
+      const std::string digits = std::to_string(i);
+      text += "v" + std::string(7 - digits.size(), '0') + digits + "=" + digits + "\r\n";
+    }
+    return Block(2, text);
+  };
+  const size_t small = 500;
+  const size_t large = 16000;
+  const std::string bytes[2] = {stream(small), stream(large)};
+  const double ratio = PerEntryRatio(small, large, [&](size_t N) {
+    TOpenParser p;
+    Load(p, bytes[N == large]);
+    ASSERT_EQ(p.VarList().Count(), static_cast<int>(N));
+    ASSERT_EQ(p.Execute("v0000000 + v0000001"), 1);
+  });
+  EXPECT_LT(ratio, 10.0) << "time per entry at " << large << " against " << small;
 }
 
 }  // namespace
