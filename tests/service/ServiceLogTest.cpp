@@ -404,8 +404,8 @@ bool IsReplacementOf(const std::string& Temporary, const fs::path& File) {
 }  // namespace
 
 // A replacement, of a file or of the log by a trim, is named after its file and held locked
-// whenever bytes go into it or it is synced, so that a leftover can be told from one being
-// written; the file locked is the one that takes the file's place, and nothing stays behind.
+// whenever bytes go into it, it is synced or renamed, so that a leftover can be told from one
+// being written; the file locked is the one that takes the file's place, and nothing stays behind.
 TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
   struct Case {
     const char* name;
@@ -443,7 +443,7 @@ TEST_F(ServiceLogTest, AReplacementIsNamedAfterItsFileAndLockedWhileWritten) {
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front().step, TReplacementStep::Writing);
-    EXPECT_EQ(seen.back().step, TReplacementStep::Syncing);
+    EXPECT_EQ(seen.back().step, TReplacementStep::Renaming);
     for (const Seen& s : seen) {
       EXPECT_TRUE(IsReplacementOf(s.name, c.target)) << s.name;
       EXPECT_TRUE(s.locked) << s.name;
