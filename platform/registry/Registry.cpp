@@ -211,8 +211,8 @@ std::vector<std::string> TRegistry::GetKeyNames() {
   auto parts = SplitKey(FPath);
   if (!parts) return names;
   ReadTxn(FRoot, [&](TTxn& t) {
-    auto id = t.FindKey(*parts);
-    if (id) names = t.KeyNames(*id);
+    auto ids = t.FindPath(*parts);
+    if (ids) names = t.KeyNames(*ids);
     return t.Ok();
   });
   return names;
@@ -222,8 +222,8 @@ bool TRegistry::HasSubKeys() {
   auto parts = SplitKey(FPath);
   if (!parts) return false;
   return ReadTxn(FRoot, [&](TTxn& t) {
-    auto id = t.FindKey(*parts);
-    return id && t.HasSubKeys(*id);
+    auto ids = t.FindPath(*parts);
+    return ids && t.HasSubKeys(*ids);
   });
 }
 
@@ -252,6 +252,27 @@ bool TRegistry::WriteRaw(const std::string& Name, uint32_t Type, const std::stri
   return WriteTxn(FRoot, parts->empty(), [&](TTxn& t) {
     auto id = t.FindKey(*parts);
     return id && t.WriteValue(*id, *name, Type, Data);
+  });
+}
+
+bool TRegistry::UpdateRaw(
+    const std::string& Name,
+    const std::function<bool(std::optional<std::pair<uint32_t, std::string>>& Value)>& Change) {
+  if (!CanWrite()) return false;
+  auto parts = SplitKey(FPath);
+  auto name = MakeName(Name, kMaxValueNameChars);
+  if (!parts || !name) return false;
+  return WriteTxn(FRoot, parts->empty(), [&](TTxn& t) {
+    auto id = t.FindKey(*parts);
+    if (!id) return false;
+    std::optional<std::pair<uint32_t, std::string>> value;
+    if (auto stored = t.ReadValue(*id, name->Fold)) value.emplace(stored->Type, stored->Data);
+    if (!t.Ok()) return false;
+    const auto before = value;
+    if (!Change(value)) return false;
+    if (value == before) return true;
+    return value ? t.WriteValue(*id, *name, value->first, value->second)
+                 : t.DeleteValue(*id, name->Fold);
   });
 }
 

@@ -8,7 +8,9 @@
 // case-insensitive and case-preserving. Values carry the Windows type numbers; a read of the wrong
 // type or size is absent. Every write is one transaction; a write that fails returns false.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,11 @@ inline constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 std::string RegistryFilePath(TRegRoot Root);
 // Whether the root's file may be written (file/folder writable, not forced read-only).
 bool RegistryRootWritable(TRegRoot Root);
+// How long one operation waits in all while other programs keep the file locked (5 s unless
+// set; tests shorten it); then it fails, and the first such failure per file is reported. For
+// operations that start afterwards.
+std::chrono::milliseconds RegistryBusyTimeout();
+void SetRegistryBusyTimeout(std::chrono::milliseconds Timeout);
 
 // The registry object of the framework: a root, an access mask and one open key at a time.
 class TRegistry {
@@ -99,6 +106,14 @@ class TRegistry {
   // Raw access: type and bytes as stored.
   std::optional<std::pair<uint32_t, std::string>> ReadRaw(const std::string& Name);
   bool WriteRaw(const std::string& Name, uint32_t Type, const std::string& Data);
+  // Reads, changes and writes one value in one write transaction, so that no other writer comes
+  // in between. Change gets the value as stored (nullopt when missing) and may alter it, set it
+  // or reset it (the value is then deleted); it returns false to leave everything as it was,
+  // which fails the call. False too when the key is missing or the transaction fails. Change
+  // must not use the registry itself.
+  bool UpdateRaw(
+      const std::string& Name,
+      const std::function<bool(std::optional<std::pair<uint32_t, std::string>>& Value)>& Change);
 
  private:
   bool WantsWrite() const;

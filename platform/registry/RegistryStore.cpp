@@ -6,14 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/sink/ErrorSink.h"
@@ -25,6 +31,7 @@ namespace {
 
 // Long enough to outlast any single write of another process, short enough not to look hung.
 constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int64_t> gBusyTimeoutMs{kBusyTimeoutMs};
 // PRAGMA user_version of a file in this layout.
 constexpr int kFormatVersion = 1;
 
@@ -50,12 +57,18 @@ PRAGMA user_version = 1;
 
 constexpr const char* kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2";
 constexpr const char* kInsertKey = "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)";
+// UNION, not UNION ALL: a key met again is not walked again, so the walk ends on keys that form
+// a loop. The key is met again exactly when its own parent lies below it (each key has one
+// parent), which kSubtreeLooped asks before anything is deleted.
+constexpr const char* kSubtreeLooped =
+    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION "
+    "SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "SELECT 1 FROM keys WHERE id = ?1 AND parent IN sub";
 constexpr const char* kDeleteTree =
-    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
+    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION "
     "SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
     "DELETE FROM keys WHERE id IN sub";
-constexpr const char* kChildNames = "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold, name";
-constexpr const char* kHasChild = "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1";
+constexpr const char* kChildren = "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY fold, name";
 constexpr const char* kReadValue = "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2";
 // An overwrite keeps the first spelling and the value's place in the enumeration.
 constexpr const char* kWriteValue =
@@ -64,11 +77,17 @@ constexpr const char* kWriteValue =
 constexpr const char* kDeleteValue = "DELETE FROM vals WHERE key = ?1 AND fold = ?2";
 constexpr const char* kValueNames = "SELECT name FROM vals WHERE key = ?1 ORDER BY rowid";
 
+bool Holds(const std::vector<int64_t>& Ids, int64_t Id) {
+  return std::find(Ids.begin(), Ids.end(), Id) != Ids.end();
+}
+
 }  // namespace
 
 struct TConnection {
   std::mutex Mutex;
   sqlite3* Db = nullptr;
+  // Of the operation running on it: when waiting for other programs' locks ends.
+  std::chrono::steady_clock::time_point Deadline;
   dev_t Dev = 0;
   ino_t Ino = 0;
   bool SchemaReady = false;
@@ -159,54 +178,98 @@ void TTxn::Fail(int Rc, const std::string& Message) {
   FMessage = Message;
 }
 
-std::optional<int64_t> TTxn::FindKey(const std::vector<TName>& Path) {
-  int64_t id = RootId;
+void TTxn::FailLooped(int64_t Id) {
+  Fail(SQLITE_CORRUPT, "die Schlüssel bilden eine Schleife (Schlüssel " + std::to_string(Id) +
+                           " kommt zweimal vor)");
+}
+
+std::optional<std::vector<int64_t>> TTxn::FindPath(const std::vector<TName>& Path) {
+  std::vector<int64_t> ids{RootId};
   for (const auto& part : Path) {
     TStatement st(*this, kFindChild);
-    st.Bind(1, id).BindText(2, part.Fold);
+    st.Bind(1, ids.back()).BindText(2, part.Fold);
     if (!st.Row()) return std::nullopt;
-    id = st.Int(0);
+    const int64_t id = st.Int(0);
+    if (Holds(ids, id)) {
+      FailLooped(id);
+      return std::nullopt;
+    }
+    ids.push_back(id);
   }
-  return id;
+  return ids;
+}
+
+std::optional<int64_t> TTxn::FindKey(const std::vector<TName>& Path) {
+  auto ids = FindPath(Path);
+  if (!ids) return std::nullopt;
+  return ids->back();
 }
 
 std::optional<int64_t> TTxn::MakeKey(const std::vector<TName>& Path) {
-  int64_t id = RootId;
+  std::vector<int64_t> ids{RootId};
   for (const auto& part : Path) {
     {
       TStatement st(*this, kFindChild);
-      st.Bind(1, id).BindText(2, part.Fold);
+      st.Bind(1, ids.back()).BindText(2, part.Fold);
       if (st.Row()) {
-        id = st.Int(0);
+        const int64_t id = st.Int(0);
+        if (Holds(ids, id)) {
+          FailLooped(id);
+          return std::nullopt;
+        }
+        ids.push_back(id);
         continue;
       }
     }
     if (!Ok()) return std::nullopt;
     TStatement ins(*this, kInsertKey);
-    if (!ins.Bind(1, id).BindText(2, part.Spelling).BindText(3, part.Fold).Run())
+    if (!ins.Bind(1, ids.back()).BindText(2, part.Spelling).BindText(3, part.Fold).Run())
       return std::nullopt;
-    id = sqlite3_last_insert_rowid(FConn.Db);
+    ids.push_back(sqlite3_last_insert_rowid(FConn.Db));
   }
-  return id;
+  return ids.back();
 }
 
 bool TTxn::DeleteKey(int64_t Id) {
+  {
+    TStatement st(*this, kSubtreeLooped);
+    if (st.Bind(1, Id).Row()) {
+      FailLooped(Id);
+      return false;
+    }
+  }
   TStatement st(*this, kDeleteTree);
   return st.Bind(1, Id).Run() && sqlite3_changes64(FConn.Db) > 0;
 }
 
-std::vector<std::string> TTxn::KeyNames(int64_t Id) {
+// A child that is the key itself or one of its ancestors leads back up; one without a name (only
+// the root has none) leads a caller that walks by names back to the same key.
+std::vector<std::string> TTxn::Children(const std::vector<int64_t>& Ids) {
   std::vector<std::string> names;
-  TStatement st(*this, kChildNames);
-  st.Bind(1, Id);
-  while (st.Row())
-    names.push_back(st.Text(0));
+  TStatement st(*this, kChildren);
+  st.Bind(1, Ids.back());
+  while (st.Row()) {
+    const int64_t id = st.Int(0);
+    std::string name = st.Text(1);
+    if (Holds(Ids, id)) {
+      FailLooped(id);
+      return {};
+    }
+    if (name.empty()) {
+      Fail(SQLITE_CORRUPT, "Schlüssel " + std::to_string(id) + " hat keinen Namen");
+      return {};
+    }
+    names.push_back(std::move(name));
+  }
   return names;
 }
 
-bool TTxn::HasSubKeys(int64_t Id) {
-  TStatement st(*this, kHasChild);
-  return st.Bind(1, Id).Row();
+std::vector<std::string> TTxn::KeyNames(const std::vector<int64_t>& Ids) {
+  return Children(Ids);
+}
+
+bool TTxn::HasSubKeys(const std::vector<int64_t>& Ids) {
+  return !Children(Ids).empty();
 }
 
 std::optional<TValue> TTxn::ReadValue(int64_t Key, const std::string& Fold) {
@@ -250,6 +313,7 @@ struct TGlobals {
   std::mutex Mutex;
   std::map<std::string, std::shared_ptr<TConnection>> Connections;
   std::set<std::string> Reported;
+  std::set<std::string> ReportedBusy;
 };
 
 // Never destroyed: the registry may still be used from other static destructors.
@@ -270,6 +334,44 @@ void ReportOnce(const std::string& Path, const std::string& Text) {
 void ReportUnreadable(const std::string& Path, const std::string& Why) {
   ReportOnce(
       Path, "TRegistry: Registrierungsdatei " + Path + " ist beschädigt oder nicht lesbar: " + Why);
+}
+
+// Once per file path and process too, apart from the damage: a lock says nothing of the file,
+// and it going away later must not hide a damage found afterwards.
+void ReportBusy(const std::string& Path) {
+  {
+    std::lock_guard lock(Globals().Mutex);
+    if (!Globals().ReportedBusy.insert(Path).second) return;
+  }
+  ShowMessagePChar(("TRegistry: Registrierungsdatei " + Path +
+                    " ist von einem anderen Programm gesperrt; eine Einstellung konnte nicht "
+                    "gelesen oder gespeichert werden.")
+                       .c_str());
+}
+
+bool IsBusy(int Rc) {
+  return (Rc & 0xff) == SQLITE_BUSY;
+}
+
+// Waits in short, uneven naps until the operation's deadline. SQLite's own handler sleeps up to
+// 100 ms between tries and counts its time-out anew for every lock of an operation: among busy
+// writers that pass the lock on every few milliseconds a writer could miss it for the whole time-
+// out, and a write (one lock to begin, one to commit) could wait twice as long.
+int BusyWait(void* Arg, int Tries) {
+  const auto& conn = *static_cast<const TConnection*>(Arg);
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= conn.Deadline) return 0;
+  thread_local std::minstd_rand random(
+      static_cast<unsigned>(now.time_since_epoch().count() ^ ::getpid() ^
+                            std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  const auto nap = std::chrono::microseconds(Tries < 5 ? 20 << Tries : 200 + random() % 800);
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(nap, conn.Deadline - now));
+  return 1;
+}
+
+void StartDeadline(TConnection& Conn) {
+  Conn.Deadline = std::chrono::steady_clock::now() + RegistryBusyTimeout();
 }
 
 // Errors that say nothing about the file itself (contention, a full disk, a value too large)
@@ -418,7 +520,8 @@ TAcquired Acquire(const std::string& Path) {
   int rc = sqlite3_open_v2(SqliteName(Path).c_str(), &conn->Db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(conn->Db, kBusyTimeoutMs);
+    StartDeadline(*conn);
+    sqlite3_busy_handler(conn->Db, BusyWait, conn.get());
     rc = sqlite3_exec(conn->Db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) {
@@ -518,6 +621,7 @@ bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool
   if (acquired.Missing) return false;
   if (!acquired.Conn) {
     if (IsFileFault(acquired.Rc)) ReportUnreadable(path, acquired.Error);
+    if (IsBusy(acquired.Rc)) ReportBusy(path);
     return false;
   }
 
@@ -526,6 +630,7 @@ bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool
   TTxn txn(conn);
   {
     std::lock_guard lock(conn.Mutex);
+    StartDeadline(conn);
     int rc = Exec(conn, Write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (rc != SQLITE_OK) {
       txn.Fail(rc, sqlite3_errmsg(conn.Db));
@@ -551,6 +656,7 @@ bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool
     Evict(path, acquired.Conn);
     ReportUnreadable(path, txn.Message());
   }
+  if (IsBusy(txn.Rc())) ReportBusy(path);
   return ok;
 }
 
@@ -586,6 +692,14 @@ std::string RegistryFilePath(TRegRoot Root) {
     config = home + "/.config";
   }
   return config + "/zolm/registry.sqlite3";
+}
+
+std::chrono::milliseconds RegistryBusyTimeout() {
+  return std::chrono::milliseconds(gBusyTimeoutMs.load());
+}
+
+void SetRegistryBusyTimeout(std::chrono::milliseconds Timeout) {
+  gBusyTimeoutMs = Timeout.count();
 }
 
 bool RegistryRootWritable(TRegRoot Root) {

@@ -3,7 +3,12 @@
 //
 // One file per root, one cached connection per file path (shared by all threads of the process
 // and guarded by its own mutex). Every operation runs in one transaction; writes take the write
-// lock up front (BEGIN IMMEDIATE) so that concurrent writers wait instead of failing.
+// lock up front (BEGIN IMMEDIATE) so that concurrent writers wait instead of failing. A whole
+// operation waits at most the busy time-out for other programs' locks; a file locked longer is
+// reported once.
+//
+// Every walk over the key tree ends on a damaged one: a key met twice (keys that form a loop, as
+// a bad copy or a hand edit leaves them) fails the operation as a damaged file.
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +43,15 @@ class TTxn {
 
   // Id of the key at Path below the root (RootId for the empty path).
   std::optional<int64_t> FindKey(const std::vector<TName>& Path);
+  // The ids from the root down to the key at Path (just RootId for the empty path).
+  std::optional<std::vector<int64_t>> FindPath(const std::vector<TName>& Path);
   // As FindKey, creating what is missing.
   std::optional<int64_t> MakeKey(const std::vector<TName>& Path);
   // Removes the key, its sub-keys and all their values.
   bool DeleteKey(int64_t Id);
-  std::vector<std::string> KeyNames(int64_t Id);
-  bool HasSubKeys(int64_t Id);
+  // The sub-keys of the last key of Ids (a FindPath result).
+  std::vector<std::string> KeyNames(const std::vector<int64_t>& Ids);
+  bool HasSubKeys(const std::vector<int64_t>& Ids);
 
   std::optional<TValue> ReadValue(int64_t Key, const std::string& Fold);
   bool WriteValue(int64_t Key, const TName& Name, uint32_t Type, const std::string& Data);
@@ -58,6 +66,9 @@ class TTxn {
 
  private:
   friend struct TStatement;
+  void FailLooped(int64_t Id);
+  // The names of the children of Ids.back(); fails on a child that leads back up.
+  std::vector<std::string> Children(const std::vector<int64_t>& Ids);
   TConnection& FConn;
   int FRc = 0;
   std::string FMessage;

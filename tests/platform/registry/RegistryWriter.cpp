@@ -1,6 +1,6 @@
 // Helper of the cross-process test: writes many values into shared keys of both roots.
 //
-//   platform_registry_writer <id> <count>
+//   platform_registry_writer <id> <count> [<busy time-out in ms>]
 //
 // Waits for end of input on stdin (the test's start signal, so all instances begin together),
 // then for i in [0, count) opens or creates \Shared\K<j % 4>\Sub<j % 3> with j = i / 2 under the
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,13 +29,16 @@ void ShowMessagePChar(const char* Text) noexcept {
 int main(int argc, char** argv) {
   const char* user = std::getenv("JUX_REGISTRY_USER");
   const char* machine = std::getenv("JUX_REGISTRY_MACHINE");
-  if (argc != 3 || !user || !*user || !machine || !*machine) {
-    std::fprintf(stderr, "usage: JUX_REGISTRY_USER=... JUX_REGISTRY_MACHINE=... %s <id> <count>\n",
-                 argv[0]);
+  if ((argc != 3 && argc != 4) || !user || !*user || !machine || !*machine) {
+    std::fprintf(
+        stderr,
+        "usage: JUX_REGISTRY_USER=... JUX_REGISTRY_MACHINE=... %s <id> <count> [<busy ms>]\n",
+        argv[0]);
     return 2;
   }
   const int id = std::atoi(argv[1]);
   const int count = std::atoi(argv[2]);
+  if (argc == 4) SetRegistryBusyTimeout(std::chrono::milliseconds(std::atoi(argv[3])));
 
   char buffer[16];
   while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {

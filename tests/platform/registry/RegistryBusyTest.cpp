@@ -1,0 +1,194 @@
+// A file that another program keeps locked longer than the busy time-out: the operations fail
+// without changing anything, the first failure is reported once per file, and all works again
+// once the lock is gone.
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/support/RegistryFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+namespace {
+
+// Another program's transaction on File: "BEGIN IMMEDIATE" for one that writes (readers go on),
+// "BEGIN EXCLUSIVE" for one that commits (readers wait too).
+class TLock {
+ public:
+  TLock(const std::string& File, const char* Begin) {
+    EXPECT_EQ(sqlite3_open_v2(File.c_str(), &FDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(FDb, Begin, nullptr, nullptr, nullptr), SQLITE_OK) << Begin;
+  }
+  ~TLock() { Release(); }
+  TLock(const TLock&) = delete;
+  TLock& operator=(const TLock&) = delete;
+
+  void Release() {
+    if (!FDb) return;
+    EXPECT_EQ(sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(FDb);
+    FDb = nullptr;
+  }
+
+ private:
+  sqlite3* FDb = nullptr;
+};
+
+class RegistryBusy : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    FSaved = RegistryBusyTimeout();
+    SetRegistryBusyTimeout(std::chrono::milliseconds(50));
+  }
+  void TearDown() override {
+    SetRegistryBusyTimeout(FSaved);
+    RegistryTest::TearDown();
+  }
+
+  // \K with "v" = "old" and the sub-key \K\Sub, in a file of its own.
+  std::string MakeFile(const std::string& Name) {
+    const std::string file = (Dir() / Name).string();
+    SetEnv("JUX_REGISTRY_USER", file);
+    TRegistry reg;
+    EXPECT_TRUE(reg.OpenKey("\\K\\Sub", true));
+    EXPECT_TRUE(reg.OpenKey("\\K", false));
+    EXPECT_TRUE(reg.WriteString("v", "old"));
+    return file;
+  }
+
+ private:
+  std::chrono::milliseconds FSaved{};
+};
+
+// An operation on the open key \K; true when it did what it was asked.
+struct TOp {
+  const char* What;
+  std::function<bool(TRegistry&)> Run;
+};
+
+const TOp kWrites[] = {
+    {"write", [](TRegistry& r) { return r.WriteString("v", "new"); }},
+    {"create key", [](TRegistry& r) { return r.CreateKey("\\K\\New"); }},
+    {"open creating",
+     [](TRegistry&) {
+       TRegistry other;
+       return other.OpenKey("\\K\\Other", true);
+     }},
+    {"delete key", [](TRegistry& r) { return r.DeleteKey("Sub"); }},
+    {"delete value", [](TRegistry& r) { return r.DeleteValue("v"); }},
+    {"update",
+     [](TRegistry& r) {
+       return r.UpdateRaw("v", [](std::optional<std::pair<uint32_t, std::string>>& Value) {
+         Value.emplace(REG_SZ, "updated");
+         return true;
+       });
+     }},
+};
+const TOp kReads[] = {
+    {"read", [](TRegistry& r) { return r.ReadString("v") == "old"; }},
+    {"list", [](TRegistry& r) { return r.GetKeyNames() == std::vector<std::string>{"Sub"}; }},
+    {"key exists", [](TRegistry& r) { return r.KeyExists("\\K\\Sub"); }},
+};
+
+TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
+  const struct {
+    const char* Begin;
+    bool ReadsWait;
+  } cases[] = {{"BEGIN IMMEDIATE", false}, {"BEGIN EXCLUSIVE", true}};
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Begin);
+    const std::string file = MakeFile("locked-" + std::to_string(files++) + ".sqlite3");
+    const std::string before = ReadFile(file);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    TLock lock(file, c.Begin);
+    for (const TOp& op : kWrites)
+      EXPECT_FALSE(op.Run(reg)) << op.What;
+    for (const TOp& op : kReads)
+      EXPECT_EQ(op.Run(reg), !c.ReadsWait) << op.What;
+    const auto reports = TakeReports();
+    ASSERT_THAT(reports, SizeIs(1));
+    EXPECT_THAT(reports[0], StartsWith("TRegistry: Registrierungsdatei " + file + " "));
+    EXPECT_THAT(reports[0], HasSubstr("von einem anderen Programm gesperrt"));
+
+    lock.Release();
+    EXPECT_EQ(ReadFile(file), before);
+    for (const TOp& op : kReads)
+      EXPECT_TRUE(op.Run(reg)) << op.What;
+    for (const TOp& op : kWrites)
+      EXPECT_TRUE(op.Run(reg)) << op.What;
+    EXPECT_THAT(reg.GetKeyNames(), ElementsAre("New", "Other"));
+    EXPECT_EQ(reg.ReadString("v"), "updated");
+  }
+}
+
+TEST_F(RegistryBusy, ALockDoesNotHideALaterDamage) {
+  const std::string file = MakeFile("locked-then-damaged.sqlite3");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  {
+    TLock lock(file, "BEGIN IMMEDIATE");
+    EXPECT_FALSE(reg.WriteString("v", "new"));
+  }
+  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));
+  WriteFile(file, std::string(5000, 'x'));
+  EXPECT_EQ(reg.ReadString("v"), std::nullopt);
+  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("beschädigt")));
+}
+
+// Another program that writes all the time and leaves the file free for a few milliseconds
+// between its writes: each write gets in within one of those gaps, long before its time-out. A
+// waiter that sleeps up to 100 ms between tries, as SQLite's own does, misses gap after gap and
+// fails.
+TEST_F(RegistryBusy, AWriterGetsInBetweenTheWritesOfABusyProgram) {
+  const std::string file = MakeFile("busy.sqlite3");
+  SetRegistryBusyTimeout(std::chrono::milliseconds(1000));
+  std::atomic<bool> stop{false};
+  std::atomic<int> held{0};
+  std::thread other([&] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << file;
+      sqlite3_close(db);
+      held = 1;
+      return;
+    }
+    while (!stop) {
+      // It takes the lock back the moment the writer is done, and leaves gaps of its own.
+      if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      ++held;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    sqlite3_close(db);
+  });
+  while (held == 0)
+    std::this_thread::yield();
+  int written = 0;
+  for (int i = 0; i < 10; ++i) {
+    TRegistry reg;
+    written += reg.OpenKey("\\K", false) && reg.WriteString("v", std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the other takes it meanwhile
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(written, 10);
+  EXPECT_GE(held.load(), 5) << "the other program kept the file busy";
+  EXPECT_THAT(TakeReports(), IsEmpty());
+}
+
+}  // namespace

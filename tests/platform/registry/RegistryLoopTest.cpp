@@ -1,0 +1,185 @@
+// A file that is a sound database but whose keys are damaged (a bad copy, a hand edit): keys that
+// form a loop, a key without a name. Every walk over the keys ends, fails with one report naming
+// the file and changes nothing.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "tests/support/RegistryFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+namespace {
+
+class RegistryLoops : public RegistryTest {};
+
+// Runs Sql on File through a connection of its own, as a hand edit would.
+void Edit(const fs::path& File, const std::string& Sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, Sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// Op on a thread of its own. A walk that never ends cannot be stopped, so it ends the program
+// (the test fails) instead of taking all memory; a sound one is done within milliseconds.
+bool Bounded(const std::function<bool()>& Op) {
+  std::packaged_task<bool()> task(Op);
+  auto done = task.get_future();
+  std::thread(std::move(task)).detach();
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the walk over the keys does not end";
+    std::abort();
+  }
+  return done.get();
+}
+
+// Key ids by path, for the edits.
+std::string Id(const char* Path) {
+  std::string sql = "1";
+  for (std::string_view rest = Path; !rest.empty();) {
+    const size_t end = std::min(rest.find('\\'), rest.size());
+    sql = "(SELECT id FROM keys WHERE parent = " + sql + " AND fold = '" +
+          std::string(rest.substr(0, end)) + "')";
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return sql;
+}
+
+// One walk: the key it starts from, and what it does there; true when it gave anything.
+struct TWalk {
+  const char* What;
+  const char* Key;
+  std::function<bool(TRegistry&, const std::string& Key)> Run;
+};
+
+TWalk Delete(const char* Key) {
+  return {"delete", Key, [](TRegistry& r, const std::string& k) { return r.DeleteKey(k); }};
+}
+TWalk List(const char* Key) {
+  return {"list", Key, [](TRegistry& r, const std::string& k) {
+            return r.OpenKey(k, false) && !r.GetKeyNames().empty();
+          }};
+}
+TWalk Open(const char* Key) {
+  return {"open", Key, [](TRegistry& r, const std::string& k) { return r.OpenKey(k, false); }};
+}
+TWalk Create(const char* Key) {
+  return {"create", Key, [](TRegistry& r, const std::string& k) { return r.CreateKey(k); }};
+}
+TWalk HasSubKeys(const char* Key) {
+  return {"has sub-keys", Key,
+          [](TRegistry& r, const std::string& k) { return r.OpenKey(k, false) && r.HasSubKeys(); }};
+}
+
+struct TDamageCase {
+  const char* What;
+  std::string Sql;
+  const char* Said;               // in the report
+  std::vector<TWalk> Walks;       // each meets the damage
+  std::vector<std::string> Keys;  // still there, with their values
+};
+
+TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothing) {
+  const fs::path good = Dir() / "good.sqlite3";
+  SetEnv("JUX_REGISTRY_USER", good.string());
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.WriteString("r", "root"));
+    for (const char* key : {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}) {
+      ASSERT_TRUE(reg.OpenKey(key, true));
+      ASSERT_TRUE(reg.WriteString("v", key));
+    }
+  }
+  const TDamageCase cases[] = {
+      {"the root below Software",
+       "UPDATE keys SET parent = " + Id("software") + " WHERE id = 1",
+       "Schleife",
+       {Delete("\\Software"), List("\\Software"), HasSubKeys("\\Software")},
+       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+      {"the root below Software\\Zolm\\App",
+       "UPDATE keys SET parent = " + Id("software\\zolm\\app") + " WHERE id = 1",
+       "Schleife",
+       {Delete("\\Software"), Delete("\\Software\\Zolm"), Delete("\\Software\\Zolm\\App"),
+        List("\\Software\\Zolm\\App"), HasSubKeys("\\Software\\Zolm\\App")},
+       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+      {"the root named and below Software",
+       "UPDATE keys SET parent = " + Id("software") + ", name = 'Back', fold = 'back' WHERE id = 1",
+       "Schleife",
+       {Open("\\Software\\Back\\Software"), Create("\\Software\\Back\\Software\\New"),
+        List("\\Software"), Delete("\\Software")},
+       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+      {"the root its own parent",
+       "UPDATE keys SET parent = 1 WHERE id = 1",
+       "Schleife",
+       {List("\\"), HasSubKeys("\\")},
+       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+      {"a key without a name",
+       "UPDATE keys SET name = '', fold = '' WHERE id = " + Id("software\\other"),
+       "keinen Namen",
+       {List("\\Software"), HasSubKeys("\\Software")},
+       {"\\Software\\Zolm\\App", "\\Hardware"}},
+  };
+  int copies = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path damaged = Dir() / (std::string("damaged-") + std::to_string(copies++));
+    fs::copy_file(good, damaged);
+    Edit(damaged, c.Sql);
+    for (const TWalk& walk : c.Walks) {
+      SCOPED_TRACE(std::string(walk.What) + " " + walk.Key);
+      // A copy for each walk, so that each one's own report is seen.
+      const fs::path file = Dir() / (std::string("copy-") + std::to_string(copies++));
+      fs::copy_file(damaged, file);
+      SetEnv("JUX_REGISTRY_USER", file.string());
+      const std::string before = ReadFile(file);
+      for (int round = 0; round < 2; ++round) {
+        TRegistry reg;
+        EXPECT_FALSE(Bounded([&] { return walk.Run(reg, walk.Key); }));
+      }
+      const auto reports = TakeReports();
+      ASSERT_THAT(reports, SizeIs(1));
+      EXPECT_THAT(reports[0], StartsWith("TRegistry: Registrierungsdatei " + file.string() + " "));
+      EXPECT_THAT(reports[0], HasSubstr(c.Said));
+      EXPECT_EQ(ReadFile(file), before);
+      TRegistry reg;
+      EXPECT_EQ(reg.ReadString("r"), "root");
+      for (const std::string& key : c.Keys) {
+        ASSERT_TRUE(reg.OpenKey(key, false)) << key;
+        EXPECT_EQ(reg.ReadString("v"), key);
+      }
+    }
+  }
+}
+
+TEST_F(RegistryLoops, OnlyTheWalksThatMeetTheLoopFail) {
+  {
+    TRegistry reg;
+    for (const char* key : {"\\Software\\Zolm", "\\Hardware\\Disk"})
+      ASSERT_TRUE(reg.CreateKey(key));
+  }
+  Edit(UserFile(), "UPDATE keys SET parent = " + Id("software\\zolm") + " WHERE id = 1");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Hardware", false));
+  EXPECT_THAT(reg.GetKeyNames(), ElementsAre("Disk"));
+  EXPECT_TRUE(reg.CreateKey("\\Software\\New"));
+  ASSERT_TRUE(reg.OpenKey("\\Software", false));
+  EXPECT_THAT(reg.GetKeyNames(), ElementsAre("New", "Zolm"));
+  EXPECT_TRUE(reg.DeleteKey("\\Hardware"));
+  EXPECT_FALSE(reg.KeyExists("\\Hardware"));
+  EXPECT_THAT(TakeReports(), IsEmpty());
+}
+
+}  // namespace
