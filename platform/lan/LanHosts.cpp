@@ -18,6 +18,15 @@ bool IsSeparator(char c) {
   return c == ';' || c == ',' || std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+std::string JoinLanHosts(const std::vector<std::string>& Hosts) {
+  std::string text;
+  for (const std::string& host : Hosts) {
+    if (!text.empty()) text += ';';
+    text += host;
+  }
+  return text;
+}
+
 }  // namespace
 
 TLanBrowser& LanBrowser() {
@@ -63,12 +72,34 @@ bool WriteConfiguredLanHosts(TRegRoot Root, const std::vector<std::string>& Host
     return !reg.ValueExists(LanHostsValue) || reg.DeleteValue(LanHostsValue);
   }
   if (!reg.OpenKey(LanHostsKey, true)) return false;
-  std::string text;
-  for (const std::string& host : Hosts) {
-    if (!text.empty()) text += ';';
-    text += host;
-  }
-  return reg.WriteString(LanHostsValue, text);
+  return reg.WriteString(LanHostsValue, JoinLanHosts(Hosts));
+}
+
+TLanHostsEdit EditConfiguredLanHosts(TRegRoot Root,
+                                     const std::function<void(std::vector<std::string>&)>& Edit) {
+  TRegistry reg(KEY_ALL_ACCESS);
+  reg.SetRootKey(Root);
+  if (!reg.OpenKey(LanHostsKey, true)) return TLanHostsEdit::Failed;
+  bool notText = false;
+  const bool done =
+      reg.UpdateRaw(LanHostsValue, [&](std::optional<std::pair<uint32_t, std::string>>& Value) {
+        if (Value && Value->first != REG_SZ && Value->first != REG_EXPAND_SZ) {
+          notText = true;  // someone else's value: not ours to overwrite
+          return false;
+        }
+        const std::vector<std::string> before =
+            Value ? SplitLanHosts(Value->second) : std::vector<std::string>{};
+        std::vector<std::string> hosts = before;
+        Edit(hosts);
+        if (hosts == before) return true;  // the text stays as it was written
+        if (hosts.empty())
+          Value.reset();
+        else
+          Value.emplace(REG_SZ, JoinLanHosts(hosts));
+        return true;
+      });
+  if (done) return TLanHostsEdit::Done;
+  return notText ? TLanHostsEdit::NotText : TLanHostsEdit::Failed;
 }
 
 std::vector<std::string> ConfiguredLanHosts() {

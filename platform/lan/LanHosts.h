@@ -3,6 +3,8 @@
 // interface, so that tests put a fake in its place; the default asks Avahi, AvahiLanBrowser.h)
 // and the ones a list in the settings names, for hosts that mDNS does not show.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ std::vector<std::string> ReadConfiguredLanHosts(TRegRoot Root);
 // Replaces the list of one root (an empty list removes the value); false when it cannot be
 // written.
 bool WriteConfiguredLanHosts(TRegRoot Root, const std::vector<std::string>& Hosts);
+
+enum class TLanHostsEdit : uint8_t {
+  Done,
+  Failed,   // the list could not be read or written
+  NotText,  // the value is there but no text; it is left as it is
+};
+// Reads the list of one root, lets Edit change it and writes it back (an empty list removes the
+// value) in one registry transaction, so that what other programs change meanwhile is neither
+// lost nor makes this change lost. Edit must not use the registry.
+TLanHostsEdit EditConfiguredLanHosts(TRegRoot Root,
+                                     const std::function<void(std::vector<std::string>&)>& Edit);
 
 // The machine's list, then the user's.
 std::vector<std::string> ConfiguredLanHosts();

@@ -84,14 +84,22 @@ int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, 
     PrintList(Out, "Von mDNS gezeigt", Browser.Hosts());
     return 0;
   }
-  std::vector<std::string> hosts = ReadConfiguredLanHosts(root);
-  for (const std::string& name : names) {
-    if (command == "--remove")
-      std::erase_if(hosts, [&](const std::string& h) { return SameHost(h, name); });
-    else if (!Holds(hosts, name))
-      hosts.push_back(name);
+  // Read, change and write in one: other programs editing the list at the same time lose
+  // nothing, and a list that cannot be read is never replaced.
+  const TLanHostsEdit edit = EditConfiguredLanHosts(root, [&](std::vector<std::string>& hosts) {
+    for (const std::string& name : names) {
+      if (command == "--remove")
+        std::erase_if(hosts, [&](const std::string& h) { return SameHost(h, name); });
+      else if (!Holds(hosts, name))
+        hosts.push_back(name);
+    }
+  });
+  if (edit == TLanHostsEdit::NotText) {
+    Err << "Fehler: Der Wert " << LanHostsKey << '\\' << LanHostsValue << " in "
+        << RegistryFilePath(root) << " ist kein Text; die Liste bleibt unverändert.\n";
+    return 1;
   }
-  if (!WriteConfiguredLanHosts(root, hosts)) {
+  if (edit != TLanHostsEdit::Done) {
     Err << "Fehler: " << RegistryFilePath(root) << " kann nicht geschrieben werden.\n";
     return 1;
   }

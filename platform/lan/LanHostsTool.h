@@ -5,7 +5,9 @@
 //   juxLanHosts [--machine] --remove H...  removes them (ignoring case)
 //   juxLanHosts --help                   the usage, on Out
 // Texts in German, as the other programs speak. Returns the exit code: 0 done, 1 a list could not
-// be written, 2 a wrong command line (what is wrong and the usage on Err).
+// be read or written, or its value is no text (what failed on Err), 2 a wrong command line (what
+// is wrong and the usage on Err). --add and --remove change the list in one registry transaction,
+// so that several calls at the same time all take effect.
 
 #include <iosfwd>
 #include <string>

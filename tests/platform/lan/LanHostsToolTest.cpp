@@ -2,7 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +21,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAreArray;
+
+extern char** environ;
 
 namespace {
 
@@ -94,6 +102,91 @@ TEST_F(LanHostsToolTest, ListThatCannotBeWrittenFails) {
   EXPECT_EQ(Run({"--machine", "--add", "m1"}), 1);
   EXPECT_EQ(Err.str(), "Fehler: " + RegistryFilePath(TRegRoot::LocalMachine) +
                            " kann nicht geschrieben werden.\n");
+}
+
+// Several calls at once, as scripts on several computers' logons do: each one's change takes
+// effect, none undoes another's.
+TEST_F(LanHostsToolTest, CallsAtTheSameTimeAllTakeEffect) {
+  // Rounds of calls started together; each returns 0.
+  const auto runTogether = [](const std::vector<std::vector<std::string>>& Calls) {
+    std::vector<pid_t> pids;
+    for (std::vector<std::string> args : Calls) {
+      args.insert(args.begin(), JUX_LAN_HOSTS_TOOL);
+      std::vector<char*> argv;
+      for (std::string& a : args)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      ASSERT_EQ(posix_spawn(&pid, JUX_LAN_HOSTS_TOOL, nullptr, nullptr, argv.data(), environ), 0);
+      pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+  };
+  constexpr int kCalls = 8;
+  constexpr int kRounds = 5;
+  std::vector<std::string> expected;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::vector<std::string>> calls;
+    for (int call = 0; call < kCalls; ++call) {
+      const std::string host = "h" + std::to_string(round) + "-" + std::to_string(call);
+      calls.push_back({"--add", host, host + "b"});
+      expected.push_back(host);
+      expected.push_back(host + "b");
+    }
+    runTogether(calls);
+  }
+  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), UnorderedElementsAreArray(expected));
+
+  // Each removes its own second host while others add.
+  std::vector<std::vector<std::string>> calls;
+  for (int call = 0; call < kCalls; ++call) {
+    const std::string host = "h0-" + std::to_string(call) + "b";
+    calls.push_back({"--remove", host});
+    std::erase(expected, host);
+    calls.push_back({"--add", "n" + std::to_string(call)});
+    expected.push_back("n" + std::to_string(call));
+  }
+  runTogether(calls);
+  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), UnorderedElementsAreArray(expected));
+}
+
+// A list that cannot be read is not replaced by one made from nothing: the call fails and the
+// list stays as it is.
+TEST_F(LanHostsToolTest, AListThatCannotBeReadIsLeftAsItIs) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(LanHostsKey, true));
+    ASSERT_TRUE(reg.WriteInteger(LanHostsValue, 7));
+  }
+  for (const char* command : {"--add", "--remove"}) {
+    EXPECT_EQ(Run({command, "pc02"}), 1) << command;
+    EXPECT_EQ(Err.str(), std::string("Fehler: Der Wert ") + LanHostsKey + "\\" + LanHostsValue +
+                             " in " + UserFile() +
+                             " ist kein Text; die Liste bleibt unverändert.\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(LanHostsKey, false));
+    EXPECT_EQ(reg.ReadInteger(LanHostsValue), 7);
+  }
+
+  // Another program holds the file while the call reads it.
+  ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, {"pc01"}));
+  const auto saved = RegistryBusyTimeout();
+  SetRegistryBusyTimeout(std::chrono::milliseconds(50));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(UserFile().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(Run({"--add", "pc02"}), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  SetRegistryBusyTimeout(saved);
+  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));
+  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), ElementsAre("pc01"));
+  EXPECT_EQ(Run({"--add", "pc02"}), 0);
+  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), ElementsAre("pc01", "pc02"));
 }
 
 }  // namespace
