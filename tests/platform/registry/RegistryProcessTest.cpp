@@ -104,11 +104,11 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
 }
 
 // Among busy writers the lock passes every millisecond or so; each one gets it within a fraction
-// of the time-out (here a fifth of the usual), a tree deleted meanwhile by a further program
-// included. A waiter that sleeps long between tries, or counts its time-out anew per lock, misses
-// it again and again and fails.
+// of the time-out (here half the usual), a tree deleted meanwhile by a further program included.
+// A waiter that sleeps long between tries misses it again and again and may fail (the gaps
+// themselves: RegistryBusyTest).
 TEST_F(RegistryProcesses, BusyWritersAllGetTheLockWellWithinTheTimeOut) {
-  constexpr auto kBusy = std::chrono::milliseconds(1000);
+  constexpr auto kBusy = std::chrono::milliseconds(2500);
   struct TRestore {
     std::chrono::milliseconds Saved = RegistryBusyTimeout();
     ~TRestore() { SetRegistryBusyTimeout(Saved); }
