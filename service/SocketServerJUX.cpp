@@ -262,10 +262,7 @@ void TSocketServerJUX::Stop() {
     FStopping = true;
     if (FSocket) FSocket->close();  // no new connection
     FStopUntil = std::chrono::steady_clock::now() + FLimits.StopGrace;
-    std::vector<TConnectionPtr> all;
-    for (const auto& [id, connection] : FClients)
-      all.push_back(connection);
-    for (const TConnectionPtr& c : all)
+    for (const TConnectionPtr& c : Connections())
       if (FClients.count(c->Id)) BeginStop(c);
     if (!FClients.empty() && FSocket) {
       // The replies left get their grace; the thread's events go on meanwhile (the sockets',
@@ -276,10 +273,7 @@ void TSocketServerJUX::Stop() {
       QObject::connect(&look, &QTimer::timeout, &grace, [&] {
         Guarded(kReadWhere, [&] {
           const auto now = Now();
-          std::vector<TConnectionPtr> left;
-          for (const auto& [id, connection] : FClients)
-            left.push_back(connection);
-          for (const TConnectionPtr& c : left)
+          for (const TConnectionPtr& c : Connections())
             if (FClients.count(c->Id)) CheckLettingGo(c, now);
         });
         if (FClients.empty()) grace.quit();
@@ -311,6 +305,14 @@ bool TSocketServerJUX::Active() const {
 
 uint16_t TSocketServerJUX::ServerPort() const {
   return Active() ? FSocket->serverPort() : 0;
+}
+
+std::vector<TSocketServerJUX::TConnectionPtr> TSocketServerJUX::Connections() const {
+  std::vector<TConnectionPtr> all;
+  all.reserve(FClients.size());
+  for (const auto& [id, connection] : FClients)
+    all.push_back(connection);
+  return all;
 }
 
 TSocketServerJUX::TConnectionPtr TSocketServerJUX::Find(TId Id) const {
@@ -705,7 +707,7 @@ bool TSocketServerJUX::Feed(const TConnectionPtr& Connection) {
       if (room <= 0) {
         c.WaitingRoom = true;
         FRoomQueue.push_back(c.Id);
-        if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
+        StartWatching();
         break;
       }
       take = std::min(left, room);
@@ -809,8 +811,7 @@ bool TSocketServerJUX::HoldBack(TConnection& Connection) {
 }
 
 std::string TSocketServerJUX::NotReadText(const TConnection& Connection) const {
-  return std::to_string(FBudget.RepliesWaiting(Connection.Id)) +
-         " Bytes an Antworten vom Client nicht gelesen";
+  return std::to_string(FBudget.RepliesWaiting(Connection.Id)) + " Bytes an " + kNotRead;
 }
 
 // --- letting go ---
@@ -859,6 +860,10 @@ void TSocketServerJUX::BeginStop(const TConnectionPtr& Connection) {
 
 void TSocketServerJUX::Watch(TConnection& Connection) {
   FWatched.insert(Connection.Id);
+  StartWatching();
+}
+
+void TSocketServerJUX::StartWatching() {
   if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
 }
 
@@ -938,16 +943,16 @@ void TSocketServerJUX::MakeSystemRoom() {
 }
 
 void TSocketServerJUX::KeepWithinBudget() {
-  if (FBudget.Within(FLimits.ReplyBudget)) {
+  // back within it: requests held for it are taken again
+  const auto within = [this] {
+    if (!FBudget.Within(FLimits.ReplyBudget)) return false;
     if (FOverBudget) ResumeServing();
-    return;
-  }
+    return true;
+  };
+  if (within()) return;
   // what the systems hold was counted when they took it; their clients may have read it since
   RefreshAll();
-  if (FBudget.Within(FLimits.ReplyBudget)) {
-    if (FOverBudget) ResumeServing();
-    return;
-  }
+  if (within()) return;
   // Who goes: clients that do not read, and clients whose request does not come; a client that
   // reads, however slowly, waits instead.
   const auto now = Now();
@@ -958,8 +963,7 @@ void TSocketServerJUX::KeepWithinBudget() {
     const int64_t replies = FBudget.RepliesWaiting(id);
     const int64_t requests = FBudget.Held(id) - replies;
     std::string what;
-    if (replies > 0)
-      what = std::to_string(replies) + " Bytes an Antworten vom Client nicht gelesen";
+    if (replies > 0) what = NotReadText(*c);
     if (requests > 0)
       what += (what.empty() ? "" : " und ") + std::to_string(requests) +
               " Bytes an Anfragen nicht beantwortet";
@@ -971,13 +975,10 @@ void TSocketServerJUX::KeepWithinBudget() {
          what + std::to_string(FLimits.ReplyBudget) + " Bytes)");
     DropConnection(c, TDrop::Reset);
   }
-  if (FBudget.Within(FLimits.ReplyBudget)) {
-    if (FOverBudget) ResumeServing();
-    return;
-  }
+  if (within()) return;
   // the rest are readers: no more requests are taken until their replies are through
   FOverBudget = true;
-  if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
+  StartWatching();
 }
 
 void TSocketServerJUX::ResumeServing() {

@@ -192,6 +192,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // The timers' look at the connections being let go, the ones waiting for the systems' share,
   // and the budget.
   void Watch(TConnection& Connection);
+  void StartWatching();
   void CheckWatched();
   void CheckLettingGo(const TConnectionPtr& Connection, TTime Now);
   // Takes the connection's unanswered request bytes into the budget and starts or ends its
@@ -237,6 +238,8 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Deletes the listening socket and its timers.
   void DeleteListener();
   TConnectionPtr Find(TId Id) const;
+  // The connections open now, to go through while some of them may be let go.
+  std::vector<TConnectionPtr> Connections() const;
 
   TTime Now() const;
 

@@ -200,69 +200,31 @@ std::string ReplacedPath(const std::string& File) {
   return File;
 }
 
-// A replacement beside the file with the old file's mode, named as the replacements of
-// platform/system/Files (".<name>.~tmp" and 8 hex digits) and locked at once like them, so that
-// RemoveAbandonedReplacements removes the one a crash left and no other. -1 on failure.
-int MakeReplacement(const std::string& Path, const struct stat& Old, std::string& Temp) {
-  const std::size_t slash = Path.rfind('/');
-  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const std::string prefix = Path.substr(0, nameAt) + "." + Path.substr(nameAt) + ".~tmp";
-  static std::atomic<uint32_t> made{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint32_t x = (static_cast<uint32_t>(getpid()) * 2654435761u) ^
-                       static_cast<uint32_t>(now.tv_nsec) ^ (made.fetch_add(1) * 40503u);
-    char hex[8];
-    for (int i = 0; i < 8; ++i)
-      hex[i] = "0123456789abcdef"[(x >> (28 - 4 * i)) & 15];
-    Temp = prefix + std::string(hex, sizeof hex);
-    const int fd = open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) break;
-    // held until closed, also by a crash: a replacement nobody holds is a leftover; held by
-    // another, a removal of leftovers took it
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillTheFile(Temp.c_str(), fd)) {
-      close(fd);
-      continue;
+// Kept and Report beside the file, renamed over it (a replacement of platform/system/Files,
+// locked until it has taken the file's place): the file is the old one or the new one at every
+// step, and a crash leaves at most an unlocked replacement behind, which the next append removes.
+TAppendResult Replace(const std::string& Path, std::string_view Kept, std::string_view Report) {
+  try {
+    TFileReplacement replacement(Path);
+    Step(TCrashFileStep::Made);
+    const std::size_t most = gMaxWrite.load(std::memory_order_relaxed);
+    for (std::string_view bytes : {Kept, Report}) {
+      while (!bytes.empty()) {
+        Step(TCrashFileStep::Writing);
+        const std::size_t n = most > 0 ? std::min(most, bytes.size()) : bytes.size();
+        replacement.Write(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+      }
     }
-    if (fchmod(fd, Old.st_mode & 07777) != 0) {
-      close(fd);
-      unlink(Temp.c_str());
-      break;
-    }
-    // only a privileged process may give a file away; an ordinary one keeps its own
-    [[maybe_unused]] const int owner = fchown(fd, Old.st_uid, Old.st_gid);
-    return fd;
-  }
-  Temp.clear();
-  return -1;
-}
-
-// Kept and Report beside the file, renamed over it: the file is the old one or the new one at
-// every step, and a crash leaves at most an unlocked replacement behind.
-TAppendResult Replace(const std::string& Path, const struct stat& Old, std::string_view Kept,
-                      std::string_view Report) {
-  std::string temp;
-  const int fd = MakeReplacement(Path, Old, temp);
-  if (fd < 0) return TAppendResult::Failed;
-  Step(TCrashFileStep::Made);
-  bool ok = WriteAt(fd, Kept, 0, TCrashFileStep::Writing) &&
-            WriteAt(fd, Report, static_cast<off_t>(Kept.size()), TCrashFileStep::Writing);
-  if (ok) {
     Step(TCrashFileStep::Syncing);
-    ok = fsync(fd) == 0;
-  }
-  if (ok) {
+    replacement.Sync();
     Step(TCrashFileStep::Renaming);
-    ok = rename(temp.c_str(), Path.c_str()) == 0;
+    replacement.Commit();
+  } catch (...) {
+    return TAppendResult::Failed;
   }
-  if (ok)
-    Step(TCrashFileStep::Renamed);
-  else
-    unlink(temp.c_str());
-  close(fd);
-  return ok ? TAppendResult::Written : TAppendResult::Failed;
+  Step(TCrashFileStep::Renamed);
+  return TAppendResult::Written;
 }
 
 TAppendResult AppendLocked(int Fd, const std::string& Path, const std::string& Report,
@@ -302,7 +264,7 @@ TAppendResult AppendLocked(int Fd, const std::string& Path, const std::string& R
       end + Report.size() <= Limit
           ? 0
           : FirstReportFrom(tail, end + Report.size() - Limit - from, from == 0);
-  return Replace(Path, st, std::string_view(tail).substr(keep), Report);
+  return Replace(Path, std::string_view(tail).substr(keep), Report);
 }
 
 }  // namespace

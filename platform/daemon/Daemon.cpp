@@ -35,6 +35,12 @@ extern "C" void OnStopSignal(int Signal) {
   errno = saved;
 }
 
+// The stop signals' and SIGPIPE's handlers as they were before ours.
+void RestorePreviousHandlers() {
+  for (std::size_t i = 0; i <= std::size(kStopSignals); ++i)
+    ::sigaction(i < std::size(kStopSignals) ? kStopSignals[i] : SIGPIPE, &gPrevious[i], nullptr);
+}
+
 std::string ProgramName(const QStringList& Arguments) {
   return Arguments.isEmpty() ? std::string("program")
                              : QFileInfo(Arguments.front()).fileName().toStdString();
@@ -78,9 +84,7 @@ TDaemonSignals::TDaemonSignals() {
 }
 
 TDaemonSignals::~TDaemonSignals() {
-  if (FPipe[0] >= 0 && !FReleased)
-    for (std::size_t i = 0; i <= std::size(kStopSignals); ++i)
-      ::sigaction(i < std::size(kStopSignals) ? kStopSignals[i] : SIGPIPE, &gPrevious[i], nullptr);
+  if (FPipe[0] >= 0 && !FReleased) RestorePreviousHandlers();
   gStopPipeWrite.store(-1);
   for (int fd : FPipe)
     if (fd >= 0) ::close(fd);
@@ -101,8 +105,7 @@ int TDaemonSignals::Drain() const {
 void TDaemonSignals::Release() {
   if (FReleased || FPipe[0] < 0) return;
   FReleased = true;
-  for (std::size_t i = 0; i <= std::size(kStopSignals); ++i)
-    ::sigaction(i < std::size(kStopSignals) ? kStopSignals[i] : SIGPIPE, &gPrevious[i], nullptr);
+  RestorePreviousHandlers();
   if (const int waiting = Drain(); waiting != 0) ::raise(waiting);
 }
 

@@ -183,19 +183,23 @@ void TTxn::FailLooped(int64_t Id) {
                            " kommt zweimal vor)");
 }
 
+bool TTxn::Descend(std::vector<int64_t>& Ids, const TName& Part) {
+  TStatement st(*this, kFindChild);
+  st.Bind(1, Ids.back()).BindText(2, Part.Fold);
+  if (!st.Row()) return false;
+  const int64_t id = st.Int(0);
+  if (Holds(Ids, id)) {
+    FailLooped(id);
+    return false;
+  }
+  Ids.push_back(id);
+  return true;
+}
+
 std::optional<std::vector<int64_t>> TTxn::FindPath(const std::vector<TName>& Path) {
   std::vector<int64_t> ids{RootId};
-  for (const auto& part : Path) {
-    TStatement st(*this, kFindChild);
-    st.Bind(1, ids.back()).BindText(2, part.Fold);
-    if (!st.Row()) return std::nullopt;
-    const int64_t id = st.Int(0);
-    if (Holds(ids, id)) {
-      FailLooped(id);
-      return std::nullopt;
-    }
-    ids.push_back(id);
-  }
+  for (const auto& part : Path)
+    if (!Descend(ids, part)) return std::nullopt;
   return ids;
 }
 
@@ -208,19 +212,7 @@ std::optional<int64_t> TTxn::FindKey(const std::vector<TName>& Path) {
 std::optional<int64_t> TTxn::MakeKey(const std::vector<TName>& Path) {
   std::vector<int64_t> ids{RootId};
   for (const auto& part : Path) {
-    {
-      TStatement st(*this, kFindChild);
-      st.Bind(1, ids.back()).BindText(2, part.Fold);
-      if (st.Row()) {
-        const int64_t id = st.Int(0);
-        if (Holds(ids, id)) {
-          FailLooped(id);
-          return std::nullopt;
-        }
-        ids.push_back(id);
-        continue;
-      }
-    }
+    if (Descend(ids, part)) continue;
     if (!Ok()) return std::nullopt;
     TStatement ins(*this, kInsertKey);
     if (!ins.Bind(1, ids.back()).BindText(2, part.Spelling).BindText(3, part.Fold).Run())
@@ -244,7 +236,7 @@ bool TTxn::DeleteKey(int64_t Id) {
 
 // A child that is the key itself or one of its ancestors leads back up; one without a name (only
 // the root has none) leads a caller that walks by names back to the same key.
-std::vector<std::string> TTxn::Children(const std::vector<int64_t>& Ids) {
+std::vector<std::string> TTxn::KeyNames(const std::vector<int64_t>& Ids) {
   std::vector<std::string> names;
   TStatement st(*this, kChildren);
   st.Bind(1, Ids.back());
@@ -264,12 +256,9 @@ std::vector<std::string> TTxn::Children(const std::vector<int64_t>& Ids) {
   return names;
 }
 
-std::vector<std::string> TTxn::KeyNames(const std::vector<int64_t>& Ids) {
-  return Children(Ids);
-}
-
 bool TTxn::HasSubKeys(const std::vector<int64_t>& Ids) {
-  return !Children(Ids).empty();
+  // all of them: one that leads back up fails this too
+  return !KeyNames(Ids).empty();
 }
 
 std::optional<TValue> TTxn::ReadValue(int64_t Key, const std::string& Fold) {

@@ -49,7 +49,8 @@ class TTxn {
   std::optional<int64_t> MakeKey(const std::vector<TName>& Path);
   // Removes the key, its sub-keys and all their values.
   bool DeleteKey(int64_t Id);
-  // The sub-keys of the last key of Ids (a FindPath result).
+  // The sub-keys of the last key of Ids (a FindPath result); fails on one that leads back up
+  // (the key itself or an ancestor) or has no name.
   std::vector<std::string> KeyNames(const std::vector<int64_t>& Ids);
   bool HasSubKeys(const std::vector<int64_t>& Ids);
 
@@ -67,8 +68,9 @@ class TTxn {
  private:
   friend struct TStatement;
   void FailLooped(int64_t Id);
-  // The names of the children of Ids.back(); fails on a child that leads back up.
-  std::vector<std::string> Children(const std::vector<int64_t>& Ids);
+  // Appends the id of Ids.back()'s child Part; false when there is none, or when it leads back
+  // up (the transaction fails then).
+  bool Descend(std::vector<int64_t>& Ids, const TName& Part);
   TConnection& FConn;
   int FRc = 0;
   std::string FMessage;

@@ -1,10 +1,12 @@
 #pragma once
 // Fixture of the registry tests: every test gets registry files of its own below the binary's
-// sandbox, so no case sees another's keys; reports the test did not take fail it.
+// sandbox, so no case sees another's keys; reports the test did not take fail it. A busy time-out
+// a test sets is undone after it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,9 +42,11 @@ class RegistryTest : public ::testing::Test {
     SetEnv("JUX_REGISTRY_MACHINE", MachineFile());
     UnsetEnv("JUX_REGISTRY_MACHINE_READONLY");
     ClearCapturedReports();
+    FBusyTimeout = RegistryBusyTimeout();
   }
 
   void TearDown() override {
+    SetRegistryBusyTimeout(FBusyTimeout);
     EXPECT_THAT(CapturedTexts(), ::testing::IsEmpty()) << "reports the test did not expect";
     ClearCapturedReports();
     for (const auto& [name, value] : FSaved) {
@@ -68,5 +72,6 @@ class RegistryTest : public ::testing::Test {
                                              "JUX_REGISTRY_MACHINE_READONLY", "XDG_CONFIG_HOME",
                                              "HOME"};
   fs::path FDir;
+  std::chrono::milliseconds FBusyTimeout{};
   std::map<std::string, std::optional<std::string>> FSaved;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/core/zolmMeminifiles.h"
+#include "tests/support/Growth.h"
 
 namespace {
 
@@ -314,22 +315,6 @@ TEST(MemIniNames, ReadsAndChangesAgreeWithTheModel) {
 
 // --- growth ---
 
-// The time per item at Large against Small, each the best of five runs taken in turns.
-double PerItemRatio(size_t Small, size_t Large, const std::function<void(size_t)>& Run) {
-  auto seconds = [&](size_t N) {
-    const auto start = std::chrono::steady_clock::now();
-    Run(N);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double small = 1e300;
-  double large = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    small = std::min(small, seconds(Small));
-    large = std::min(large, seconds(Large));
-  }
-  return (large / static_cast<double>(Large)) / (small / static_cast<double>(Small));
-}
-
 std::string Numbered(size_t I) {
   const std::string digits = std::to_string(I);
   return std::string(7 - std::min<size_t>(7, digits.size()), '0') + digits;
@@ -381,7 +366,7 @@ TEST(MemIniNames, ReadingGrowsWithTheFileNotItsSquare) {
   };
   for (const auto& c : cases) {
     const std::string texts[2] = {c.Text(small), c.Text(large)};
-    const double ratio = PerItemRatio(small, large, [&](size_t N) {
+    const double ratio = PerItemTimeRatio(small, large, [&](size_t N) {
       TMemIniFile ini("");
       ini.SetText(texts[N == large]);
       c.Read(ini, N);

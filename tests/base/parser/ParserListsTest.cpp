@@ -20,6 +20,7 @@
 #include "base/parser/ParserError.h"
 #include "base/parser/ParserNameList.h"
 #include "tests/base/parser/ParserTestSupport.h"
+#include "tests/support/Growth.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -369,22 +370,6 @@ TEST_F(ListsTest, LoadingAListGivesWhatInsertingEachLineGives) {
   }
 }
 
-// The time per entry at Large against Small, each the best of five runs taken in turns.
-double PerEntryRatio(size_t Small, size_t Large, const std::function<void(size_t)>& Run) {
-  auto seconds = [&](size_t N) {
-    const auto start = std::chrono::steady_clock::now();
-    Run(N);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double small = 1e300;
-  double large = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    small = std::min(small, seconds(Small));
-    large = std::min(large, seconds(Large));
-  }
-  return (large / static_cast<double>(Large)) / (small / static_cast<double>(Small));
-}
-
 // Variables saved in descending order, 32 times as many at the large size: inserted one by one at
 // their place, each moved all entries before it and the time per entry grew about 27 times; read
 // and sorted once it stays near 3 (the large size's memory is fresh to the process every time).
@@ -400,7 +385,7 @@ TEST_F(ListsTest, LoadingAStreamGrowsWithItsSize) {
   const size_t small = 500;
   const size_t large = 16000;
   const std::string bytes[2] = {stream(small), stream(large)};
-  const double ratio = PerEntryRatio(small, large, [&](size_t N) {
+  const double ratio = PerItemTimeRatio(small, large, [&](size_t N) {
     TOpenParser p;
     Load(p, bytes[N == large]);
     ASSERT_EQ(p.VarList().Count(), static_cast<int>(N));

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "platform/lan/LanHosts.h"
 #include "platform/lan/LanHostsTool.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
 
 using ::testing::ElementsAre;
@@ -174,15 +174,11 @@ TEST_F(LanHostsToolTest, AListThatCannotBeReadIsLeftAsItIs) {
 
   // Another program holds the file while the call reads it.
   ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, {"pc01"}));
-  const auto saved = RegistryBusyTimeout();
   SetRegistryBusyTimeout(std::chrono::milliseconds(50));
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(UserFile().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(Run({"--add", "pc02"}), 1);
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  SetRegistryBusyTimeout(saved);
+  {
+    TRegistryFileLock other(UserFile(), "BEGIN EXCLUSIVE");
+    EXPECT_EQ(Run({"--add", "pc02"}), 1);
+  }
   EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));
   EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), ElementsAre("pc01"));
   EXPECT_EQ(Run({"--add", "pc02"}), 0);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
 
 using ::testing::ElementsAre;
@@ -19,39 +20,11 @@ using ::testing::StartsWith;
 
 namespace {
 
-// Another program's transaction on File: "BEGIN IMMEDIATE" for one that writes (readers go on),
-// "BEGIN EXCLUSIVE" for one that commits (readers wait too).
-class TLock {
- public:
-  TLock(const std::string& File, const char* Begin) {
-    EXPECT_EQ(sqlite3_open_v2(File.c_str(), &FDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(FDb, Begin, nullptr, nullptr, nullptr), SQLITE_OK) << Begin;
-  }
-  ~TLock() { Release(); }
-  TLock(const TLock&) = delete;
-  TLock& operator=(const TLock&) = delete;
-
-  void Release() {
-    if (!FDb) return;
-    EXPECT_EQ(sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(FDb);
-    FDb = nullptr;
-  }
-
- private:
-  sqlite3* FDb = nullptr;
-};
-
 class RegistryBusy : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    FSaved = RegistryBusyTimeout();
     SetRegistryBusyTimeout(std::chrono::milliseconds(50));
-  }
-  void TearDown() override {
-    SetRegistryBusyTimeout(FSaved);
-    RegistryTest::TearDown();
   }
 
   // \K with "v" = "old" and the sub-key \K\Sub, in a file of its own.
@@ -64,9 +37,6 @@ class RegistryBusy : public RegistryTest {
     EXPECT_TRUE(reg.WriteString("v", "old"));
     return file;
   }
-
- private:
-  std::chrono::milliseconds FSaved{};
 };
 
 // An operation on the open key \K; true when it did what it was asked.
@@ -111,7 +81,7 @@ TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
     const std::string before = ReadFile(file);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\K", false));
-    TLock lock(file, c.Begin);
+    TRegistryFileLock lock(file, c.Begin);
     for (const TOp& op : kWrites)
       EXPECT_FALSE(op.Run(reg)) << op.What;
     for (const TOp& op : kReads)
@@ -137,7 +107,7 @@ TEST_F(RegistryBusy, ALockDoesNotHideALaterDamage) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\K", false));
   {
-    TLock lock(file, "BEGIN IMMEDIATE");
+    TRegistryFileLock lock(file, "BEGIN IMMEDIATE");
     EXPECT_FALSE(reg.WriteString("v", "new"));
   }
   EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));

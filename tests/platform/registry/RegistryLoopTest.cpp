@@ -2,14 +2,13 @@
 // form a loop, a key without a name. Every walk over the keys ends, fails with one report naming
 // the file and changes nothing.
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
 
+#include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
 
 using ::testing::ElementsAre;
@@ -21,17 +20,6 @@ using ::testing::StartsWith;
 namespace {
 
 class RegistryLoops : public RegistryTest {};
-
-// Runs Sql on File through a connection of its own, as a hand edit would.
-void Edit(const fs::path& File, const std::string& Sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, Sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
 
 // Op on a thread of its own. A walk that never ends cannot be stopped, so it ends the program
 // (the test fails) instead of taking all memory; a sound one is done within milliseconds.
@@ -137,7 +125,7 @@ TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothi
     SCOPED_TRACE(c.What);
     const fs::path damaged = Dir() / (std::string("damaged-") + std::to_string(copies++));
     fs::copy_file(good, damaged);
-    Edit(damaged, c.Sql);
+    EditRegistryFile(damaged, c.Sql);
     for (const TWalk& walk : c.Walks) {
       SCOPED_TRACE(std::string(walk.What) + " " + walk.Key);
       // A copy for each walk, so that each one's own report is seen.
@@ -170,7 +158,8 @@ TEST_F(RegistryLoops, OnlyTheWalksThatMeetTheLoopFail) {
     for (const char* key : {"\\Software\\Zolm", "\\Hardware\\Disk"})
       ASSERT_TRUE(reg.CreateKey(key));
   }
-  Edit(UserFile(), "UPDATE keys SET parent = " + Id("software\\zolm") + " WHERE id = 1");
+  EditRegistryFile(UserFile(),
+                   "UPDATE keys SET parent = " + Id("software\\zolm") + " WHERE id = 1");
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\Hardware", false));
   EXPECT_THAT(reg.GetKeyNames(), ElementsAre("Disk"));

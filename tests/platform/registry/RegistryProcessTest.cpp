@@ -109,10 +109,6 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
 // themselves: RegistryBusyTest).
 TEST_F(RegistryProcesses, BusyWritersAllGetTheLockWellWithinTheTimeOut) {
   constexpr auto kBusy = std::chrono::milliseconds(2500);
-  struct TRestore {
-    std::chrono::milliseconds Saved = RegistryBusyTimeout();
-    ~TRestore() { SetRegistryBusyTimeout(Saved); }
-  } restore;
   SetRegistryBusyTimeout(kBusy);
   int deleted = 0;
   int failed = 0;
