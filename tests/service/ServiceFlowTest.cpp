@@ -45,18 +45,21 @@ using svctest::Writable;
 
 namespace {
 
-// Waits until Value gives the same for a tenth of a second (the service has done what it can);
-// false when it never settles within the usual wait.
+// Waits until Value has moved from what it gives now and then gives the same for a tenth of a
+// second (the service has done what it can; a service slow to start under load is not taken for
+// one that has finished); false when it never settles within the usual wait.
 bool Settled(const std::function<int64_t()>& Value) {
   int64_t last = Value();
+  bool moved = false;
   auto since = std::chrono::steady_clock::now();
   return testkit::WaitFor([&] {
     const int64_t now = Value();
     if (now != last) {
       last = now;
+      moved = true;
       since = std::chrono::steady_clock::now();
     }
-    return std::chrono::steady_clock::now() - since >= 100ms;
+    return moved && std::chrono::steady_clock::now() - since >= 100ms;
   });
 }
 
