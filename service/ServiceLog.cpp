@@ -153,6 +153,12 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   // Posts a flush to the application object's thread; false without one.
   bool PostToApplication() noexcept;
   void PostedFlush() noexcept {
+    {
+      // An explicit flush wrote what this one was posted for: what came since has a post of its
+      // own coming (a hooked thread's when it waits), and is not to be taken early.
+      std::lock_guard lock(FQueueMutex);
+      if (!FFlushPending) return;
+    }
     std::unique_lock lock(FFileMutex);
     FlushLocked(lock, true);
   }

@@ -1083,6 +1083,23 @@ TEST_F(ServiceLogTest, AHookedThreadsBatchClosesWhenItWaitsOrAtTheBatchAge) {
   }
 }
 
+// A flush posted for entries that an explicit flush has written meanwhile has nothing left to do
+// when it runs: it does not take the entries a hooked thread gathers since, which wait for the
+// thread to wait.
+TEST_F(ServiceLogTest, AFlushPostedForEntriesAlreadyWrittenLeavesAHookedThreadsBatchOpen) {
+  TScopedApplication app;
+  TServiceLog log(File().string(), clock_);
+  log.Write("eins");  // posts a flush
+  log.Flush();
+  ASSERT_EQ(testkit::ServiceLogTextsOf(File()), std::vector<std::string>{"eins"});
+  const TServiceLogIdleHook hook = log.CloseBatchesWhenIdle();
+  log.Write("zwei");
+  QCoreApplication::sendPostedEvents();  // the flush posted for "eins"
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), std::vector<std::string>{"eins"});
+  ASSERT_TRUE(testkit::WaitFor([&] { return testkit::ServiceLogTextsOf(File()).size() == 2; }));
+  EXPECT_EQ(testkit::ServiceLogTextsOf(File()), (std::vector<std::string>{"eins", "zwei"}));
+}
+
 TEST_F(ServiceLogTest, ReleasingTheHookPostsItsOpenBatchAndTheThreadPostsAsBefore) {
   TScopedApplication app;
   TServiceLog log(File().string(), clock_);
