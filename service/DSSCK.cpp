@@ -97,7 +97,10 @@ TSocketServerLimits juxASocketServerLimits(const TjuxAOptions& Options) {
           .FrameTimeout = Options.FrameTimeout,
           .MaxConnections = Options.MaxConnections,
           .StallTimeout = Options.ReplyStallTimeout,
-          .StopGrace = Options.StopGrace};
+          .StopGrace = Options.StopGrace,
+          .NotReadingTimeout = Options.NotReadingTimeout,
+          .PeerSilenceTimeout = Options.PeerSilenceTimeout,
+          .KeepAlive = Options.KeepAlive};
 }
 
 TjuxA::TjuxA(const TJuxClock& Clock, TjuxAOptions Options)

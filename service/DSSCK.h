@@ -28,6 +28,7 @@
 
 #include "base/core/JuxDateTime.h"
 #include "platform/daemon/Daemon.h"
+#include "platform/system/TcpSockets.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/Locked.h"
 #include "service/RequestHandler.h"
@@ -64,9 +65,17 @@ struct TjuxAOptions {
   std::chrono::milliseconds FrameTimeout = juxAFrameTimeout;
   // Connections open at once in all; 0: what the open-descriptor limit leaves room for.
   int MaxConnections = 0;
-  // How long a client may acknowledge nothing of the replies on their way to it before it is
-  // taken for one that does not read.
+  // How long a connection that is done (its client ended its sending, its stream broke) may
+  // acknowledge nothing of the replies on their way to it before it is reset.
   std::chrono::milliseconds ReplyStallTimeout{5000};
+  // How long a client may acknowledge nothing of the replies on their way to it before it is
+  // taken for one that does not read (and may be reset when a cap needs what it holds).
+  std::chrono::milliseconds NotReadingTimeout{60000};
+  // How long the peer's system of a connection with replies on their way may answer nothing at
+  // all before the connection is taken for vanished and reset.
+  std::chrono::milliseconds PeerSilenceTimeout{180000};
+  // How soon a silent peer between requests is probed and given up.
+  TKeepAliveTimes KeepAlive{60, 10, 6};
   // At the stop: how long replies already made may take to reach clients that make progress.
   std::chrono::milliseconds StopGrace{1000};
   // Settings that did not hold and fell back to their default, one German line each, naming the

@@ -20,6 +20,7 @@
 #include "base/core/JuxDateTime.h"
 #include "platform/sink/ErrorSink.h"
 #include "platform/system/OpenFileLimit.h"
+#include "platform/system/PeerEndWatch.h"
 #include "platform/system/TcpConnection.h"
 #include "platform/system/TcpSockets.h"
 #include "protocol/hostconfig/HostConfig.h"
@@ -46,9 +47,7 @@ namespace {
 constexpr const char* kReadWhere = "TSocketServerJUX.ServerSocket1ClientRead";
 constexpr const char* kConnectWhere = "TSocketServerJUX.ServerSocket1ClientConnect";
 constexpr const char* kNotRead = "Antworten vom Client nicht gelesen";
-// A peer silent for a minute is probed every 10 s and dropped after 6 probes go unanswered: a
-// workstation that vanished (power cut, cable) frees its connection after two minutes.
-constexpr TKeepAliveTimes kKeepAlive{60, 10, 6};
+constexpr const char* kNoAnswer = "Gegenstelle antwortet nicht";
 
 // Requests of one connection answered in its turn: a pipeline waits for the others after these.
 constexpr int kRequestsPerTurn = 8;
@@ -90,6 +89,10 @@ constexpr std::chrono::milliseconds kAcceptRetry{500};
 constexpr int kAcceptsPerTurn = 128;
 // How often the stop looks at the connections it lets go.
 constexpr std::chrono::milliseconds kStopLook{10};
+// Past the budget, a list asked for by a client that holds nothing is answered while all
+// connections together hold no more than the budget and this part of it: many such clients
+// cannot fill the budget again, and small replies (pings, log-ons, keep-alives) go whatever it.
+constexpr int64_t kListHeadroomPart = 16;
 
 std::chrono::milliseconds SweepInterval(std::chrono::milliseconds Timeout) {
   return std::clamp(Timeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
@@ -100,12 +103,23 @@ std::chrono::milliseconds WatchInterval(std::chrono::milliseconds StallTimeout) 
                     std::chrono::milliseconds(100));
 }
 
+std::chrono::milliseconds SilenceInterval(std::chrono::milliseconds PeerSilenceTimeout) {
+  return std::clamp(PeerSilenceTimeout / 6, std::chrono::milliseconds(10),
+                    std::chrono::milliseconds(30000));
+}
+
+// The requests whose replies are lists: the one reply that may be large.
+bool AsksForList(const TFrameView& Frame) {
+  return Frame.iID == smGetListeRechner || Frame.iID == smGetDataFromRechner ||
+         Frame.iID == smGetDataFromModul;
+}
+
 }  // namespace
 
-// Per connection: its socket, the bytes of requests not yet complete, a complete one waiting for
-// the connection's next turn, since when it is inside a request, the peer address it counts for,
-// the replies not yet handed to its system, what its client has acknowledged, and how it comes to
-// its end.
+// Per connection: its socket and peer address; its state (how far it has come to its end, what
+// its requests wait for, where its replies stand); the bytes of requests not yet complete and a
+// complete one waiting; the replies not yet handed to its system and what its client has
+// acknowledged of those it took.
 struct TSocketServerJUX::TConnection {
   // A shared payload as it is, or a block of small replies of the connection's own.
   struct TPiece {
@@ -116,12 +130,29 @@ struct TSocketServerJUX::TConnection {
   TId Id = 0;
   std::unique_ptr<TTcpConnection> Socket;
   std::string Peer;
+
+  // --- its state (Settle brings the rest in line with it) ---
+  TPhase Phase = TPhase::Open;
+  TTime PhaseSince{};  // when its stream broke: the drain's deadline runs from it
+  TWait Wait = TWait::None;
+  TFeed FeedState = TFeed::Free;
+  // Its queue passed the high-water mark and has not yet drained below a quarter of it.
+  bool Draining = false;
+  // Its socket is not read while its client may send: the end of the sending is watched, the
+  // receive buffer is small.
+  bool Held = false;
+  bool InRound = false;  // in the queue of turns (left there when its wait changed meanwhile)
+  bool EndRead = false;  // the end of the stream is read: nothing more comes
+  std::optional<TTime> EndedSendingSince;  // the service ended its sending behind the replies
+
+  // --- requests ---
   TFrameAssembler Assembler{TFrameKind::Request};
   std::optional<TFrameView> Next;  // points into Assembler: no Feed while it is set
   std::size_t FedSinceReset = 0;
   std::optional<TTime> RequestSince;
-  bool Ready = false;       // in the queue of turns
-  bool ReadShort = false;   // the last read emptied the socket: the next one waits for its signal
+  bool SocketEmpty = false;  // the last read emptied the socket: the next one waits for its signal
+
+  // --- replies ---
   std::deque<TPiece> Out;   // oldest first
   qsizetype FrontSent = 0;  // of Out's first piece, handed to the system already
   int64_t OutBytes = 0;     // in Out, less FrontSent
@@ -130,18 +161,10 @@ struct TSocketServerJUX::TConnection {
   int64_t Handed = 0;
   int64_t Acked = 0;
   TTime LastProgress{};
-  bool HeldBack = false;      // its queue piles up: it takes no requests until it drained
-  bool WaitingRoom = false;   // its queue waits for the systems' share
-  bool WriteBlocked = false;  // its system takes no more for now
-  // Coming to its end: the client ended its sending; its stream broke (what comes is dropped);
-  // the stop lets it go; the service ended its sending behind the replies.
-  bool PeerEnded = false;
-  std::optional<TTime> FailedSince;
-  bool Stopping = false;
-  std::optional<TTime> EndedSendingSince;
 
   int64_t InSystem() const { return Handed - Acked; }
-  bool Done() const { return PeerEnded || FailedSince || Stopping; }
+  // Whether its requests are answered (the client's end only stops them once they are read).
+  bool Takes() const { return Phase == TPhase::Open || Phase == TPhase::PeerEnded; }
 
   void Append(const QByteArray& Bytes, bool Shared) {
     if (Bytes.isEmpty()) return;
@@ -181,7 +204,8 @@ TSocketServerJUX::~TSocketServerJUX() {
 void TSocketServerJUX::DeleteListener() {
   delete FSocket;  // and its timers, and the connections whose going was posted to it
   FSocket = nullptr;
-  FSweep = FTrim = FAcceptRetry = FWatchTimer = FNoticeTimer = nullptr;
+  FSweep = FTrim = FAcceptRetry = FWatchTimer = FNoticeTimer = FSilenceTimer = nullptr;
+  FPeerEnds.reset();
   FTakenThisTurn = 0;
   FTurnHeld = false;
 }
@@ -233,6 +257,11 @@ bool TSocketServerJUX::Start() {
       FNoticeTimer->setInterval(std::chrono::seconds(1));
       QObject::connect(FNoticeTimer, &QTimer::timeout, FSocket,
                        [this] { Guarded(kConnectWhere, [&] { SumUpNotices(); }); });
+      FSilenceTimer = new QTimer(FSocket);
+      FSilenceTimer->setInterval(SilenceInterval(FLimits.PeerSilenceTimeout));
+      QObject::connect(FSilenceTimer, &QTimer::timeout, FSocket, [this] { CheckSilentPeers(); });
+      FPeerEnds = std::make_unique<TPeerEndWatch>(
+          [this](uint64_t Key, bool Broken) { PeerEnded(Key, Broken); });
     }
     FMaxConnections = FLimits.MaxConnections > 0
                           ? FLimits.MaxConnections
@@ -244,6 +273,7 @@ bool TSocketServerJUX::Start() {
                                      : QHostAddress(QString::fromStdString(FListenAddress));
     if (FSocket->listen(address, FPort)) {
       FLogBatches = CloseServiceLogBatchesWhenIdle();
+      FSilenceTimer->start();
       listening = true;
       return;
     }
@@ -272,9 +302,8 @@ void TSocketServerJUX::Stop() {
       look.setInterval(kStopLook);
       QObject::connect(&look, &QTimer::timeout, &grace, [&] {
         Guarded(kReadWhere, [&] {
-          const auto now = Now();
           for (const TConnectionPtr& c : Connections())
-            if (FClients.count(c->Id)) CheckLettingGo(c, now);
+            if (FClients.count(c->Id)) Settle(c);
         });
         if (FClients.empty()) grace.quit();
       });
@@ -296,6 +325,7 @@ TSocketServerJUX::TTime TSocketServerJUX::Now() const {
 void TSocketServerJUX::CheckTimes() {
   CloseLateRequests();
   CheckWatched();
+  CheckSilentPeers();
   Guarded(kConnectWhere, [&] { SumUpNotices(); });
 }
 
@@ -330,9 +360,8 @@ void TSocketServerJUX::CloseConnections() {
     DropConnection(c, c->Out.empty() && c->InSystem() == 0 ? TDrop::Close : TDrop::Reset);
   }
   FReady.clear();
-  FRoomQueue.clear();
-  FHeldForBudget.clear();
-  FOverBudget = false;
+  FShareQueue.clear();
+  FBudgetWaiters.clear();
   FRoundPosted = false;
   FAcceptPaused = false;
   FFullLogged = false;
@@ -347,7 +376,10 @@ void TSocketServerJUX::DropConnection(const TConnectionPtr& Connection, TDrop Ho
   TConnection& c = *Connection;
   if (!FClients.erase(c.Id)) return;
   FWatched.erase(c.Id);
-  FHeldForBudget.erase(c.Id);
+  FBudgetWaiters.erase(c.Id);
+  c.Wait = TWait::None;
+  if (c.Held && FPeerEnds) FPeerEnds->Remove(c.Socket->Descriptor());
+  c.Held = false;
   if (c.RequestSince) {
     c.RequestSince.reset();
     if (--FPartialRequests == 0 && FSweep) FSweep->stop();
@@ -376,6 +408,12 @@ void TSocketServerJUX::DropConnection(const TConnectionPtr& Connection, TDrop Ho
     FTrim->start();
   if (FAcceptPaused && FAcceptRetry && !FAcceptRetry->isActive()) ResumeAccepting();
   NoteRoom();
+}
+
+void TSocketServerJUX::ResetWithNotice(const TConnectionPtr& Connection, const char* Kind,
+                                       const std::string& Text) {
+  Note(kReadWhere, *Connection, Kind, Text);
+  DropConnection(Connection, TDrop::Reset);
 }
 
 // --- accepting ---
@@ -474,7 +512,7 @@ void TSocketServerJUX::ServerSocket1ClientConnect(intptr_t Descriptor) {
   SetNoDelay(fd);
   // A vanished client is noticed within minutes instead of hours; should the system refuse the
   // times, its own keep-alive times still apply.
-  SetTcpKeepAlive(fd, kKeepAlive);
+  SetTcpKeepAlive(fd, FLimits.KeepAlive);
   // what the system holds for the connection stays small enough to be counted as its own
   SetSocketBufferSizes(fd, SocketServerSendBuffer, SocketServerReceiveBuffer);
   auto connection = std::make_shared<TConnection>();
@@ -497,102 +535,79 @@ void TSocketServerJUX::ServerSocket1ClientDisconnect(TId Id) {
   if (const TConnectionPtr c = Find(Id)) DropConnection(c, TDrop::Broken);
 }
 
-// --- requests ---
-
-void TSocketServerJUX::ServerSocket1ClientRead(TId Id) {
+void TSocketServerJUX::PeerEnded(TId Id, bool Broken) {
   Guarded(kReadWhere, [&] {
     const TConnectionPtr c = Find(Id);
     if (!c) return;
-    if (c->FailedSince || c->Stopping) {
-      Discard(c);
+    if (Broken) {
+      ServerSocket1ClientDisconnect(Id);
       return;
     }
-    c->ReadShort = false;  // the socket says it has something
-    // its requests wait: for its turn, for its replies to drain, for the budget
-    if (c->Ready || c->HeldBack || c->Next || c->PeerEnded || FOverBudget) {
-      c->Socket->WatchReadable(false);
-      if (FOverBudget) FHeldForBudget.insert(Id);
-      return;
-    }
-    if (Serve(c, kRequestsPerTurn)) MakeReady(c);
+    // What it sent before its end still waits in the socket and is answered as far as it goes;
+    // the connection is let go as any that is done.
+    if (c->Phase == TPhase::Open) c->Phase = TPhase::PeerEnded;
+    Settle(c);
   });
 }
 
-// The register lock is taken by the dispatcher for each handler call alone, not for reading,
-// logging or writing; replies go out in the order of the requests.
-bool TSocketServerJUX::Serve(const TConnectionPtr& Connection, int MaxFrames) {
-  TConnection& c = *Connection;
-  if (c.FailedSince || c.Stopping || !FClients.count(c.Id)) return false;
-  TFrameAssembler& assembler = c.Assembler;
-  int answered = 0;
-  for (;;) {
-    std::optional<TFrameView> frame = std::exchange(c.Next, std::nullopt);
-    if (!frame) frame = assembler.Next();
-    if (frame) {
-      // the next turn starts with it; or, while the replies pile up, once they have drained
-      if ((MaxFrames > 0 && answered == MaxFrames) || FOverBudget || HoldBack(c)) {
-        c.Next = frame;
-        if (FOverBudget) FHeldForBudget.insert(c.Id);
-        break;
-      }
-      ++answered;
-      // the next request's deadline runs from here
-      if (c.RequestSince) c.RequestSince = Now();
-      const std::optional<TOutgoingReply> reply = FDispatcher->AnswerFrame(*frame);
-      // a connection let go for holding too much gets nothing more done for it
-      if (reply && !SendReply(Connection, *reply)) return false;
-      continue;
-    }
-    if (assembler.Failed() || c.PeerEnded || c.ReadShort) break;
-    // No whole request here: the socket's next bytes.
-    const TTcpConnection::TReceived r = c.Socket->Receive(FReadBuffer.data(), kReadChunk);
-    if (r.Error != 0) {
-      ServerSocket1ClientDisconnect(c.Id);
-      return false;
-    }
-    if (r.Ended) {
-      c.PeerEnded = true;
-      break;
-    }
-    if (r.Bytes == 0) {
-      c.ReadShort = true;
-      break;
-    }
-    // a read that did not fill the chunk emptied the socket: the next waits for its signal
-    c.ReadShort = r.Bytes < kReadChunk;
-    assembler.Feed(FReadBuffer.data(), static_cast<std::size_t>(r.Bytes));
-    c.FedSinceReset += static_cast<std::size_t>(r.Bytes);
-  }
-  if (assembler.Failed()) {
-    Note(kReadWhere, c, "fehlerhafter Rahmen", assembler.Error());
-    // From here on what the socket reads is dropped as it comes: a client that goes on sending
-    // holds no more than one read, however long its replies take.
-    c.FailedSince = Now();
-    c.HeldBack = false;
-    CountRequests(c);
-    if (!Discard(Connection)) return false;
-    TryLetGo(Connection);  // replies already made still go out first
-    return false;
-  }
-  // a buffer that once took a large request is not kept by a connection that holds nothing
-  if (!c.Next && assembler.BufferedBytes() == 0 && c.FedSinceReset > kKeptRequestBuffer) {
-    assembler = TFrameAssembler(TFrameKind::Request);
-    c.FedSinceReset = 0;
-  }
-  CountRequests(c);
-  KeepWithinBudget();
-  if (!FClients.count(c.Id)) return false;
-  // The socket is read while no request waits here: requests beyond wait in the client's system.
-  c.Socket->WatchReadable(!c.Next && !c.PeerEnded && !c.HeldBack && !FOverBudget);
-  if (!TryLetGo(Connection)) return false;
-  return c.Next.has_value() && !c.HeldBack && !FOverBudget;
+// --- a connection's state ---
+
+TSocketServerJUX::TWait TSocketServerJUX::WaitOf(TConnection& Connection) {
+  TConnection& c = Connection;
+  // its own queue: above the high-water mark it waits until it is down to a quarter of it
+  if (c.OutBytes > HighWater())
+    c.Draining = true;
+  else if (c.OutBytes <= HighWater() / 4)
+    c.Draining = false;
+  if (c.Draining) return TWait::Drain;
+  if (!PastBudget()) return TWait::None;
+  // Past the budget, what would add to it waits: the requests of a client that holds replies,
+  // and a list past the headroom. A client that holds nothing is answered, a request at a time.
+  if (Holds(c)) return TWait::Budget;
+  if (c.Next && AsksForList(*c.Next) &&
+      FBudget.Total() > FLimits.ReplyBudget + FLimits.ReplyBudget / kListHeadroomPart)
+    return TWait::Budget;
+  return TWait::None;
 }
 
-void TSocketServerJUX::MakeReady(const TConnectionPtr& Connection) {
-  if (!Connection->Ready) {
-    Connection->Ready = true;
-    FReady.push_back(Connection);
+bool TSocketServerJUX::Settle(const TConnectionPtr& Connection) {
+  TConnection& c = *Connection;
+  if (!FClients.count(c.Id) || !Feed(Connection)) return false;
+  TWait wait = TWait::None;
+  if (c.Takes()) {
+    wait = WaitOf(c);
+    if (wait == TWait::None && c.Next) wait = TWait::Turn;
   }
+  SetWait(Connection, wait);
+  // The socket is read while no request waits here and the connection may be served. Past the
+  // budget, one whose only replies are with its system is read one request ahead: a client that
+  // asks again once it has its reply is answered as soon as its system says so.
+  bool reads = !c.EndRead;
+  if (c.Takes())
+    reads = reads && !c.Next && !c.Assembler.Failed() &&
+            (wait == TWait::None || (wait == TWait::Budget && c.OutBytes == 0));
+  c.Socket->WatchReadable(reads);
+  SetHeld(c, c.Phase == TPhase::Open && !reads && !c.EndRead &&
+                 (wait == TWait::Drain || wait == TWait::Budget));
+  if (c.Phase != TPhase::Open)
+    Watch(c);
+  else
+    FWatched.erase(c.Id);
+  if (PastBudget()) StartWatching();
+  return Conclude(Connection, Now());
+}
+
+void TSocketServerJUX::SetWait(const TConnectionPtr& Connection, TWait Wait) {
+  TConnection& c = *Connection;
+  if (c.Wait == TWait::Budget && Wait != TWait::Budget) FBudgetWaiters.erase(c.Id);
+  c.Wait = Wait;
+  if (Wait == TWait::Budget) {
+    FBudgetWaiters.insert(c.Id);
+    StartWatching();
+  }
+  if (Wait != TWait::Turn || c.InRound) return;
+  c.InRound = true;
+  FReady.push_back(Connection);
   if (FRoundPosted || !FSocket) return;
   FRoundPosted = true;
   // posted: sockets, timers and new connections get their events before the next round
@@ -600,15 +615,210 @@ void TSocketServerJUX::MakeReady(const TConnectionPtr& Connection) {
       FSocket, [this] { ServeRound(); }, Qt::QueuedConnection);
 }
 
+void TSocketServerJUX::SetHeld(TConnection& Connection, bool Held) {
+  TConnection& c = Connection;
+  if (c.Held == Held) return;
+  c.Held = Held;
+  const intptr_t fd = c.Socket->Descriptor();
+  // What a client sends while it is not read waits in its own system: the service's holds no
+  // more than its least buffer. The end of its sending is seen without reading.
+  if (Held) {
+    if (FPeerEnds) FPeerEnds->Add(fd, c.Id);
+    SetReceiveBufferSize(fd, SocketServerHeldReceiveBuffer);
+  } else {
+    if (FPeerEnds) FPeerEnds->Remove(fd);
+    SetReceiveBufferSize(fd, SocketServerReceiveBuffer);
+  }
+}
+
+bool TSocketServerJUX::Conclude(const TConnectionPtr& Connection, TTime Now) {
+  TConnection& c = *Connection;
+  if (!FClients.count(c.Id)) return false;
+  if (c.Phase == TPhase::Open) {
+    if (c.RequestSince && Now - *c.RequestSince > FLimits.FrameTimeout) {
+      const int64_t received = FBudget.Held(c.Id) - FBudget.RepliesWaiting(c.Id);
+      ResetWithNotice(Connection, "Anfrage nicht vollständig",
+                      "Anfrage nicht innerhalb von " +
+                          std::to_string(FLimits.FrameTimeout.count()) + " ms vollständig (" +
+                          std::to_string(received) + " Bytes empfangen), Verbindung geschlossen");
+      return false;
+    }
+    // A peer that answers nothing at all has vanished; one that acknowledges the system's probes
+    // of its shut window reads, however slowly. The system is asked only once the service has
+    // seen no progress for that long.
+    if (c.InSystem() > 0 && Now - c.LastProgress >= FLimits.PeerSilenceTimeout) {
+      Refresh(c);
+      const int64_t silent = c.InSystem() > 0 && Now - c.LastProgress >= FLimits.PeerSilenceTimeout
+                                 ? PeerSilentMs(c.Socket->Descriptor())
+                                 : -1;
+      if (silent >= FLimits.PeerSilenceTimeout.count()) {
+        ResetWithNotice(Connection, kNoAnswer,
+                        std::to_string(FBudget.RepliesWaiting(c.Id)) +
+                            " Bytes an Antworten unterwegs, Gegenstelle antwortet seit " +
+                            std::to_string(silent / 1000) + " s nicht, Verbindung geschlossen");
+        return false;
+      }
+    }
+    return true;
+  }
+  Refresh(c);
+  if (c.Phase == TPhase::Stopping && std::chrono::steady_clock::now() >= FStopUntil) {
+    DropConnection(Connection, TDrop::Reset);
+    return false;
+  }
+  // The client ended its sending: what it sent before is answered first. Once the replies are
+  // out and acknowledged, nothing is cut by the close.
+  const bool answering = c.Phase == TPhase::PeerEnded && (c.Next || !c.EndRead);
+  if (!answering && c.Out.empty()) {
+    if (c.Phase != TPhase::PeerEnded && !c.EndedSendingSince && !c.EndRead) {
+      // The replies are with the system: the sending ends behind them. What the client still
+      // sends is dropped as before, so that the close does not reset the connection before they
+      // are through.
+      c.Socket->EndSending();
+      c.EndedSendingSince = Now;
+      Refresh(c);
+    }
+    const bool lingering = c.Phase == TPhase::Broken && !c.EndRead && c.EndedSendingSince &&
+                           Now - *c.EndedSendingSince < kDrainLinger;
+    if (c.InSystem() == 0 && !lingering) {
+      DropConnection(Connection, TDrop::Close);
+      return false;
+    }
+  }
+  if (c.Phase == TPhase::Stopping) return true;  // the grace decides
+  // A client that does not take what it has asked for: reset, so that the system lets go of it
+  // at once; after a broken frame, ten seconds after it, nothing is waited for any longer.
+  const bool overdue = c.Phase == TPhase::Broken && Now - c.PhaseSince >= kDrainMax;
+  if (!overdue && !Stalled(c, Now)) return true;
+  if (FBudget.RepliesWaiting(c.Id) == 0) {
+    DropConnection(Connection, TDrop::Close);
+    return false;
+  }
+  ResetWithNotice(Connection, kNotRead,
+                  NotReadText(c) + (c.Phase == TPhase::Broken
+                                        ? ", Verbindung geschlossen (nach fehlerhaftem Rahmen)"
+                                        : ", Verbindung geschlossen (Senden vom Client beendet)"));
+  return false;
+}
+
+bool TSocketServerJUX::Stalled(const TConnection& Connection, TTime Now) const {
+  return Connection.InSystem() > 0 && Now - Connection.LastProgress >= FLimits.StallTimeout;
+}
+
+bool TSocketServerJUX::NotReading(const TConnection& Connection, TTime Now) const {
+  return Connection.InSystem() > 0 && Now - Connection.LastProgress >= FLimits.NotReadingTimeout;
+}
+
+bool TSocketServerJUX::Expendable(const TConnection& Connection, TTime Now) const {
+  return NotReading(Connection, Now) || Connection.RequestSince.has_value();
+}
+
+bool TSocketServerJUX::PastBudget() const {
+  return !FBudget.Within(FLimits.ReplyBudget);
+}
+
+bool TSocketServerJUX::Holds(TConnection& Connection) {
+  if (Connection.OutBytes > 0) return true;
+  if (Connection.InSystem() > 0) Refresh(Connection);
+  return Connection.InSystem() > 0;
+}
+
+int64_t TSocketServerJUX::HighWater() const {
+  return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
+}
+
+std::string TSocketServerJUX::NotReadText(const TConnection& Connection) const {
+  return std::to_string(FBudget.RepliesWaiting(Connection.Id)) + " Bytes an " + kNotRead;
+}
+
+// --- requests ---
+
+void TSocketServerJUX::ServerSocket1ClientRead(TId Id) {
+  Guarded(kReadWhere, [&] {
+    const TConnectionPtr c = Find(Id);
+    if (!c) return;
+    if (!c->Takes()) {
+      Discard(c);
+      return;
+    }
+    c->SocketEmpty = false;  // the socket says it has something
+    Serve(c, kRequestsPerTurn);
+  });
+}
+
+// The register lock is taken by the dispatcher for each handler call alone, not for reading,
+// logging or writing; replies go out in the order of the requests.
+void TSocketServerJUX::Serve(const TConnectionPtr& Connection, int MaxFrames) {
+  TConnection& c = *Connection;
+  if (!c.Takes() || !FClients.count(c.Id)) return;
+  TFrameAssembler& assembler = c.Assembler;
+  int answered = 0;
+  for (;;) {
+    if (!c.Next) c.Next = assembler.Next();
+    if (c.Next) {
+      // the next turn starts with it; or once what it waits for has come
+      if (answered == MaxFrames || WaitOf(c) != TWait::None) break;
+      const TFrameView frame = *std::exchange(c.Next, std::nullopt);
+      ++answered;
+      // the next request's deadline runs from here
+      if (c.RequestSince) c.RequestSince = Now();
+      const std::optional<TOutgoingReply> reply = FDispatcher->AnswerFrame(frame);
+      // a connection let go for holding too much gets nothing more done for it
+      if (reply && !SendReply(Connection, *reply)) return;
+      continue;
+    }
+    if (assembler.Failed() || c.EndRead || c.SocketEmpty) break;
+    // No whole request here: the socket's next bytes.
+    const TTcpConnection::TReceived r = c.Socket->Receive(FReadBuffer.data(), kReadChunk);
+    if (r.Error != 0) {
+      ServerSocket1ClientDisconnect(c.Id);
+      return;
+    }
+    if (r.Ended) {
+      c.EndRead = true;
+      if (c.Phase == TPhase::Open) c.Phase = TPhase::PeerEnded;
+      break;
+    }
+    if (r.Bytes == 0) {
+      c.SocketEmpty = true;
+      break;
+    }
+    // a read that did not fill the chunk emptied the socket: the next waits for its signal
+    c.SocketEmpty = r.Bytes < kReadChunk;
+    assembler.Feed(FReadBuffer.data(), static_cast<std::size_t>(r.Bytes));
+    c.FedSinceReset += static_cast<std::size_t>(r.Bytes);
+  }
+  if (assembler.Failed()) {
+    Note(kReadWhere, c, "fehlerhafter Rahmen", assembler.Error());
+    // From here on what the socket reads is dropped as it comes: a client that goes on sending
+    // holds no more than one read, however long its replies take. Replies already made still
+    // go out first.
+    c.Phase = TPhase::Broken;
+    c.PhaseSince = Now();
+    c.Next.reset();
+    CountRequests(c);
+    Discard(Connection);
+    return;
+  }
+  // a buffer that once took a large request is not kept by a connection that holds nothing
+  if (!c.Next && assembler.BufferedBytes() == 0 && c.FedSinceReset > kKeptRequestBuffer) {
+    assembler = TFrameAssembler(TFrameKind::Request);
+    c.FedSinceReset = 0;
+  }
+  CountRequests(c);
+  Settle(Connection);
+}
+
 void TSocketServerJUX::ServeRound() {
   FRoundPosted = false;
   std::deque<TConnectionPtr> round;
   round.swap(FReady);
   for (const TConnectionPtr& c : round) {
-    c->Ready = false;
-    if (!FClients.count(c->Id)) continue;  // let go meanwhile
-    const bool more = Guarded(kReadWhere, [&] { return Serve(c, kRequestsPerTurn); });
-    if (more) MakeReady(c);
+    c->InRound = false;
+    // let go meanwhile, or waiting for something else now
+    if (!FClients.count(c->Id) || c->Wait != TWait::Turn) continue;
+    c->Wait = TWait::None;
+    Guarded(kReadWhere, [&] { Serve(c, kRequestsPerTurn); });
   }
 }
 
@@ -621,8 +831,7 @@ void TSocketServerJUX::CountRequests(TConnection& Connection) {
   // Inside a request: bytes that are no whole request yet, and none waiting for a turn. The
   // deadline runs from the request's first byte, as far as the service sees it: from the read
   // that brought it, or that completed the request before it.
-  const bool inside = !Connection.Next && partial > 0 && !Connection.FailedSince &&
-                      !Connection.PeerEnded && !Connection.Stopping;
+  const bool inside = !Connection.Next && partial > 0 && Connection.Phase == TPhase::Open;
   if (inside == Connection.RequestSince.has_value()) return;
   if (inside) {
     Connection.RequestSince = Now();
@@ -636,34 +845,33 @@ void TSocketServerJUX::CountRequests(TConnection& Connection) {
 void TSocketServerJUX::CloseLateRequests() {
   Guarded(kReadWhere, [&] {
     const auto now = Now();
-    std::vector<TConnectionPtr> late;
-    for (const auto& [id, c] : FClients)
-      if (c->RequestSince && now - *c->RequestSince > FLimits.FrameTimeout) late.push_back(c);
-    for (const TConnectionPtr& c : late) {
-      const int64_t received = FBudget.Held(c->Id) - FBudget.RepliesWaiting(c->Id);
-      Note(kReadWhere, *c, "Anfrage nicht vollständig",
-           "Anfrage nicht innerhalb von " + std::to_string(FLimits.FrameTimeout.count()) +
-               " ms vollständig (" + std::to_string(received) +
-               " Bytes empfangen), Verbindung geschlossen");
-      DropConnection(c, TDrop::Reset);
-    }
+    for (const TConnectionPtr& c : Connections())
+      if (c->RequestSince && now - *c->RequestSince > FLimits.FrameTimeout) Conclude(c, now);
+  });
+}
+
+void TSocketServerJUX::CheckSilentPeers() {
+  Guarded(kReadWhere, [&] {
+    const auto now = Now();
+    for (const TConnectionPtr& c : Connections())
+      if (c->Phase == TPhase::Open && c->InSystem() > 0 &&
+          now - c->LastProgress >= FLimits.PeerSilenceTimeout)
+        Conclude(c, now);
   });
 }
 
 bool TSocketServerJUX::Discard(const TConnectionPtr& Connection) {
   TConnection& c = *Connection;
-  for (int i = 0; i < kDiscardReads && !c.PeerEnded; ++i) {
+  for (int i = 0; i < kDiscardReads && !c.EndRead; ++i) {
     const TTcpConnection::TReceived r = c.Socket->Receive(FReadBuffer.data(), kReadChunk);
     if (r.Error != 0) {
       ServerSocket1ClientDisconnect(c.Id);
       return false;
     }
-    if (r.Ended) c.PeerEnded = true;
+    if (r.Ended) c.EndRead = true;
     if (r.Bytes < kReadChunk) break;
   }
-  // the end of the stream is read once; after it, nothing more comes
-  c.Socket->WatchReadable(!c.PeerEnded);
-  return TryLetGo(Connection);
+  return Settle(Connection);
 }
 
 // --- replies ---
@@ -680,24 +888,22 @@ bool TSocketServerJUX::SendReply(const TConnectionPtr& Connection, const TOutgoi
   }
   if (!Feed(Connection)) return false;
   // a client that sends requests but never reads the replies does not get to fill memory
-  if (const int64_t waiting = FBudget.RepliesWaiting(c.Id);
-      waiting > FLimits.ReplyCapPerConnection) {
+  if (FBudget.RepliesWaiting(c.Id) > FLimits.ReplyCapPerConnection) {
     Refresh(c);
-    if (Stalled(c, Now())) {
-      Note(kReadWhere, c, kNotRead, NotReadText(c) + ", Verbindung geschlossen");
-      DropConnection(Connection, TDrop::Reset);
+    if (NotReading(c, Now())) {
+      ResetWithNotice(Connection, kNotRead, NotReadText(c) + ", Verbindung geschlossen");
       return false;
     }
   }
-  // nor do many such clients together
-  KeepWithinBudget();
-  return FClients.count(c.Id) != 0;
+  // nor do many such clients together: the timer's look resets them
+  if (PastBudget()) StartWatching();
+  return true;
 }
 
 bool TSocketServerJUX::Feed(const TConnectionPtr& Connection) {
   TConnection& c = *Connection;
   const int64_t before = c.Handed;
-  while (!c.Out.empty() && !c.WriteBlocked && !c.WaitingRoom) {
+  while (!c.Out.empty() && c.FeedState == TFeed::Free) {
     const QByteArray& piece = c.Out.front().Bytes;
     const int64_t left = piece.size() - c.FrontSent;
     int64_t take = left;
@@ -705,8 +911,8 @@ bool TSocketServerJUX::Feed(const TConnectionPtr& Connection) {
       // large replies go to the systems within their share; beyond it they wait their turn
       const int64_t room = FLimits.ReplyBudget / 2 - FBudget.SystemBytes();
       if (room <= 0) {
-        c.WaitingRoom = true;
-        FRoomQueue.push_back(c.Id);
+        c.FeedState = TFeed::Share;
+        FShareQueue.push_back(c.Id);
         StartWatching();
         break;
       }
@@ -732,7 +938,7 @@ bool TSocketServerJUX::Feed(const TConnectionPtr& Connection) {
       FBudget.SetSystemBytes(c.Id, c.InSystem());
     }
     if (sent < take) {  // the system takes no more: it says when it does
-      c.WriteBlocked = true;
+      c.FeedState = TFeed::SystemFull;
       c.Socket->WatchWritable(true);
     }
   }
@@ -759,102 +965,40 @@ void TSocketServerJUX::RefreshAll() {
     Refresh(*c);
 }
 
-bool TSocketServerJUX::Stalled(const TConnection& Connection, TTime Now) const {
-  return Connection.InSystem() > 0 && Now - Connection.LastProgress >= FLimits.StallTimeout;
-}
-
 void TSocketServerJUX::ClientWritable(TId Id) {
   Guarded(kReadWhere, [&] {
     const TConnectionPtr c = Find(Id);
     if (!c) return;
-    c->WriteBlocked = false;
+    if (c->FeedState == TFeed::SystemFull) c->FeedState = TFeed::Free;
     c->Socket->WatchWritable(false);
     // the system had no room: its client has acknowledged some since
     Refresh(*c);
-    RepliesLeft(c);
+    Settle(c);
     FeedWaiting();
   });
 }
 
-void TSocketServerJUX::RepliesLeft(const TConnectionPtr& Connection) {
-  TConnection& c = *Connection;
-  if (!FClients.count(c.Id) || !Feed(Connection)) return;
-  if (c.HeldBack && c.OutBytes <= HighWater() / 4) {
-    c.HeldBack = false;
-    if (c.Next) {
-      MakeReady(Connection);
-    } else if (!c.PeerEnded && !FOverBudget) {
-      c.Socket->WatchReadable(true);
-    }
-  }
-  TryLetGo(Connection);
-}
-
 void TSocketServerJUX::FeedWaiting() {
-  while (!FRoomQueue.empty() && FBudget.SystemBytes() < FLimits.ReplyBudget / 2) {
-    const TConnectionPtr c = Find(FRoomQueue.front());
-    FRoomQueue.pop_front();
-    if (!c || !c->WaitingRoom) continue;
-    c->WaitingRoom = false;
-    RepliesLeft(c);
+  while (!FShareQueue.empty() && FBudget.SystemBytes() < FLimits.ReplyBudget / 2) {
+    const TConnectionPtr c = Find(FShareQueue.front());
+    FShareQueue.pop_front();
+    if (!c || c->FeedState != TFeed::Share) continue;
+    c->FeedState = TFeed::Free;
+    Settle(c);
   }
 }
 
-int64_t TSocketServerJUX::HighWater() const {
-  return std::min(SocketServerReplyHighWater, FLimits.ReplyCapPerConnection / 4);
-}
-
-bool TSocketServerJUX::HoldBack(TConnection& Connection) {
-  if (Connection.OutBytes <= HighWater()) return false;
-  Connection.HeldBack = true;
-  return true;
-}
-
-std::string TSocketServerJUX::NotReadText(const TConnection& Connection) const {
-  return std::to_string(FBudget.RepliesWaiting(Connection.Id)) + " Bytes an " + kNotRead;
-}
-
-// --- letting go ---
-
-bool TSocketServerJUX::TryLetGo(const TConnectionPtr& Connection) {
-  TConnection& c = *Connection;
-  if (!c.Done() || !FClients.count(c.Id)) return FClients.count(c.Id) != 0;
-  // the client ended its sending: what it sent before is answered first
-  if (!c.FailedSince && !c.Stopping && (c.Next || c.Ready || c.HeldBack)) return true;
-  if (!c.Out.empty()) {  // replies still to hand over: their progress is watched
-    Watch(c);
-    return true;
-  }
-  const TTime now = Now();
-  if ((c.FailedSince || c.Stopping) && !c.EndedSendingSince && !c.PeerEnded) {
-    // The replies are with the system: the sending ends behind them. What the client still
-    // sends is dropped as before, so that the close does not reset the connection before they
-    // are through.
-    c.Socket->EndSending();
-    c.EndedSendingSince = now;
-  }
-  Refresh(c);
-  const bool lingering = c.FailedSince && !c.PeerEnded && now - *c.EndedSendingSince < kDrainLinger;
-  if (c.InSystem() > 0 || lingering) {
-    Watch(c);
-    return true;
-  }
-  // everything acknowledged: nothing is cut by the close
-  DropConnection(Connection, TDrop::Close);
-  return false;
-}
+// --- the timers' looks ---
 
 void TSocketServerJUX::BeginStop(const TConnectionPtr& Connection) {
   TConnection& c = *Connection;
-  c.Stopping = true;
+  c.Phase = TPhase::Stopping;
   // requests not yet answered stay so; replies already made get the grace
   c.Next.reset();
-  c.HeldBack = false;
-  c.Ready = false;
+  c.Draining = false;
   c.Assembler = TFrameAssembler(TFrameKind::Request);
   c.FedSinceReset = 0;
   CountRequests(c);
-  if (c.WaitingRoom || c.WriteBlocked) Watch(c);
   Discard(Connection);
 }
 
@@ -867,43 +1011,16 @@ void TSocketServerJUX::StartWatching() {
   if (FWatchTimer && !FWatchTimer->isActive()) FWatchTimer->start();
 }
 
-void TSocketServerJUX::CheckLettingGo(const TConnectionPtr& Connection, TTime Now) {
-  TConnection& c = *Connection;
-  Refresh(c);
-  RepliesLeft(Connection);
-  if (!FClients.count(c.Id)) return;
-  if (c.Stopping) {
-    if (std::chrono::steady_clock::now() >= FStopUntil) DropConnection(Connection, TDrop::Reset);
-    return;
-  }
-  if (!c.Done()) {
-    FWatched.erase(c.Id);
-    return;
-  }
-  const bool overdue = c.FailedSince && Now - *c.FailedSince >= kDrainMax;
-  const bool still = Stalled(c, Now);
-  if (!overdue && !still) return;
-  // A client that does not read what it has asked for: reset, so that the system lets go of it
-  // at once; after a broken frame, ten seconds after it, nothing is waited for any longer.
-  const int64_t left = FBudget.RepliesWaiting(c.Id);
-  if (left > 0)
-    Note(kReadWhere, c, kNotRead,
-         NotReadText(c) + (c.FailedSince ? ", Verbindung geschlossen (nach fehlerhaftem Rahmen)"
-                                         : ", Verbindung geschlossen (Senden vom Client beendet)"));
-  DropConnection(Connection, left > 0 ? TDrop::Reset : TDrop::Close);
-}
-
 void TSocketServerJUX::CheckWatched() {
   Guarded(kReadWhere, [&] {
-    const auto now = Now();
     // What the systems hold changes without a word to the service: clients read.
-    const bool tight = !FRoomQueue.empty() || FOverBudget;
+    const bool tight = !FShareQueue.empty() || PastBudget();
     if (tight) RefreshAll();
     // connections being let go first: one that stands still goes under its own rule
     const std::vector<TId> watched(FWatched.begin(), FWatched.end());
     for (const TId id : watched) {
       if (const TConnectionPtr c = Find(id))
-        CheckLettingGo(c, now);
+        Settle(c);
       else
         FWatched.erase(id);
     }
@@ -912,54 +1029,63 @@ void TSocketServerJUX::CheckWatched() {
       FeedWaiting();
     }
     KeepWithinBudget();
-    if (FWatched.empty() && FRoomQueue.empty() && !FOverBudget && FWatchTimer) FWatchTimer->stop();
+    // Requests waiting for the budget: all of them once it is within, else those of clients
+    // that hold nothing now.
+    const std::vector<TId> waiting(FBudgetWaiters.begin(), FBudgetWaiters.end());
+    for (const TId id : waiting)
+      if (const TConnectionPtr c = Find(id)) Settle(c);
+    std::erase_if(FShareQueue, [this](TId Id) {
+      const TConnectionPtr c = Find(Id);
+      return !c || c->FeedState != TFeed::Share;
+    });
+    if (FWatched.empty() && FShareQueue.empty() && FBudgetWaiters.empty() && !PastBudget() &&
+        FWatchTimer)
+      FWatchTimer->stop();
   });
 }
 
 void TSocketServerJUX::MakeSystemRoom() {
   // What the connections waiting for the share want: a system's window each, at most.
   int64_t wanted = 0;
-  for (const TId id : FRoomQueue)
-    if (const TConnectionPtr c = Find(id); c && c->WaitingRoom)
+  for (const TId id : FShareQueue)
+    if (const TConnectionPtr c = Find(id); c && c->FeedState == TFeed::Share)
       wanted += std::min<int64_t>(c->OutBytes, kSystemWindow);
   const int64_t share = FLimits.ReplyBudget / 2;
   if (wanted == 0 || share - FBudget.SystemBytes() >= wanted) return;
   // Clients that do not read give theirs up, those holding most first: a share held by clients
   // that stand still is not to be dripped out to the others a few bytes at a time.
   const auto now = Now();
-  std::vector<std::pair<int64_t, TConnectionPtr>> stalled;
+  std::vector<std::pair<int64_t, TConnectionPtr>> idle;
   for (const auto& [id, c] : FClients)
-    if (Stalled(*c, now)) stalled.emplace_back(c->InSystem(), c);
-  std::sort(stalled.begin(), stalled.end(),
+    if (NotReading(*c, now)) idle.emplace_back(c->InSystem(), c);
+  std::sort(idle.begin(), idle.end(),
             [](const auto& A, const auto& B) { return A.first > B.first; });
-  for (const auto& [bytes, c] : stalled) {
+  for (const auto& [bytes, c] : idle) {
     if (share - FBudget.SystemBytes() >= wanted) break;
-    Note(kReadWhere, *c, kNotRead,
-         NotReadText(*c) +
-             ", Verbindung geschlossen (Antworten im System aller Verbindungen zusammen über " +
-             std::to_string(share) + " Bytes)");
-    DropConnection(c, TDrop::Reset);
+    ResetWithNotice(
+        c, kNotRead,
+        NotReadText(*c) +
+            ", Verbindung geschlossen (Antworten im System aller Verbindungen zusammen über " +
+            std::to_string(share) + " Bytes)");
   }
 }
 
 void TSocketServerJUX::KeepWithinBudget() {
-  // back within it: requests held for it are taken again
-  const auto within = [this] {
-    if (!FBudget.Within(FLimits.ReplyBudget)) return false;
-    if (FOverBudget) ResumeServing();
-    return true;
-  };
-  if (within()) return;
+  // The budget is wanted past it, and while requests wait for it: then clients that do not read
+  // give up what they hold until it is within, less the headroom for those waiting.
+  const bool waiting = !FBudgetWaiters.empty();
+  if (!PastBudget() && !waiting) return;
   // what the systems hold was counted when they took it; their clients may have read it since
   RefreshAll();
-  if (within()) return;
-  // Who goes: clients that do not read, and clients whose request does not come; a client that
-  // reads, however slowly, waits instead.
+  const int64_t target =
+      FLimits.ReplyBudget - (waiting ? FLimits.ReplyBudget / kListHeadroomPart : 0);
+  // Who goes: clients that do not read, and past the budget clients whose request does not come;
+  // a client that reads, however slowly, waits instead.
   const auto now = Now();
   for (const TId id : FBudget.ByHeld()) {
-    if (FBudget.Within(FLimits.ReplyBudget)) break;
+    if (FBudget.Total() <= target) break;
     const TConnectionPtr c = Find(id);
-    if (!c || !(Stalled(*c, now) || c->RequestSince)) continue;
+    if (!c || !(NotReading(*c, now) || (PastBudget() && c->RequestSince))) continue;
     const int64_t replies = FBudget.RepliesWaiting(id);
     const int64_t requests = FBudget.Held(id) - replies;
     std::string what;
@@ -971,28 +1097,11 @@ void TSocketServerJUX::KeepWithinBudget() {
                            "zusammen über "
                          : ", Verbindung geschlossen (wartende Antworten aller Verbindungen "
                            "zusammen über ";
-    Note(kReadWhere, *c, replies > 0 ? kNotRead : "Anfragen nicht beantwortet",
-         what + std::to_string(FLimits.ReplyBudget) + " Bytes)");
-    DropConnection(c, TDrop::Reset);
+    ResetWithNotice(c, replies > 0 ? kNotRead : "Anfragen nicht beantwortet",
+                    what + std::to_string(FLimits.ReplyBudget) + " Bytes)");
   }
-  if (within()) return;
-  // the rest are readers: no more requests are taken until their replies are through
-  FOverBudget = true;
-  StartWatching();
-}
-
-void TSocketServerJUX::ResumeServing() {
-  FOverBudget = false;
-  std::set<TId> held;
-  held.swap(FHeldForBudget);
-  for (const TId id : held) {
-    const TConnectionPtr c = Find(id);
-    if (!c || c->FailedSince || c->Stopping || c->HeldBack) continue;
-    if (c->Next)
-      MakeReady(c);
-    else if (!c->PeerEnded)
-      c->Socket->WatchReadable(true);
-  }
+  // the rest read: what they would add waits until their replies are through
+  if (PastBudget()) StartWatching();
 }
 
 void TSocketServerJUX::ReturnFreedMemory() {

@@ -6,7 +6,7 @@
 // Thread: everything but the constructor runs in the thread that calls Start (the service
 // thread); the listening socket and its connections are created there and let go by Stop.
 //
-// How a connection is served (see docs/service.md for the reasons):
+// How a connection is served (docs/service.md describes its states and the reasons):
 // - Requests are read from the connection's socket by the service itself, a turn of a few at a
 //   time; a request whose first byte has come must be complete within a deadline. The register
 //   lock is taken for each handler call alone, never while reading, writing or logging.
@@ -15,21 +15,28 @@
 //   together is capped (half the budget): past the cap, large replies wait in the service's queue
 //   for their turn instead of being copied into each connection's system.
 // - Progress is what the client has acknowledged of the bytes its system took. A connection whose
-//   replies wait and whose client has acknowledged nothing for the stall time does not read; any
-//   other reads, however slowly. A connection whose queue passes its high-water mark takes no
-//   more requests until it has drained (they wait in the client's own system); readers are never
-//   dropped for holding too much: the caps (one connection's, the budget, the systems' share)
-//   drop only connections that do not read (or whose request does not come).
+//   queue passes its high-water mark takes no more requests until it has drained; past the budget
+//   every connection that holds replies waits likewise, while one that holds none is answered a
+//   request at a time (a ping, a log-on, a keep-alive never wait behind lists). A connection not
+//   read meanwhile has a small receive buffer, and the end of its client's sending is seen all
+//   the same. Waiting requests stay in the client's own system.
+// - Only clients that do not read are reset for what they hold (the caps: one connection's, the
+//   budget, the systems' share): a client counts as not reading when it has acknowledged nothing
+//   of the replies on their way for the not-reading time (a minute), much longer than a slow
+//   reader's window stays shut. A peer whose system answers nothing at all for minutes has
+//   vanished and is reset; the system's own time-out, which would also cut slow readers, is not
+//   used.
 // - Letting go: a connection whose client has ended its sending, whose stream broke, or that the
 //   stop ends is answered as far as it goes and stays counted until its client has acknowledged
-//   everything; then it is closed in order. If it stops making progress, it is reset, so that the
-//   system does not keep its replies for minutes after the service let go of it. At the stop,
-//   replies already made get a grace (a second) to reach clients that make progress.
+//   everything; then it is closed in order. If it stops making progress for the stall time, it is
+//   reset, so that the system does not keep its replies for minutes after the service let go of
+//   it. At the stop, replies already made get a grace (a second) to reach clients that make
+//   progress.
 // - Connections from one peer address are capped, and all connections together so that
 //   descriptors stay free for the service's own work (accepting pauses while they are all in use).
 //   What one address calls up again and again (refusals, connections let go) is logged once, then
-//   summed up once a minute. A burst of connections
-//   waits in the system's queue and is taken a part in each turn of the thread's events.
+//   summed up once a minute. A burst of connections waits in the system's queue and is taken a
+//   part in each turn of the thread's events.
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +50,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system/TcpSockets.h"
 #include "protocol/wire/SocketBaseJUX.h"
 #include "protocol/wire/SocketDataObjGlob.h"
 #include "service/ConnectionBudget.h"
@@ -52,6 +60,7 @@
 class QTimer;
 class TJuxClock;
 class TListenSocket;
+class TPeerEndWatch;
 class IRequestHandler;
 class TRequestDispatcher;
 struct TOutgoingReply;
@@ -60,8 +69,9 @@ struct TSocketServerLimits {
   // Bytes of replies waiting on one connection above which a client that does not read is reset.
   int64_t ReplyCapPerConnection;
   // Bytes of replies and requests all connections hold together, in the service and in the
-  // systems; above it the connections that do not read (or whose request does not come) are
-  // reset, those holding most first. Half of it is what the systems may hold of the replies.
+  // systems. Past it, the requests of connections that hold replies wait, and connections that do
+  // not read (or whose request does not come) are reset, those holding most first. Half of it is
+  // what the systems may hold of the replies.
   int64_t ReplyBudget;
   // Connections open at once from one peer address; one more is closed at once.
   int MaxConnectionsPerAddress;
@@ -72,11 +82,21 @@ struct TSocketServerLimits {
   // less the descriptors the service keeps for itself. While that many are open, no connection
   // is accepted.
   int MaxConnections = 0;
-  // A connection with replies on their way of which its client has acknowledged nothing for this
-  // long does not read.
+  // A connection that is done (its client ended its sending, its stream broke) with replies on
+  // their way of which its client has acknowledged nothing for this long is reset.
   std::chrono::milliseconds StallTimeout{5000};
   // At the stop: how long replies already made may take to reach clients that make progress.
   std::chrono::milliseconds StopGrace{1000};
+  // A client that has acknowledged nothing of the replies on their way to it for this long does
+  // not read: only such a client is reset when a cap needs what it holds.
+  std::chrono::milliseconds NotReadingTimeout{60000};
+  // A connection with replies on their way whose peer's system has answered nothing at all for
+  // this long (not even a probe of its window) has vanished and is reset. Above the longest
+  // interval of the system's probes (two minutes), so that a peer that answers is never taken for
+  // one that vanished.
+  std::chrono::milliseconds PeerSilenceTimeout{180000};
+  // How soon a silent peer between requests is probed and given up by the system.
+  TKeepAliveTimes KeepAlive{60, 10, 6};
 };
 
 // Replies waiting in a connection's queue above which it takes no more requests (a quarter of the
@@ -87,10 +107,12 @@ inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
 // bookkeeping): left to themselves they grow to megabytes for a client that does not read or that
 // sends a lot. Send: 256 KiB in the system, more than a LAN has on its way at full speed (a gigabit
 // link with a round trip of a millisecond carries 125 KB). Receive: 128 KiB in the system, a
-// request of the largest size at once; a client whose requests wait holds no more than that in
-// the system.
+// request of the largest size at once. While the service does not read a connection (its
+// requests wait), its receive buffer is the system's least, a few KB: what waits stays in the
+// client's system, and what connections × receive buffer hold stays far below the budget.
 inline constexpr int SocketServerSendBuffer = 128 * 1024;
 inline constexpr int SocketServerReceiveBuffer = 64 * 1024;
+inline constexpr int SocketServerHeldReceiveBuffer = 0;
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;
@@ -132,12 +154,14 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // The most connections taken at once; whether accepting is paused now.
   int MaxConnections() const { return FMaxConnections; }
   bool AcceptPaused() const { return FAcceptPaused; }
+  // Connections whose requests wait for the budget.
+  std::size_t WaitingForBudget() const { return FBudgetWaiters.size(); }
 
   // Seam for tests: called right before a reply is queued on its connection.
   void SetBeforeReplyWrite(std::function<void()> Hook) { FBeforeReplyWrite = std::move(Hook); }
-  // Seams for tests: the clock of the request deadline, the stall rule, the close after a broken
-  // frame and the notices' summary (set before any connection is taken; default: the system's),
-  // and what the timers do with it, done now.
+  // Seams for tests: the clock of the request deadline, the stall and not-reading rules, the close
+  // after a broken frame and the notices' summary (set before any connection is taken; default:
+  // the system's), and what the timers do with it, done now.
   void SetClock(const TJuxClock& Clock) { FClock = &Clock; }
   void CheckTimes();
 
@@ -149,23 +173,54 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // How a connection is let go: its socket broke (nothing left to deliver); closed in order;
   // reset, whatever is left dropped at once.
   enum class TDrop { Broken, Close, Reset };
+  // How far a connection has come to its end: it takes requests; its client ended its sending
+  // (what it sent before is answered); its stream broke, or the service stops (no more requests,
+  // what comes is dropped).
+  enum class TPhase : uint8_t { Open, PeerEnded, Broken, Stopping };
+  // What its next request waits for: nothing (its socket is read while no whole request is
+  // here); its turn; its own queue to drain below the high-water mark; the budget (past it, a
+  // connection holding replies waits, and one asking for a list past the headroom).
+  enum class TWait : uint8_t { None, Turn, Drain, Budget };
+  // Where its queue of replies stands: handed to the system as far as it takes them; the system
+  // takes no more for now (it says when it does); large replies wait for the systems' share.
+  enum class TFeed : uint8_t { Free, SystemFull, Share };
 
   // An accepted descriptor: taken, or refused and closed.
   void ServerSocket1ClientConnect(intptr_t Descriptor);
-  // The socket has something to read: this connection's turn comes now, and again while it has
-  // requests waiting.
+  // The socket has something to read: requests, or what a connection being let go drops.
   void ServerSocket1ClientRead(TId Id);
   // The socket broke while reading or writing: a closed connection logs nobody off.
   void ServerSocket1ClientDisconnect(TId Id);
   // The system takes more of the connection's replies.
   void ClientWritable(TId Id);
-  // Answers up to MaxFrames requests of the connection, fewer when its replies pile up; true when
-  // it has more waiting for a turn. Reads from the socket only while no complete request is
-  // buffered.
-  bool Serve(const TConnectionPtr& Connection, int MaxFrames);
-  // One round over the connections with requests waiting; posts the next round while any has.
+  // The client ended its sending, or the connection broke, while its socket was not read.
+  void PeerEnded(TId Id, bool Broken);
+
+  // --- a connection's state, in one place ---
+  // What the connection's next request waits for now; asks the system whether a connection that
+  // holds replies past the budget has been acknowledged everything meanwhile.
+  TWait WaitOf(TConnection& Connection);
+  // Brings everything that follows from the connection's state in line with it: its replies
+  // handed on, its turn, what its socket watches, the watch of its peer's end and its receive
+  // buffer, the timer's look; then decides its end (Conclude). False when it is gone.
+  bool Settle(const TConnectionPtr& Connection);
+  // Whether the connection ends now, and how: the rules of its own (letting go, the stop's grace,
+  // a late request, a vanished peer). The caps, which choose among connections, reset only those
+  // that do not read (Expendable). False when it is gone.
+  bool Conclude(const TConnectionPtr& Connection, TTime Now);
+  // Whether a cap that needs what the connection holds may reset it: its client does not read, or
+  // its request does not come.
+  bool Expendable(const TConnection& Connection, TTime Now) const;
+  bool NotReading(const TConnection& Connection, TTime Now) const;
+  bool Stalled(const TConnection& Connection, TTime Now) const;
+  void SetWait(const TConnectionPtr& Connection, TWait Wait);
+  void SetHeld(TConnection& Connection, bool Held);
+
+  // Answers up to MaxFrames requests of the connection while it may be served; reads from the
+  // socket only while no complete request is buffered.
+  void Serve(const TConnectionPtr& Connection, int MaxFrames);
+  // One round over the connections whose turn has come; posts the next round while any waits.
   void ServeRound();
-  void MakeReady(const TConnectionPtr& Connection);
   // Queues one reply and hands the connection's system what it takes; false when the connection
   // is gone (now or before).
   bool SendReply(const TConnectionPtr& Connection, const TOutgoingReply& Reply);
@@ -175,40 +230,35 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Asks the system what the connection's client has acknowledged; progress restarts the stall.
   void Refresh(TConnection& Connection);
   void RefreshAll();
-  bool Stalled(const TConnection& Connection, TTime Now) const;
-  // After the connection's system took or its client acknowledged bytes: more of the queue, and
-  // a connection held back takes requests again once its queue has drained.
-  void RepliesLeft(const TConnectionPtr& Connection);
+  // Whether the connection holds replies not yet acknowledged (asking the system when only it
+  // holds some).
+  bool Holds(TConnection& Connection);
+  bool PastBudget() const;
+  int64_t HighWater() const;
   // Connections waiting for the systems' share feed in turn while there is room.
   void FeedWaiting();
-  // Whether the connection takes no more requests for now; starts holding it back.
-  bool HoldBack(TConnection& Connection);
-  int64_t HighWater() const;
-  // A connection whose client ended its sending, whose stream broke or that the stop ends: once
-  // its replies are out and acknowledged it is closed in order. False when it is gone.
-  bool TryLetGo(const TConnectionPtr& Connection);
   // Reads and drops what the client sends (after a broken frame, at the stop); false when gone.
   bool Discard(const TConnectionPtr& Connection);
-  // The timers' look at the connections being let go, the ones waiting for the systems' share,
-  // and the budget.
+  // The timers' looks: at the connections being let go, waiting for the systems' share or for
+  // the budget; at late requests; at peers that answer nothing.
   void Watch(TConnection& Connection);
   void StartWatching();
   void CheckWatched();
-  void CheckLettingGo(const TConnectionPtr& Connection, TTime Now);
+  void CloseLateRequests();
+  void CheckSilentPeers();
   // Takes the connection's unanswered request bytes into the budget and starts or ends its
   // request's deadline.
   void CountRequests(TConnection& Connection);
-  // Resets connections that do not read (or whose request does not come), those holding most
-  // first, until the total is within the budget; past it, requests wait until it is.
+  // Past the budget: resets connections that do not read (or whose request does not come), those
+  // holding most first, until the total is within it.
   void KeepWithinBudget();
   // The systems' share is full while large replies wait for it: connections that do not read
   // give their share up.
   void MakeSystemRoom();
-  void ResumeServing();
-  // Resets the connections whose request is not complete within the deadline.
-  void CloseLateRequests();
   // Forgets a connection and closes its socket as How says (the object goes a moment later).
   void DropConnection(const TConnectionPtr& Connection, TDrop How);
+  // Logs why the connection goes (summed up per address) and resets it.
+  void ResetWithNotice(const TConnectionPtr& Connection, const char* Kind, const std::string& Text);
   // What the connection still holds of replies, as a log line's text.
   std::string NotReadText(const TConnection& Connection) const;
   void CloseConnections();
@@ -251,24 +301,27 @@ class TSocketServerJUX : public TSocketBaseJUX {
   TSocketServerLimits FLimits;
   TListenSocket* FSocket = nullptr;  // owned; lives in the thread that called Start
   // Owned by FSocket: the deadline's sweep, the return of freed memory, the retry of accepting,
-  // the look at connections being let go or waiting, the summary of the notices.
+  // the look at connections being let go or waiting, the summary of the notices, the look at
+  // peers that answer nothing.
   QTimer* FSweep = nullptr;
   QTimer* FTrim = nullptr;
   QTimer* FAcceptRetry = nullptr;
   QTimer* FWatchTimer = nullptr;
   QTimer* FNoticeTimer = nullptr;
+  QTimer* FSilenceTimer = nullptr;
+  // The end of the clients' sending of the connections whose sockets are not read; lives in the
+  // thread that called Start.
+  std::unique_ptr<TPeerEndWatch> FPeerEnds;
   std::unordered_map<TId, TConnectionPtr> FClients;
   std::map<std::string, int> FConnectionsPerAddress;  // by peer address
   std::set<TId> FWatched;                             // being let go
-  std::deque<TId> FRoomQueue;  // waiting for the systems' share, in turn order
+  std::deque<TId> FShareQueue;   // waiting for the systems' share, in turn order
+  std::set<TId> FBudgetWaiters;  // their requests wait for the budget
   TConnectionBudget FBudget;
   TId FNextId = 0;
-  // Connections with requests waiting for their turn, in turn order.
+  // Connections whose turn comes, in turn order.
   std::deque<TConnectionPtr> FReady;
   bool FRoundPosted = false;
-  // Past the budget with nobody to let go: no requests are taken until it is back within.
-  bool FOverBudget = false;
-  std::set<TId> FHeldForBudget;
   int FPartialRequests = 0;  // connections inside a request
   int FMaxConnections = 0;
   bool FAcceptPaused = false;

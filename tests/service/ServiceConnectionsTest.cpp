@@ -55,16 +55,16 @@ TEST_F(ServiceTest, AcceptedSocketsProbeASilentPeerWithinMinutes) {
   const int idle = IntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE);
   const int interval = IntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL);
   const int count = IntOption(fd, IPPROTO_TCP, TCP_KEEPCNT);
-  const int userTimeoutMs = IntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
   ASSERT_GT(idle, 0);
   ASSERT_GT(interval, 0);
   ASSERT_GT(count, 0);
   // the system's defaults would take more than two hours
   EXPECT_LE(idle + interval * count, 300)
       << idle << " s idle, " << count << " probes every " << interval << " s";
-  // and unacknowledged replies are not retried for a quarter of an hour either
-  EXPECT_GT(userTimeoutMs, 0);
-  EXPECT_LE(userTimeoutMs, 300000);
+  // The system's own time-out for unacknowledged bytes stays off: it would also cut a client
+  // that answers every probe but opens its window only now and then (a slow reader). A peer
+  // that vanished with replies on their way is the service's to notice.
+  EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
 }
 
 namespace {

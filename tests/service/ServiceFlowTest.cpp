@@ -366,7 +366,8 @@ TEST_F(ServicePipelineTest, ANonReadersSystemHoldsNoMoreThanItsBuffer) {
   const int fd = ServiceSideSocket(FPort, nonReader.LocalPort());
   ASSERT_GE(fd, 0);
   EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_SNDBUF), 2 * SocketServerSendBuffer);
-  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 2 * SocketServerReceiveBuffer);
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), svctest::LeastReceiveBuffer())
+      << "not read while held back: what it sends waits in its own system";
   EXPECT_FALSE(Writable(fd)) << "its system takes no more";
   // the system's figure doubled, and a last piece of up to a packet (64 KB on loopback)
   EXPECT_LE(mostInSystem, 2 * SocketServerSendBuffer + 64 * 1024);
@@ -420,6 +421,7 @@ class ServiceClockTest : public ServiceTest {
   // Small replies and the headers of large ones go to the systems whatever their share.
   static constexpr int64_t kSmallPieces = 16 * 1024;
   const std::chrono::milliseconds kStall = TjuxAOptions{}.ReplyStallTimeout;
+  const std::chrono::milliseconds kNotReading = TjuxAOptions{}.NotReadingTimeout;
 };
 
 }  // namespace
@@ -463,8 +465,10 @@ TEST_F(ServiceClockTest, ASlowReaderThatKeepsReadingIsNeverClosed) {
 // A client that asks for many lists and reads nothing is held back: its system holds what its
 // buffer takes, its queue up to the high-water mark, and however long it stands still, it stays
 // while the budget has room. A second client, one that reads, comes and asks for more than the
-// budget leaves: the one that does not read is reset (though the reader holds more), with a log
-// line, and the reader gets every reply.
+// budget leaves: its requests wait whenever it holds replies past the budget. The one that reads
+// nothing is kept for as long as it might be a slow reader whose window opens only now and then
+// (the not-reading time, far longer than the stall time); then it is reset (though the reader
+// holds more), with a log line, and the reader gets every reply.
 TEST_F(ServiceClockTest, OverTheBudgetAClientThatDoesNotReadIsResetNotOneThatReads) {
   // a high-water mark of 512 KiB and a budget of 1 MiB: the reader and the non-reader together
   // hold more than it
@@ -478,11 +482,12 @@ TEST_F(ServiceClockTest, OverTheBudgetAClientThatDoesNotReadIsResetNotOneThatRea
   const auto listBytes = static_cast<int64_t>(ListReplyBytes(*FService));
 
   auto nonReader = SlowClient();  // its system holds little: the systems' share has room
-  nonReader->SendRequests(DistinctLists("STUMM", 2));
+  nonReader->SendRequests(DistinctLists("STUMM", 3));
   ASSERT_TRUE(Settled([&] { return Server().PendingReplyBytes(); }));
-  EXPECT_GT(Server().PendingReplyBytes(), listBytes) << "its lists";
-  for (int i = 0; i < 5; ++i) {
-    FClock.Advance(kStall * 2);
+  EXPECT_GT(Server().PendingReplyBytes(), 2 * listBytes) << "its lists";
+  auto stood = 0ms;  // since the non-reader's last progress
+  for (; stood < kNotReading - 2 * kStall; stood += kStall) {
+    FClock.Advance(kStall);
     Server().CheckTimes();
   }
   EXPECT_EQ(Server().ConnectionCount(), 1u) << "kept while the budget has room";
@@ -497,13 +502,20 @@ TEST_F(ServiceClockTest, OverTheBudgetAClientThatDoesNotReadIsResetNotOneThatRea
       readerMost = std::max(readerMost, Server().PendingReplyBytes());
   });
   reader.SendRequests(requests);
+  bool waited = false;  // the reader's requests waited for the budget
   while (reader.Tokens.size() < requests.size()) {
     ASSERT_TRUE(ReadStep(reader, kStep, requests.size()));
     ASSERT_FALSE(reader.Ended()) << "the reader was closed";
+    waited |= Server().WaitingForBudget() > 0;
     FClock.Advance(kStall + 1ms);
+    stood += kStall + 1ms;
     Server().CheckTimes();
+    if (stood < kNotReading) {
+      ASSERT_EQ(Server().ConnectionCount(), 2u) << "reset before the not-reading time";
+    }
   }
   Server().SetBeforeReplyWrite({});
+  EXPECT_TRUE(waited) << "the reader held replies past the budget";
   for (std::size_t i = 0; i < requests.size(); ++i)
     ASSERT_EQ(reader.Tokens[i], i + 1) << "in order";
   std::vector<std::string> lines;
@@ -567,9 +579,10 @@ TEST_F(ServiceClockTest, ReadersOfOneListPastTheBudgetAllGetItWhole) {
 }
 
 // Clients that ask for the same list and read nothing fill the systems' share; more of them, and
-// a client that reads, wait for it. Once the first have stood still for the stall time, they give
-// up the share the waiting ones want, all at once, not a connection a look (a share dripped out a
-// few bytes at a time keeps the waiting ones waiting), and the reader gets its list whole.
+// a client that reads, wait for it. Once the first have stood still for the not-reading time,
+// they give up the share the waiting ones want, all at once, not a connection a look (a share
+// dripped out a few bytes at a time keeps the waiting ones waiting), and the reader gets its list
+// whole.
 TEST_F(ServiceClockTest, ClientsThatDoNotReadGiveUpTheSystemsShareToThoseWaitingForIt) {
   FillRegister(*FService, 850);  // lists of about 180 KB
   const auto listBytes = static_cast<int64_t>(ListReplyBytes(*FService));
@@ -587,6 +600,11 @@ TEST_F(ServiceClockTest, ClientsThatDoNotReadGiveUpTheSystemsShareToThoseWaiting
   reader.SendRequests({TGetListeRechnerRequest{}});
   testkit::RunEventsFor(50ms);
   EXPECT_TRUE(reader.Tokens.empty()) << "the reader waits for the share";
+  FClock.Advance(kNotReading - kStall);
+  Server().CheckTimes();
+  testkit::RunEventsFor(50ms);
+  EXPECT_TRUE(reader.Tokens.empty()) << "a share held for less than the not-reading time stays";
+  EXPECT_EQ(Server().ConnectionCount(), static_cast<std::size_t>(kNonReaders + 1));
   int looks = 0;
   for (; looks < kNonReaders && reader.Tokens.empty(); ++looks) {
     FClock.Advance(kStall + 1ms);
