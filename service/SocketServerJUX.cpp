@@ -138,8 +138,8 @@ struct TSocketServerJUX::TConnection {
   TFeed FeedState = TFeed::Free;
   // Its queue passed the high-water mark and has not yet drained below a quarter of it.
   bool Draining = false;
-  // Its socket is not read while its client may send: the end of the sending is watched, the
-  // receive buffer is small.
+  // Its socket is not read while its client may send: the end of the sending is watched, what
+  // the system holds of its requests is counted.
   bool Held = false;
   bool InRound = false;  // in the queue of turns (left there when its wait changed meanwhile)
   bool EndRead = false;  // the end of the stream is read: nothing more comes
@@ -151,6 +151,7 @@ struct TSocketServerJUX::TConnection {
   std::size_t FedSinceReset = 0;
   std::optional<TTime> RequestSince;
   bool SocketEmpty = false;  // the last read emptied the socket: the next one waits for its signal
+  int64_t HeldRequests = 0;  // bytes of requests the system holds while the socket is not read
 
   // --- replies ---
   std::deque<TPiece> Out;   // oldest first
@@ -362,6 +363,7 @@ void TSocketServerJUX::CloseConnections() {
   FReady.clear();
   FShareQueue.clear();
   FBudgetWaiters.clear();
+  FHeld.clear();
   FRoundPosted = false;
   FAcceptPaused = false;
   FFullLogged = false;
@@ -380,6 +382,7 @@ void TSocketServerJUX::DropConnection(const TConnectionPtr& Connection, TDrop Ho
   c.Wait = TWait::None;
   if (c.Held && FPeerEnds) FPeerEnds->Remove(c.Socket->Descriptor());
   c.Held = false;
+  FHeld.erase(c.Id);
   if (c.RequestSince) {
     c.RequestSince.reset();
     if (--FPartialRequests == 0 && FSweep) FSweep->stop();
@@ -619,16 +622,25 @@ void TSocketServerJUX::SetHeld(TConnection& Connection, bool Held) {
   TConnection& c = Connection;
   if (c.Held == Held) return;
   c.Held = Held;
-  const intptr_t fd = c.Socket->Descriptor();
-  // What a client sends while it is not read waits in its own system: the service's holds no
-  // more than its least buffer. The end of its sending is seen without reading.
+  // What the client sends meanwhile waits in its system beyond the service's small receive
+  // buffer; what that buffer holds counts as the connection's. The end of its sending is seen
+  // without reading.
   if (Held) {
-    if (FPeerEnds) FPeerEnds->Add(fd, c.Id);
-    SetReceiveBufferSize(fd, SocketServerHeldReceiveBuffer);
+    FHeld.insert(c.Id);
+    if (FPeerEnds) FPeerEnds->Add(c.Socket->Descriptor(), c.Id);
+    StartWatching();
   } else {
-    if (FPeerEnds) FPeerEnds->Remove(fd);
-    SetReceiveBufferSize(fd, SocketServerReceiveBuffer);
+    FHeld.erase(c.Id);
+    if (FPeerEnds) FPeerEnds->Remove(c.Socket->Descriptor());
   }
+  CountHeldRequests(c);
+}
+
+void TSocketServerJUX::CountHeldRequests(TConnection& Connection) {
+  const int64_t held = Connection.Held ? UnreadBytes(Connection.Socket->Descriptor()) : 0;
+  if (std::max<int64_t>(held, 0) == Connection.HeldRequests) return;
+  Connection.HeldRequests = std::max<int64_t>(held, 0);
+  CountRequests(Connection);
 }
 
 bool TSocketServerJUX::Conclude(const TConnectionPtr& Connection, TTime Now) {
@@ -827,7 +839,7 @@ void TSocketServerJUX::CountRequests(TConnection& Connection) {
       Connection.Next ? static_cast<int64_t>(RequestHeaderSize + Connection.Next->Payload.size())
                       : 0;
   const auto partial = static_cast<int64_t>(Connection.Assembler.BufferedBytes());
-  FBudget.SetRequestBytes(Connection.Id, waiting + partial);
+  FBudget.SetRequestBytes(Connection.Id, waiting + partial + Connection.HeldRequests);
   // Inside a request: bytes that are no whole request yet, and none waiting for a turn. The
   // deadline runs from the request's first byte, as far as the service sees it: from the read
   // that brought it, or that completed the request before it.
@@ -1016,6 +1028,9 @@ void TSocketServerJUX::CheckWatched() {
     // What the systems hold changes without a word to the service: clients read.
     const bool tight = !FShareQueue.empty() || PastBudget();
     if (tight) RefreshAll();
+    // what the clients not read have sent meanwhile
+    for (const TId id : FHeld)
+      if (const TConnectionPtr c = Find(id)) CountHeldRequests(*c);
     // connections being let go first: one that stands still goes under its own rule
     const std::vector<TId> watched(FWatched.begin(), FWatched.end());
     for (const TId id : watched) {
@@ -1038,8 +1053,8 @@ void TSocketServerJUX::CheckWatched() {
       const TConnectionPtr c = Find(Id);
       return !c || c->FeedState != TFeed::Share;
     });
-    if (FWatched.empty() && FShareQueue.empty() && FBudgetWaiters.empty() && !PastBudget() &&
-        FWatchTimer)
+    if (FWatched.empty() && FShareQueue.empty() && FBudgetWaiters.empty() && FHeld.empty() &&
+        !PastBudget() && FWatchTimer)
       FWatchTimer->stop();
   });
 }

@@ -17,9 +17,9 @@
 // - Progress is what the client has acknowledged of the bytes its system took. A connection whose
 //   queue passes its high-water mark takes no more requests until it has drained; past the budget
 //   every connection that holds replies waits likewise, while one that holds none is answered a
-//   request at a time (a ping, a log-on, a keep-alive never wait behind lists). A connection not
-//   read meanwhile has a small receive buffer, and the end of its client's sending is seen all
-//   the same. Waiting requests stay in the client's own system.
+//   request at a time (a ping, a log-on, a keep-alive never wait behind lists). Waiting requests
+//   stay in the client's own system, beyond the small receive buffer (what that holds is counted
+//   in the budget); the end of the client's sending is seen without reading them.
 // - Only clients that do not read are reset for what they hold (the caps: one connection's, the
 //   budget, the systems' share): a client counts as not reading when it has acknowledged nothing
 //   of the replies on their way for the not-reading time (a minute), much longer than a slow
@@ -106,13 +106,13 @@ inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
 // The system's buffers of each connection, fixed (the system doubles each figure for its
 // bookkeeping): left to themselves they grow to megabytes for a client that does not read or that
 // sends a lot. Send: 256 KiB in the system, more than a LAN has on its way at full speed (a gigabit
-// link with a round trip of a millisecond carries 125 KB). Receive: 128 KiB in the system, a
-// request of the largest size at once. While the service does not read a connection (its
-// requests wait), its receive buffer is the system's least, a few KB: what waits stays in the
-// client's system, and what connections × receive buffer hold stays far below the budget.
+// link with a round trip of a millisecond carries 125 KB). Receive: 32 KiB in the system, hundreds
+// of requests at once (a request is some 20 to 300 bytes; one of the largest size comes in
+// parts): a connection whose requests wait holds no more than that and a segment in the system,
+// and what it holds there is counted. Smaller, a pipeline of requests slows down, and a buffer cut
+// while requests wait leaves the connection's window small for good.
 inline constexpr int SocketServerSendBuffer = 128 * 1024;
-inline constexpr int SocketServerReceiveBuffer = 64 * 1024;
-inline constexpr int SocketServerHeldReceiveBuffer = 0;
+inline constexpr int SocketServerReceiveBuffer = 16 * 1024;
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;
@@ -201,8 +201,8 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // holds replies past the budget has been acknowledged everything meanwhile.
   TWait WaitOf(TConnection& Connection);
   // Brings everything that follows from the connection's state in line with it: its replies
-  // handed on, its turn, what its socket watches, the watch of its peer's end and its receive
-  // buffer, the timer's look; then decides its end (Conclude). False when it is gone.
+  // handed on, its turn, what its socket watches, the watch of its peer's end, the timer's look;
+  // then decides its end (Conclude). False when it is gone.
   bool Settle(const TConnectionPtr& Connection);
   // Whether the connection ends now, and how: the rules of its own (letting go, the stop's grace,
   // a late request, a vanished peer). The caps, which choose among connections, reset only those
@@ -229,6 +229,8 @@ class TSocketServerJUX : public TSocketBaseJUX {
   bool Feed(const TConnectionPtr& Connection);
   // Asks the system what the connection's client has acknowledged; progress restarts the stall.
   void Refresh(TConnection& Connection);
+  // Asks the system what it holds of the requests of a connection that is not read, and counts it.
+  void CountHeldRequests(TConnection& Connection);
   void RefreshAll();
   // Whether the connection holds replies not yet acknowledged (asking the system when only it
   // holds some).
@@ -317,6 +319,7 @@ class TSocketServerJUX : public TSocketBaseJUX {
   std::set<TId> FWatched;                             // being let go
   std::deque<TId> FShareQueue;   // waiting for the systems' share, in turn order
   std::set<TId> FBudgetWaiters;  // their requests wait for the budget
+  std::set<TId> FHeld;           // not read while their clients may send
   TConnectionBudget FBudget;
   TId FNextId = 0;
   // Connections whose turn comes, in turn order.

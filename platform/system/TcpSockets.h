@@ -26,12 +26,14 @@ bool SetNoDelay(intptr_t Descriptor);
 // ReceiveBytes (the system doubles each for its own bookkeeping) instead of letting them grow with
 // the connection, as they otherwise do, up to megabytes each. False when the system refused one.
 bool SetSocketBufferSizes(intptr_t Descriptor, int SendBytes, int ReceiveBytes);
-// The same for the receive buffer alone; 0 gives the system's least.
-bool SetReceiveBufferSize(intptr_t Descriptor, int Bytes);
 
 // Bytes sent on the socket Descriptor that the peer has not acknowledged yet, together with those
 // not sent yet; -1 when the system does not say.
 int64_t UnacknowledgedBytes(intptr_t Descriptor);
+
+// Bytes that have come on the socket Descriptor and are not read yet; -1 when the system does not
+// say.
+int64_t UnreadBytes(intptr_t Descriptor);
 
 // Milliseconds since the peer's system last acknowledged anything on the socket Descriptor (data,
 // or a probe of its window); -1 when the system does not say. A peer that keeps answering, however

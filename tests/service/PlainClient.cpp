@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <span>
@@ -180,15 +181,6 @@ int IntOption(int Fd, int Level, int Name) {
   return ::getsockopt(Fd, Level, Name, &value, &n) == 0 ? value : -1;
 }
 
-int LeastReceiveBuffer() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int none = 0;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &none, sizeof none);
-  const int least = IntOption(fd, SOL_SOCKET, SO_RCVBUF);
-  ::close(fd);
-  return least;
-}
-
 void FillRegister(TjuxA& Service, int Count) {
   const std::string name(200, 'L');
   const auto reg = Service.LockRegister();
@@ -200,6 +192,35 @@ std::size_t ListReplyBytes(TjuxA& Service) {
   std::string list;
   Service.GetListeRechner(list);
   return ReplyHeaderSize + 4 + list.size();
+}
+
+bool Settled(const std::function<int64_t()>& Value) {
+  int64_t last = Value();
+  bool moved = false;
+  auto since = std::chrono::steady_clock::now();
+  return testkit::WaitFor([&] {
+    const int64_t now = Value();
+    if (now != last) {
+      last = now;
+      moved = true;
+      since = std::chrono::steady_clock::now();
+    }
+    return moved && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(100);
+  });
+}
+
+bool EndsWith(const std::string& Line, const std::string& Tail) {
+  return Line.size() >= Tail.size() &&
+         Line.compare(Line.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+std::vector<TRequest> DistinctLists(const std::string& Name, int Count) {
+  std::vector<TRequest> requests;
+  for (int k = 0; k < Count; ++k) {
+    requests.push_back(TMeldeRechnerRequest{Name + "-" + std::to_string(k), 1, true});
+    requests.push_back(TGetListeRechnerRequest{});
+  }
+  return requests;
 }
 
 TBytes BrokenFrame(std::size_t Tail) {

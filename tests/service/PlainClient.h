@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,13 +92,21 @@ inline constexpr int kTcpCloseWait = 8;
 
 int IntOption(int Fd, int Level, int Name);
 
-// The receive buffer the system gives a socket that asks for the least (as getsockopt says it).
-int LeastReceiveBuffer();
-
 // The register filled directly with Count workstations of one long name, so that the list reply
 // is about Count * 215 bytes.
 void FillRegister(TjuxA& Service, int Count);
 std::size_t ListReplyBytes(TjuxA& Service);
+
+// Waits until Value has moved from what it gives now and then gives the same for a tenth of a
+// second (the service has done what it can; a service slow to start under load is not taken for
+// one that has finished); false when it never settles within the usual wait.
+bool Settled(const std::function<int64_t()>& Value);
+
+bool EndsWith(const std::string& Line, const std::string& Tail);
+
+// Requests that each make another list: a log-on before each list, so that no two replies share
+// their bytes and each counts in full.
+std::vector<TRequest> DistinctLists(const std::string& Name, int Count);
 
 // A frame with a broken length (-5) and Tail bytes behind it; the line the service logs for it.
 TBytes BrokenFrame(std::size_t Tail);

@@ -30,6 +30,8 @@
 using namespace std::chrono_literals;
 using svctest::BrokenFrame;
 using svctest::BrokenFrameLine;
+using svctest::DistinctLists;
+using svctest::EndsWith;
 using svctest::FillRegister;
 using svctest::IntOption;
 using svctest::IsNotReadLine;
@@ -38,48 +40,11 @@ using svctest::NotReadBytes;
 using svctest::ServiceSideInSystem;
 using svctest::ServiceSideSocket;
 using svctest::ServiceTest;
+using svctest::Settled;
 using svctest::TPlainClient;
 using svctest::TRawClient;
 using svctest::Unread;
 using svctest::Writable;
-
-namespace {
-
-// Waits until Value has moved from what it gives now and then gives the same for a tenth of a
-// second (the service has done what it can; a service slow to start under load is not taken for
-// one that has finished); false when it never settles within the usual wait.
-bool Settled(const std::function<int64_t()>& Value) {
-  int64_t last = Value();
-  bool moved = false;
-  auto since = std::chrono::steady_clock::now();
-  return testkit::WaitFor([&] {
-    const int64_t now = Value();
-    if (now != last) {
-      last = now;
-      moved = true;
-      since = std::chrono::steady_clock::now();
-    }
-    return moved && std::chrono::steady_clock::now() - since >= 100ms;
-  });
-}
-
-bool EndsWith(const std::string& Line, const std::string& Tail) {
-  return Line.size() >= Tail.size() &&
-         Line.compare(Line.size() - Tail.size(), Tail.size(), Tail) == 0;
-}
-
-// Requests that each make another list: a log-on before each list, so that no two replies share
-// their bytes and each counts in full.
-std::vector<TRequest> DistinctLists(const std::string& Name, int Count) {
-  std::vector<TRequest> requests;
-  for (int k = 0; k < Count; ++k) {
-    requests.push_back(TMeldeRechnerRequest{Name + "-" + std::to_string(k), 1, true});
-    requests.push_back(TGetListeRechnerRequest{});
-  }
-  return requests;
-}
-
-}  // namespace
 
 // --- ending the sending, and the stop ---
 
@@ -100,6 +65,10 @@ TEST_F(ServiceTest, AClientThatHalfClosesGetsTheRepliesToEverythingItSent) {
       {"a reply larger than the socket buffers", {TGetListeRechnerRequest{}}, {}},
       {"more requests than one turn answers",
        std::vector<TRequest>(50, TPingRequest{"HALB", 1}),
+       {}},
+      // held back while it reads: what it sent waits unread behind its end
+      {"more replies than its connection may pile up",
+       std::vector<TRequest>(8, TGetListeRechnerRequest{}),
        {}},
   };
   for (const auto& c : cases) {
@@ -366,8 +335,7 @@ TEST_F(ServicePipelineTest, ANonReadersSystemHoldsNoMoreThanItsBuffer) {
   const int fd = ServiceSideSocket(FPort, nonReader.LocalPort());
   ASSERT_GE(fd, 0);
   EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_SNDBUF), 2 * SocketServerSendBuffer);
-  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), svctest::LeastReceiveBuffer())
-      << "not read while held back: what it sends waits in its own system";
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 2 * SocketServerReceiveBuffer);
   EXPECT_FALSE(Writable(fd)) << "its system takes no more";
   // the system's figure doubled, and a last piece of up to a packet (64 KB on loopback)
   EXPECT_LE(mostInSystem, 2 * SocketServerSendBuffer + 64 * 1024);

@@ -1,6 +1,7 @@
 // One accepted connection over its descriptor: its peer's address, reading to the end of the
 // stream, the notifiers, what the peer has not acknowledged, ending the sending, and the two ways
-// of closing it as the peer sees them.
+// of closing it as the peer sees them; the end of the peer's sending seen without reading; how
+// long the peer has answered nothing.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,12 +12,15 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/system/PeerEndWatch.h"
 #include "platform/system/TcpConnection.h"
 #include "platform/system/TcpSockets.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -197,4 +201,86 @@ TEST(TcpConnection, AWriteToAPeerThatResetIsAnErrorNotASignal) {
   EXPECT_EQ(r.Error, ECONNRESET);
   EXPECT_EQ(c.Send("x", 1), -1) << "broken, without SIGPIPE ending the test";
   EXPECT_NE(c.Error(), 0);
+}
+
+namespace {
+
+struct TEnd {
+  uint64_t Key;
+  bool Broken;
+};
+
+// The ends a watch has told, as they come.
+struct TWatched {
+  std::vector<TEnd> Ends;
+  TPeerEndWatch Watch{[this](uint64_t Key, bool Broken) { Ends.push_back({Key, Broken}); }};
+};
+
+}  // namespace
+
+// The peer ends its sending, or resets, while what it sent before still waits unread: the watch
+// tells which, once, without taking a byte; a socket no longer watched is not told; one added
+// again after it was told is told again.
+TEST(PeerEndWatch, TellsTheEndOfThePeersSendingOrItsResetWithoutReading) {
+  TestCoreApplication();
+  const struct {
+    const char* what;
+    bool reset;
+  } cases[] = {{"the end of its sending", false}, {"a reset", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPair pair;
+    TWatched w;
+    ASSERT_TRUE(w.Watch.Valid());
+    ASSERT_TRUE(w.Watch.Add(pair.Accepted, 7));
+    ASSERT_EQ(::send(pair.Peer, "request", 7, 0), 7);
+    testkit::RunEventsFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(w.Ends.empty()) << "bytes are none of its business";
+    if (c.reset) {
+      const linger now{1, 0};
+      ::setsockopt(pair.Peer, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      ::close(pair.Peer);
+      pair.Peer = -1;
+    } else {
+      ::shutdown(pair.Peer, SHUT_WR);
+    }
+    ASSERT_TRUE(testkit::WaitFor([&] { return !w.Ends.empty(); }));
+    testkit::RunEventsFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(w.Ends.size(), 1u) << "told once";
+    EXPECT_EQ(w.Ends[0].Key, 7u);
+    EXPECT_EQ(w.Ends[0].Broken, c.reset);
+    if (!c.reset) {
+      char buf[16];
+      EXPECT_EQ(::recv(pair.Accepted, buf, sizeof buf, MSG_DONTWAIT), 7) << "nothing was taken";
+      EXPECT_TRUE(w.Watch.Add(pair.Accepted, 8));
+      ASSERT_TRUE(testkit::WaitFor([&] { return w.Ends.size() == 2; })) << "armed again";
+      EXPECT_EQ(w.Ends[1].Key, 8u);
+    }
+    ::close(pair.Accepted);
+  }
+  TPair quiet;
+  TWatched w;
+  ASSERT_TRUE(w.Watch.Add(quiet.Accepted, 1));
+  w.Watch.Remove(quiet.Accepted);
+  ::shutdown(quiet.Peer, SHUT_WR);
+  testkit::RunEventsFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(w.Ends.empty()) << "no longer watched";
+  ::close(quiet.Accepted);
+}
+
+// What the system says of a peer's silence: small while it acknowledges, growing once its system
+// answers nothing (here: a filter on the peer's socket drops everything that comes to it).
+TEST(TcpSockets, APeersSilenceGrowsOnlyWhileItsSystemAnswersNothing) {
+  TPair pair;
+  ASSERT_EQ(::send(pair.Accepted, "ping", 4, 0), 4);
+  ASSERT_TRUE(testkit::WaitFor([&] { return UnacknowledgedBytes(pair.Accepted) == 0; }));
+  const int64_t answered = PeerSilentMs(pair.Accepted);
+  ASSERT_GE(answered, 0) << "the system says";
+  EXPECT_LT(answered, 1000);
+  ASSERT_TRUE(testkit::DropEverythingComingTo(pair.Peer));
+  ASSERT_EQ(::send(pair.Accepted, "pong", 4, 0), 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_GT(UnacknowledgedBytes(pair.Accepted), 0) << "the vanished peer acknowledged nothing";
+  EXPECT_GE(PeerSilentMs(pair.Accepted), 500);
+  ::close(pair.Accepted);
 }
