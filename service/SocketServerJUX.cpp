@@ -273,6 +273,8 @@ bool TSocketServerJUX::Start() {
                                      ? QHostAddress(QHostAddress::Any)
                                      : QHostAddress(QString::fromStdString(FListenAddress));
     if (FSocket->listen(address, FPort)) {
+      // the connections' receive buffer, from their first segment on
+      SetReceiveBufferSize(FSocket->socketDescriptor(), SocketServerReceiveBuffer);
       FLogBatches = CloseServiceLogBatchesWhenIdle();
       FSilenceTimer->start();
       listening = true;
@@ -517,7 +519,7 @@ void TSocketServerJUX::ServerSocket1ClientConnect(intptr_t Descriptor) {
   // times, its own keep-alive times still apply.
   SetTcpKeepAlive(fd, FLimits.KeepAlive);
   // what the system holds for the connection stays small enough to be counted as its own
-  SetSocketBufferSizes(fd, SocketServerSendBuffer, SocketServerReceiveBuffer);
+  SetSendBufferSize(fd, SocketServerSendBuffer);
   auto connection = std::make_shared<TConnection>();
   connection->Id = ++FNextId;
   connection->Peer = std::move(peer);
@@ -582,13 +584,11 @@ bool TSocketServerJUX::Settle(const TConnectionPtr& Connection) {
     if (wait == TWait::None && c.Next) wait = TWait::Turn;
   }
   SetWait(Connection, wait);
-  // The socket is read while no request waits here and the connection may be served. Past the
-  // budget, one whose only replies are with its system is read one request ahead: a client that
-  // asks again once it has its reply is answered as soon as its system says so.
-  bool reads = !c.EndRead;
-  if (c.Takes())
-    reads = reads && !c.Next && !c.Assembler.Failed() &&
-            (wait == TWait::None || (wait == TWait::Budget && c.OutBytes == 0));
+  // The socket is read while no whole request waits here, whatever the next one will wait for: a
+  // request is read to its end (its deadline runs only while the service reads), and past the
+  // budget a client that asks again once it has its reply is answered as soon as its system says
+  // so. Behind a request that waits, the client's requests wait in its own system.
+  const bool reads = !c.EndRead && (!c.Takes() || (!c.Next && !c.Assembler.Failed()));
   c.Socket->WatchReadable(reads);
   SetHeld(c, c.Phase == TPhase::Open && !reads && !c.EndRead &&
                  (wait == TWait::Drain || wait == TWait::Budget));

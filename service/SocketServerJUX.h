@@ -18,8 +18,8 @@
 //   queue passes its high-water mark takes no more requests until it has drained; past the budget
 //   every connection that holds replies waits likewise, while one that holds none is answered a
 //   request at a time (a ping, a log-on, a keep-alive never wait behind lists). Waiting requests
-//   stay in the client's own system, beyond the small receive buffer (what that holds is counted
-//   in the budget); the end of the client's sending is seen without reading them.
+//   stay in the client's own system, beyond the service's least receive buffer (what that holds
+//   is counted in the budget); the end of the client's sending is seen without reading them.
 // - Only clients that do not read are reset for what they hold (the caps: one connection's, the
 //   budget, the systems' share): a client counts as not reading when it has acknowledged nothing
 //   of the replies on their way for the not-reading time (a minute), much longer than a slow
@@ -106,13 +106,14 @@ inline constexpr int64_t SocketServerReplyHighWater = 1024 * 1024;
 // The system's buffers of each connection, fixed (the system doubles each figure for its
 // bookkeeping): left to themselves they grow to megabytes for a client that does not read or that
 // sends a lot. Send: 256 KiB in the system, more than a LAN has on its way at full speed (a gigabit
-// link with a round trip of a millisecond carries 125 KB). Receive: 32 KiB in the system, hundreds
-// of requests at once (a request is some 20 to 300 bytes; one of the largest size comes in
-// parts): a connection whose requests wait holds no more than that and a segment in the system,
-// and what it holds there is counted. Smaller, a pipeline of requests slows down, and a buffer cut
-// while requests wait leaves the connection's window small for good.
+// link with a round trip of a millisecond carries 125 KB). Receive: the system's least (2,304 bytes
+// with its bookkeeping, a window of about a kilobyte), set on the listening socket so that it holds
+// from a connection's first segment on: a request is some 20 to 300 bytes and one of the largest
+// size comes in parts, a request and its reply cost the same as with a large buffer; a pipeline of
+// requests waits in the client's system, and a connection whose requests wait holds next to
+// nothing of them in the service's.
 inline constexpr int SocketServerSendBuffer = 128 * 1024;
-inline constexpr int SocketServerReceiveBuffer = 16 * 1024;
+inline constexpr int SocketServerReceiveBuffer = 0;
 
 // Descriptors that the connections leave to the service itself (log, settings, the system's own).
 inline constexpr int SocketServerReservedDescriptors = 64;

@@ -37,6 +37,14 @@ bool SetSocketBufferSizes(intptr_t Descriptor, int SendBytes, int ReceiveBytes) 
   return send && receive;
 }
 
+bool SetReceiveBufferSize(intptr_t Descriptor, int Bytes) {
+  return SetInt(static_cast<int>(Descriptor), SOL_SOCKET, SO_RCVBUF, Bytes);
+}
+
+bool SetSendBufferSize(intptr_t Descriptor, int Bytes) {
+  return SetInt(static_cast<int>(Descriptor), SOL_SOCKET, SO_SNDBUF, Bytes);
+}
+
 int64_t UnacknowledgedBytes(intptr_t Descriptor) {
   int bytes = 0;
   return ::ioctl(static_cast<int>(Descriptor), SIOCOUTQ, &bytes) == 0 ? bytes : -1;

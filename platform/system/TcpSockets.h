@@ -26,6 +26,13 @@ bool SetNoDelay(intptr_t Descriptor);
 // ReceiveBytes (the system doubles each for its own bookkeeping) instead of letting them grow with
 // the connection, as they otherwise do, up to megabytes each. False when the system refused one.
 bool SetSocketBufferSizes(intptr_t Descriptor, int SendBytes, int ReceiveBytes);
+// The same for the receive buffer alone; 0 gives the system's least. Set on a listening socket, it
+// holds for the connections it accepts from their first segment on (the window the system offers
+// in its answer to a connection's first segment is taken from it, and a receive buffer cut below
+// a window offered already drops what comes until the peer's retransmissions fit).
+bool SetReceiveBufferSize(intptr_t Descriptor, int Bytes);
+// The same for the send buffer alone.
+bool SetSendBufferSize(intptr_t Descriptor, int Bytes);
 
 // Bytes sent on the socket Descriptor that the peer has not acknowledged yet, together with those
 // not sent yet; -1 when the system does not say.

@@ -181,6 +181,15 @@ int IntOption(int Fd, int Level, int Name) {
   return ::getsockopt(Fd, Level, Name, &value, &n) == 0 ? value : -1;
 }
 
+int LeastReceiveBuffer() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int none = 0;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &none, sizeof none);
+  const int least = IntOption(fd, SOL_SOCKET, SO_RCVBUF);
+  ::close(fd);
+  return least;
+}
+
 void FillRegister(TjuxA& Service, int Count) {
   const std::string name(200, 'L');
   const auto reg = Service.LockRegister();

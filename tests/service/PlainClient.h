@@ -92,6 +92,9 @@ inline constexpr int kTcpCloseWait = 8;
 
 int IntOption(int Fd, int Level, int Name);
 
+// The receive buffer the system gives a socket that asks for the least (as getsockopt says it).
+int LeastReceiveBuffer();
+
 // The register filled directly with Count workstations of one long name, so that the list reply
 // is about Count * 215 bytes.
 void FillRegister(TjuxA& Service, int Count);

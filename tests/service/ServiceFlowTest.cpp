@@ -310,7 +310,7 @@ TEST_F(ServicePipelineTest, AReadingClientGetsEveryReplyOfALongPipelineANonReade
   ASSERT_TRUE(Settled([&] { return server.PendingReplyBytes(); }));
   testkit::RunEventsFor(500ms);  // five stall times
   EXPECT_LT(server.PendingReplyBytes(), kCap) << "held back below the cap";
-  EXPECT_GT(server.PendingReplyBytes(), kCap / 4) << "up to its high-water mark";
+  EXPECT_GT(server.PendingReplyBytes(), ListReplyBytes(*FService)) << "its replies piled up";
   EXPECT_TRUE(FLog.Take().empty()) << "nobody closed";
   EXPECT_FALSE(nonReader.Poll()) << "still connected";
   auto other = Connect();
@@ -335,7 +335,7 @@ TEST_F(ServicePipelineTest, ANonReadersSystemHoldsNoMoreThanItsBuffer) {
   const int fd = ServiceSideSocket(FPort, nonReader.LocalPort());
   ASSERT_GE(fd, 0);
   EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_SNDBUF), 2 * SocketServerSendBuffer);
-  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 2 * SocketServerReceiveBuffer);
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), svctest::LeastReceiveBuffer());
   EXPECT_FALSE(Writable(fd)) << "its system takes no more";
   // the system's figure doubled, and a last piece of up to a packet (64 KB on loopback)
   EXPECT_LE(mostInSystem, 2 * SocketServerSendBuffer + 64 * 1024);

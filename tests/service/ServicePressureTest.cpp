@@ -5,6 +5,8 @@
 // sends, counted, and the end of its client's sending is seen all the same; a peer that answers
 // nothing at all is let go, one that keeps answering however slowly it reads is not.
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ using svctest::EndsWith;
 using svctest::FillRegister;
 using svctest::IntOption;
 using svctest::IsNotReadLine;
+using svctest::LeastReceiveBuffer;
 using svctest::ListReplyBytes;
 using svctest::ServiceSideInSystem;
 using svctest::ServiceSideSocket;
@@ -190,8 +193,8 @@ TEST_F(ServicePressureTest, PastTheBudgetReadersWhoseWindowOpensOnlyNowAndThenAr
 }
 
 // A client held back (its replies pile up and it reads nothing) keeps sending requests: the
-// service does not read them, and what its small receive buffer holds of them (and a segment on
-// its way) is all the service's system holds; the rest waits in the client's own system. What the
+// service does not read them, and what its least receive buffer holds of them is all the
+// service's system holds; the rest waits in the client's own system. What the
 // service's system holds is counted as the connection's. Once the client reads, every request is
 // answered, in order.
 TEST_F(ServicePressureTest, AConnectionNotReadHoldsLittleOfWhatItsClientSendsAndCountsIt) {
@@ -199,7 +202,7 @@ TEST_F(ServicePressureTest, AConnectionNotReadHoldsLittleOfWhatItsClientSendsAnd
   ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == 1; }));
   const int fd = ServiceSideSocket(FPort, client.LocalPort());
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 2 * SocketServerReceiveBuffer);
+  EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_RCVBUF), LeastReceiveBuffer()) << "the system's least";
   client.SendRequests(DistinctLists("DRAENGLER", 8));
   ASSERT_TRUE(Settled([&] { return Server().PendingReplyBytes(); }));
   // small requests as long as its system takes them (its send buffer kept small, so that it
@@ -224,13 +227,15 @@ TEST_F(ServicePressureTest, AConnectionNotReadHoldsLittleOfWhatItsClientSendsAnd
     testkit::RunEventsFor(5ms);
   }
   ASSERT_LT(sent, all.size()) << "the client's system holds the rest";
-  EXPECT_GT(client.Unacknowledged(), 64 * 1024) << "they wait in the client's system";
+  EXPECT_GT(client.Unacknowledged(), 16 * 1024) << "they wait in the client's system";
   const int unread = Unread(fd);
-  // what its receive buffer holds in the system (32 KiB; it was 128 KiB, and grew to megabytes
-  // when left to itself)
-  EXPECT_LE(unread, 48 * 1024) << "the service's system holds little of them";
+  // what its receive buffer holds in the system (it was 128 KiB, and grew to megabytes when left
+  // to itself)
+  EXPECT_LE(unread, LeastReceiveBuffer()) << "the service's system holds little of them";
+  // counted, with the request waiting for its turn and what was read behind it
   Server().CheckTimes();
-  EXPECT_EQ(Server().PendingRequestBytes(), unread) << "counted";
+  EXPECT_GE(Server().PendingRequestBytes(), unread) << "counted";
+  EXPECT_LE(Server().PendingRequestBytes(), unread + LeastReceiveBuffer());
 
   ASSERT_TRUE(testkit::WaitFor(
       [&] {
@@ -243,6 +248,25 @@ TEST_F(ServicePressureTest, AConnectionNotReadHoldsLittleOfWhatItsClientSendsAnd
     ASSERT_EQ(client.Tokens[t], t + 1) << "in order";
   EXPECT_EQ(Server().PendingRequestBytes(), 0);
   EXPECT_TRUE(OtherLines().empty());
+}
+
+// The least receive buffer holds from a connection's first segment on: a request of the largest
+// size, sent in one write once the service has taken the connection, comes in without the client's
+// system having to send anything twice (a buffer cut below the window offered at the start drops
+// what comes, and the client's system retries after its time-outs).
+TEST_F(ServicePressureTest, ARequestOfTheLargestSizeComesInWithoutRetransmissions) {
+  for (int i = 0; i < 3; ++i) {
+    TPlainClient client(FPort, "127.0.0.2");
+    ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == 1; })) << "taken";
+    client.SendRequests({TPingRequest{std::string(RequestSizeCap - 12, 'G'), 1}});
+    ASSERT_TRUE(client.WaitReplies(1));
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    ASSERT_EQ(::getsockopt(client.Fd(), IPPROTO_TCP, TCP_INFO, &info, &n), 0);
+    EXPECT_EQ(info.tcpi_total_retrans, 0u) << "connection " << i;
+    client.Close();
+    ASSERT_TRUE(testkit::WaitFor([&] { return Server().ConnectionCount() == 0; }));
+  }
 }
 
 // A client held back ends its sending and reads nothing: the service sees the end without reading
