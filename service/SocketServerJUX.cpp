@@ -622,7 +622,7 @@ void TSocketServerJUX::SetHeld(TConnection& Connection, bool Held) {
   TConnection& c = Connection;
   if (c.Held == Held) return;
   c.Held = Held;
-  // What the client sends meanwhile waits in its system beyond the service's small receive
+  // What the client sends meanwhile waits in its system beyond the service's least receive
   // buffer; what that buffer holds counts as the connection's. The end of its sending is seen
   // without reading.
   if (Held) {
@@ -721,8 +721,11 @@ bool TSocketServerJUX::NotReading(const TConnection& Connection, TTime Now) cons
   return Connection.InSystem() > 0 && Now - Connection.LastProgress >= FLimits.NotReadingTimeout;
 }
 
-bool TSocketServerJUX::Expendable(const TConnection& Connection, TTime Now) const {
-  return NotReading(Connection, Now) || Connection.RequestSince.has_value();
+bool TSocketServerJUX::Expendable(const TConnection& Connection, TTime Now, bool Past) const {
+  // A request comes a window at a time; one whose rest has not come for the stall time does not
+  // come.
+  return NotReading(Connection, Now) || (Past && Connection.RequestSince &&
+                                         Now - *Connection.RequestSince >= FLimits.StallTimeout);
 }
 
 bool TSocketServerJUX::PastBudget() const {
@@ -1100,7 +1103,7 @@ void TSocketServerJUX::KeepWithinBudget() {
   for (const TId id : FBudget.ByHeld()) {
     if (FBudget.Total() <= target) break;
     const TConnectionPtr c = Find(id);
-    if (!c || !(NotReading(*c, now) || (PastBudget() && c->RequestSince))) continue;
+    if (!c || !Expendable(*c, now, PastBudget())) continue;
     const int64_t replies = FBudget.RepliesWaiting(id);
     const int64_t requests = FBudget.Held(id) - replies;
     std::string what;

@@ -209,9 +209,9 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // a late request, a vanished peer). The caps, which choose among connections, reset only those
   // that do not read (Expendable). False when it is gone.
   bool Conclude(const TConnectionPtr& Connection, TTime Now);
-  // Whether a cap that needs what the connection holds may reset it: its client does not read, or
-  // its request does not come.
-  bool Expendable(const TConnection& Connection, TTime Now) const;
+  // Whether the budget, when it needs what the connection holds, may reset it: its client does
+  // not read, or (Past: past the budget) its request does not come.
+  bool Expendable(const TConnection& Connection, TTime Now, bool Past) const;
   bool NotReading(const TConnection& Connection, TTime Now) const;
   bool Stalled(const TConnection& Connection, TTime Now) const;
   void SetWait(const TConnectionPtr& Connection, TWait Wait);

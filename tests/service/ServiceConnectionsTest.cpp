@@ -293,9 +293,11 @@ class ServiceRequestBudgetTest : public ServiceTest {
 }  // namespace
 
 // Twenty clients each stop 4 KB short of a 64 KB request: together they would hold more than the
-// budget, so the ones holding most are closed until the rest fit, each with a log line. The
-// others finish their requests and are answered.
+// budget. Once their requests have not come on for the stall time (a request comes a window at a
+// time), the ones holding most are closed until the rest fit, each with a log line. The others
+// finish their requests and are answered.
 TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
+  FService->SocketServer()->SetClock(FClock);
   const TBytes request = BuildRequestFrame(RequestIDFromToken(1),
                                            TPingRequest{std::string(RequestSizeCap - 12, 'R'), 1});
   ASSERT_EQ(request.size(), static_cast<std::size_t>(RequestSizeCap) + 13);
@@ -310,6 +312,13 @@ TEST_F(ServiceRequestBudgetTest, RequestsNotYetAnsweredCountAgainstTheBudget) {
   }
   const std::size_t fit = static_cast<std::size_t>(kBudget / static_cast<int64_t>(sent));
   ASSERT_EQ(fit, 17u);
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    return FService->SocketServer()->PendingRequestBytes() >= static_cast<int64_t>(20 * sent);
+  })) << "every client's bytes are in";
+  FService->SocketServer()->CheckTimes();
+  EXPECT_EQ(FService->SocketServer()->ConnectionCount(), 20u) << "closed while its bytes came";
+  FClock.Advance(TjuxAOptions{}.ReplyStallTimeout);
+  FService->SocketServer()->CheckTimes();
   // Done once every client's bytes are in: those that fit are held, the others closed and
   // logged, in whatever order the service takes the connections.
   std::vector<std::string> lines;
