@@ -29,7 +29,12 @@
 //                one ping: the share answered within 30 s and when the last answer came; a fresh
 //                client pings every 20 ms meanwhile: how long it waits to connect and be answered.
 //   slow-readers C connections each send R list requests in one write and read them slowly but
-//                steadily: whether any is taken for a client that does not read.
+//                steadily (--receive-buffer: a small window; --mss: a LAN's segments): whether
+//                any is taken for a client that does not read, and when the service's end of
+//                each went. --vanish V: V more connections ask for the same, read a little and
+//                vanish (a filter on their own socket drops every packet for them): when the
+//                service let go of its end. --pressure N: first N connections that read nothing
+//                push what the service holds past its budget; a fresh client pings meanwhile.
 //   half-closers N connections from A loopback addresses each ask for a list (and send a broken
 //                frame), end their sending and read nothing: what the service and the system hold,
 //                and the orphans of the service's port.
@@ -39,13 +44,28 @@
 //   stop-while-reading
 //                a client reads a list slowly and the service is stopped while it reads: whether
 //                the client gets all of it and the end of the stream, and how long the stop takes.
+//   budget-readers
+//                R connections from one address with small receive buffers each ask for P
+//                replies of ~14 KB (the data of a workstation with 779 modules, or with --kind 1
+//                the workstation list) and read at slow rates of their own: their replies fill the
+//                budget. Meanwhile a fresh client pings once a second and a module host runs the
+//                example module's round again and again: how many get through, and how soon.
+//   pushers      C connections from A addresses ask for more replies than their queue holds, while
+//                slow readers keep the budget full, read nothing and push pings, up to B bytes
+//                each: what the service's receive queues and the machine's TCP memory hold over
+//                time of requests the service does not take.
 //
 //   service_attack_bench --service build-release/bin/juxAdmin --scenario lists
 //
 // Human lines go to stderr, one key=value result line to stdout. Long runs: not part of the
-// tests.
+// tests. budget-readers, slow-readers and pushers end the bench when they run far over their time
+// (a watchdog); whatever ends the bench kills the service it started.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -55,8 +75,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +89,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/BenchService.h"
@@ -97,6 +121,24 @@ struct TOptions {
 };
 
 // --- the service process ---
+
+// The service and the module host of the run: whatever ends the bench (a signal, its watchdog)
+// kills them, so that no juxAdmin outlives it.
+std::atomic<pid_t> gServicePid{0};
+std::atomic<pid_t> gModulePid{0};
+
+void KillChildrenAndExit(int Signal) {
+  for (const std::atomic<pid_t>* pid : {&gServicePid, &gModulePid})
+    if (const pid_t p = pid->load(); p > 0) ::kill(p, SIGKILL);
+  static constexpr char kText[] = "service_attack_bench: ended by a signal or its watchdog\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, kText, sizeof kText - 1);
+  ::_exit(Signal == SIGALRM ? 3 : 128 + Signal);
+}
+
+// A scenario that has not ended Seconds from now ends the bench.
+void Watchdog(long Seconds) {
+  ::alarm(static_cast<unsigned>(std::max(Seconds, 1L)));
+}
 
 struct TService {
   pid_t Pid = 0;
@@ -169,15 +211,32 @@ std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
   }
   s.Pid = started->Pid;
   s.Port = started->Port;
+  gServicePid = s.Pid;
   return s;
 }
 
 // Set by --keep-log 1: the service's log stays for a look, its folder named on stderr.
 bool gKeepLog = false;
 
-void Stop(TService& S) {
+// Stops the service; one that has not ended 30 s after the signal is killed. Log: its log as it
+// was written, the summaries of the stop included, read before the folder goes.
+void Stop(TService& S, std::string* Log = nullptr) {
   ::kill(S.Pid, SIGTERM);
-  ::waitpid(S.Pid, nullptr, 0);
+  const auto until = Clock::now() + 30s;
+  while (::waitpid(S.Pid, nullptr, WNOHANG) == 0) {
+    if (Clock::now() >= until) {
+      std::fprintf(stderr, "the service did not stop within 30 s: killed\n");
+      ::kill(S.Pid, SIGKILL);
+      ::waitpid(S.Pid, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  gServicePid = 0;
+  if (Log) {
+    std::ifstream in(S.LogDir + "/" + ServiceLogFileBaseName, std::ios::binary);
+    Log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (gKeepLog) {
     std::fprintf(stderr, "the service's log is kept in %s\n", S.LogDir.c_str());
     return;
@@ -393,6 +452,396 @@ TEnds EndsSeen(const std::vector<int>& Fds) {
       ++e.Ended;
   }
   return e;
+}
+
+// The service's budget for what all connections hold together (juxAdmin's default), as its log
+// lines name it.
+constexpr int64_t kServiceBudget = 256LL * 1024 * 1024;
+
+// How many connections the log says were let go with Text in their line: the lines themselves,
+// and what the summaries of lines of that kind count ("<n> weitere Meldungen dieser Art ...",
+// written a minute later or at the stop).
+long Notices(const std::string& Log, const std::string& Text) {
+  static constexpr std::string_view kMore = " weitere Meldungen dieser Art";
+  long n = 0;
+  std::istringstream lines(Log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(Text) == std::string::npos) continue;
+    const auto more = line.find(kMore);
+    if (more == std::string::npos) {
+      ++n;
+      continue;
+    }
+    const auto start = line.find_last_of(' ', more - 1);
+    n += std::atol(line.substr(start == std::string::npos ? 0 : start + 1).c_str());
+  }
+  return n;
+}
+
+long LinesWith(const std::string& Log, const std::string& Text) {
+  long n = 0;
+  std::istringstream lines(Log);
+  for (std::string line; std::getline(lines, line);)
+    n += line.find(Text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// The log's lines about connections (not the requests'), at most Most of them, to stderr.
+void PrintConnectionLines(const std::string& Log, std::size_t Most) {
+  std::istringstream lines(Log);
+  std::size_t all = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("TSocketServerJUX") == std::string::npos) continue;
+    if (++all <= Most) std::fprintf(stderr, "  log: %s\n", line.c_str());
+  }
+  if (all > Most) std::fprintf(stderr, "  log: ... %zu lines more\n", all - Most);
+}
+
+// A counter of the system's TCP statistics (TcpExt of /proc/net/netstat), all sockets of the
+// machine; -1 when it has none of that name.
+long TcpExtCounter(const std::string& Name) {
+  std::ifstream in("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(in, names) && std::getline(in, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    for (std::string name, value; n >> name && v >> value;)
+      if (name == Name) return std::atol(value.c_str());
+  }
+  return -1;
+}
+
+// One socket of the service's port as the system lists it (/proc/net/tcp and tcp6; the service
+// listens on both, so its connections from IPv4 clients are in tcp6): its state, queues, and
+// whether a process still holds it.
+struct TPortSocket {
+  int State = 0;  // 1 established, 4 FIN-wait, 6 time-wait, 7 closed, 8 close-wait, ...
+  long TxQueue = 0;
+  long RxQueue = 0;
+  bool Held = true;  // false: no process holds it any more (an orphan, or waiting after a close)
+};
+
+// The service's connections by their peer's IPv4 address and port, in the tables' hex
+// ("0100007F:9C40").
+std::map<std::string, TPortSocket> PortSockets(int Port) {
+  std::map<std::string, TPortSocket> all;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode))
+        continue;
+      const auto colon = remote.rfind(':');
+      if (colon == std::string::npos || colon < 8 || queues.find(':') == std::string::npos ||
+          std::stol(local.substr(local.rfind(':') + 1), nullptr, 16) != Port ||
+          std::stol(remote.substr(colon + 1), nullptr, 16) == 0)
+        continue;
+      TPortSocket s;
+      s.State = static_cast<int>(std::stol(state, nullptr, 16));
+      s.TxQueue = std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+      s.RxQueue = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+      s.Held = inode != "0";
+      // an IPv4 peer in tcp6 is mapped: its last 8 digits are the address as tcp has it
+      all[remote.substr(colon - 8)] = s;
+    }
+  }
+  return all;
+}
+
+// A client connection's key in those tables: its own address and port.
+std::string PeerKey(int Fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (::getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "";
+  char key[32];
+  std::snprintf(key, sizeof key, "%08X:%04X", static_cast<unsigned>(a.sin_addr.s_addr),
+                static_cast<unsigned>(ntohs(a.sin_port)));
+  return key;
+}
+
+// When the service's end of one client connection changed, as the system lists it: it left the
+// established state, no process held it any more, and it was gone (or closed).
+struct TServiceEnd {
+  std::string Key;
+  double LeftS = -1;
+  double LetGoS = -1;
+  double GoneS = -1;
+  int LeftFor = 0;  // the state it went to
+
+  void Look(const std::map<std::string, TPortSocket>& Table, double NowS) {
+    if (GoneS >= 0 || Key.empty()) return;
+    const auto it = Table.find(Key);
+    const bool gone = it == Table.end() || it->second.State == 6 || it->second.State == 7;
+    if (LeftS < 0 && (gone || it->second.State != 1)) {
+      LeftS = NowS;
+      LeftFor = it == Table.end() ? 0 : it->second.State;
+    }
+    if (LetGoS < 0 && (gone || !it->second.Held)) LetGoS = NowS;
+    if (gone) GoneS = NowS;
+  }
+};
+
+// Attaches a filter to the client's own socket that drops every packet coming for it: its system
+// acknowledges nothing any more, as if the client had gone (a cable pulled, a power cut).
+bool Vanish(int Fd) {
+  sock_filter drop{static_cast<__u16>(BPF_RET | BPF_K), 0, 0, 0};
+  const sock_fprog program{1, &drop};
+  return ::setsockopt(Fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+// What the bench's client sockets hold of what they sent (not acknowledged, or not even sent:
+// their share of the machine's TCP memory), and of that what they have not sent yet, in kB.
+std::pair<long, long> UnsentKb(const std::vector<int>& Fds) {
+  long queued = 0, unsent = 0;
+  for (int fd : Fds) {
+    int n = 0;
+    if (::ioctl(fd, SIOCOUTQ, &n) == 0) queued += n;
+    if (::ioctl(fd, SIOCOUTQNSD, &n) == 0) unsent += n;
+  }
+  return {queued / 1024, unsent / 1024};
+}
+
+std::string Joined(const std::vector<std::string>& Items);
+std::string Fixed(double Value, int Decimals);
+
+std::string JoinedFixed(const std::vector<double>& Values, int Decimals) {
+  std::vector<std::string> items;
+  for (double v : Values)
+    items.push_back(Fixed(v, Decimals));
+  return items.empty() ? "-" : Joined(items);
+}
+
+double MaxOf(const std::vector<double>& V) {
+  return V.empty() ? -1.0 : *std::max_element(V.begin(), V.end());
+}
+
+// A fresh client every Every from From, that sends one ping and waits up to Limit for its reply;
+// several are under way at once when the service is slow. Per client in the order they started:
+// the time from its connect to the reply, or -1 (no reply within the limit) or -2 (its
+// connection failed or was closed).
+class TPingProber {
+ public:
+  ~TPingProber() { Stop(); }
+
+  void Start(int Port, const char* From, Clock::duration Every, Clock::duration Limit) {
+    FThread = std::thread([this, Port, From, Every, Limit] { Run(Port, From, Every, Limit); });
+  }
+  // Those still under way are left unfinished.
+  void Stop() {
+    FDone = true;
+    if (FThread.joinable()) FThread.join();
+  }
+
+  std::vector<double> Results;  // by start
+  long Unfinished = 0;
+
+  std::vector<double> Answered() const {
+    std::vector<double> ms;
+    for (double r : Results)
+      if (r >= 0) ms.push_back(r);
+    return ms;
+  }
+  long Count(double What) const {
+    return static_cast<long>(std::count(Results.begin(), Results.end(), What));
+  }
+  // The longest run of clients in a row that got no reply.
+  long LongestMiss() const {
+    long run = 0, most = 0;
+    for (double r : Results) {
+      run = r < 0 ? run + 1 : 0;
+      most = std::max(most, run);
+    }
+    return most;
+  }
+
+ private:
+  void Run(int Port, const char* From, Clock::duration Every, Clock::duration Limit) {
+    struct TProbe {
+      TReader Reader;
+      std::size_t Index;
+      Clock::time_point Start;
+      bool Sent;
+    };
+    const TBytes ping = BuildRequestFrame(RequestIDFromToken(1), TPingRequest{"PROBE", 1});
+    std::vector<TProbe> flying;
+    for (auto next = Clock::now(); !FDone;) {
+      auto now = Clock::now();
+      if (now >= next) {
+        next += std::chrono::duration_cast<Clock::duration>(Every);
+        Results.push_back(-2);
+        if (const int fd = BenchConnect(Port, From, false); fd >= 0)
+          flying.push_back({TReader(fd), Results.size() - 1, now, false});
+      }
+      std::vector<pollfd> polls;
+      for (const TProbe& p : flying)
+        polls.push_back({p.Reader.Fd, static_cast<short>(p.Sent ? POLLIN : POLLOUT), 0});
+      const auto toNext = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+      ::poll(polls.data(), polls.size(), static_cast<int>(std::clamp(toNext, 0L, 50L)));
+      now = Clock::now();
+      for (std::size_t i = flying.size(); i-- > 0;) {
+        TProbe& p = flying[i];
+        double& result = Results[p.Index];
+        bool over = false;
+        if (now - p.Start > Limit) {
+          result = -1;
+          over = true;
+        } else if (polls[i].revents != 0 && !p.Sent) {
+          int error = 0;
+          socklen_t len = sizeof error;
+          p.Sent = ::getsockopt(p.Reader.Fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
+                   error == 0 && SendAll(p.Reader.Fd, ping);
+          over = !p.Sent;
+        } else if (polls[i].revents != 0) {
+          p.Reader.Pump(0);
+          if (p.Reader.Frames > 0) result = Ms(now - p.Start);
+          over = p.Reader.Frames > 0 || p.Reader.Ended;
+        }
+        if (over) {
+          ::close(p.Reader.Fd);
+          flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      }
+    }
+    for (const TProbe& p : flying) {
+      ::close(p.Reader.Fd);
+      Results[p.Index] = -3;
+      ++Unfinished;
+    }
+    std::erase(Results, -3.0);
+  }
+
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
+
+// Runs a program one round after the other (a new process once the previous one ended), each
+// killed once it has run for Limit: each round's duration and how it ended.
+class TModuleHost {
+ public:
+  struct TRound {
+    double Seconds = 0;
+    int Status = -1;  // the exit status; -1: killed at the limit
+  };
+
+  ~TModuleHost() { Stop(); }
+
+  void Start(const std::string& Program, const std::vector<std::string>& Env,
+             Clock::duration Limit) {
+    // the whole environment is made before the fork: the child only calls what a signal may;
+    // Env's variables replace ours of the same name
+    for (char** e = environ; *e; ++e) {
+      const std::string_view inherited(*e);
+      const bool replaced = std::any_of(Env.begin(), Env.end(), [&](const std::string& V) {
+        return inherited.substr(0, inherited.find('=') + 1) == V.substr(0, V.find('=') + 1);
+      });
+      if (!replaced) FEnv.emplace_back(*e);
+    }
+    FEnv.insert(FEnv.end(), Env.begin(), Env.end());
+    FOutput = (std::filesystem::temp_directory_path() /
+               ("juxAttack-" + std::to_string(::getpid()) + "-module.txt"))
+                  .string();
+    FThread = std::thread([this, Program, Limit] { Run(Program, Limit); });
+  }
+  // The round under way is killed and counted apart (CutS).
+  void Stop() {
+    FDone = true;
+    if (FThread.joinable()) FThread.join();
+    std::error_code ec;
+    if (!FOutput.empty()) std::filesystem::remove(FOutput, ec);
+  }
+
+  std::vector<TRound> Rounds;
+  double CutS = -1;          // how long the round killed by the stop had run
+  std::string FirstFailure;  // what the first round that failed printed
+
+ private:
+  void Run(const std::string& Program, Clock::duration Limit) {
+    std::vector<char*> env;
+    for (std::string& e : FEnv)
+      env.push_back(e.data());
+    env.push_back(nullptr);
+    while (!FDone) {
+      const auto t0 = Clock::now();
+      const pid_t pid = ::fork();
+      if (pid < 0) return;
+      if (pid == 0) {
+        const int out = ::open(FOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(Program.c_str(), std::array<char*, 2>{const_cast<char*>(Program.c_str())}.data(),
+                 env.data());
+        ::_exit(127);
+      }
+      gModulePid = pid;
+      int status = 0;
+      bool killed = false, cut = false;
+      while (::waitpid(pid, &status, WNOHANG) == 0) {
+        cut = FDone;
+        killed = Clock::now() - t0 >= Limit;
+        if (cut || killed) {
+          ::kill(pid, SIGKILL);
+          ::waitpid(pid, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+      gModulePid = 0;
+      const double seconds = Ms(Clock::now() - t0) / 1000;
+      if (cut) {
+        CutS = seconds;
+        return;
+      }
+      const int code = killed || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
+      Rounds.push_back({seconds, code});
+      if (code != 0 && FirstFailure.empty()) {
+        std::ifstream in(FOutput);
+        for (std::string line; std::getline(in, line) && FirstFailure.size() < 400;)
+          FirstFailure += (FirstFailure.empty() ? "" : " | ") + line;
+        if (FirstFailure.empty()) FirstFailure = killed ? "(killed, nothing printed)" : "-";
+      }
+    }
+  }
+
+  std::vector<std::string> FEnv;
+  std::string FOutput;
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
+
+// The workstation of many modules: every module number and version the service takes (1 to 52,
+// 1 to 15) but the one the module host logs on (1, 2024), whose log-on would take a stale entry
+// of ours over. At most 779 entries: its data reply 20 + 18 bytes an entry.
+constexpr const char* kManyName = "MANY-MODULES";
+constexpr int64_t kManyHandle = 0x30000;
+
+bool RegisterManyModules(const TService& S, long Count) {
+  std::vector<TRequest> fill;
+  for (uint8_t version = 1; version <= 15; ++version)
+    for (uint8_t modul = 1; modul <= 52; ++modul)
+      if (static_cast<long>(fill.size()) < Count && !(modul == 1 && version == 14))
+        fill.push_back(TMeldeModulAnRequest{kManyName, kManyHandle, modul, version, true});
+  if (Fill(S.Port, fill)) return true;
+  std::fprintf(stderr, "logging the modules on failed\n");
+  return false;
+}
+
+TRequest ManyModulesData() {
+  return TGetDataFromRechnerRequest{kManyName, kManyHandle};
+}
+
+// The payload of one reply to Request, in bytes.
+std::size_t ReplyBytes(const TService& S, const TRequest& Request) {
+  const int fd = Connect(S.Port);
+  TReader r(fd);
+  r.Keep = true;
+  SendAll(fd, BuildRequestFrame(RequestIDFromToken(1), Request));
+  r.WaitFrames(1, 60s);
+  ::close(fd);
+  return r.Kept.empty() ? 0 : r.Kept[0].second.size();
 }
 
 // --- scenarios ---
@@ -823,10 +1272,11 @@ struct TPacedReader {
   double EndS = -1;    // when the connection ended
   double WholeS = -1;  // when it had all it waited for
 
-  // Reads up to Step bytes without waiting; false once the connection has ended.
-  bool Step(std::vector<char>& Buffer, Clock::time_point T0) {
+  // Reads up to Step bytes (the buffer's size, or Most) without waiting; false once the
+  // connection has ended.
+  bool Step(std::vector<char>& Buffer, Clock::time_point T0, std::size_t Most = SIZE_MAX) {
     if (Ended) return false;
-    const ssize_t n = ::recv(Fd, Buffer.data(), Buffer.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(Fd, Buffer.data(), std::min(Buffer.size(), Most), MSG_DONTWAIT);
     if (n > 0) Read += static_cast<std::size_t>(n);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
       Ended = true;
@@ -856,9 +1306,53 @@ void ReadPaced(std::vector<TPacedReader>& Readers, std::size_t Want, long Step, 
   }
 }
 
+// The address of the Index-th of clients, PerAddress from each: 127.0.0.10 and on.
+std::string PressureFrom(long Index, long PerAddress) {
+  const long a = Index / std::max(PerAddress, 1L);
+  return "127.0." + std::to_string(a / 240) + "." + std::to_string(10 + a % 240);
+}
+
+// Count clients with 4 KB receive buffers, PerAddress from each address from 127.0.0.10 on, each
+// asks for Requests replies that count in full and reads nothing: each holds what its queue takes
+// (the high-water mark, 1 MiB, and the reply that passed it) and its system's buffer. Kind 0: the
+// data of the workstation of many modules; 1: workstation lists, a log-on before each, so that
+// every list is another.
+std::vector<int> NonReadingClients(const TService& S, long Count, long PerAddress, long Requests,
+                                   long Kind) {
+  std::vector<int> fds;
+  for (long c = 0; c < Count; ++c) {
+    const int fd = BenchConnect(S.Port, PressureFrom(c, PerAddress).c_str(), true, 4096);
+    if (fd < 0) {
+      std::fprintf(stderr, "connection %ld failed: %s\n", c, std::strerror(errno));
+      break;
+    }
+    std::vector<TRequest> asks;
+    for (long k = 0; k < Requests; ++k) {
+      if (Kind == 1) {
+        char name[64];
+        std::snprintf(name, sizeof name, "PR-%04ld-%04ld", c, k);
+        asks.push_back(TMeldeRechnerRequest{name, 0x40000 + k, true});
+        asks.push_back(TGetListeRechnerRequest{});
+      } else {
+        asks.push_back(ManyModulesData());
+      }
+    }
+    if (!SendAll(fd, Frames(asks))) {
+      ::close(fd);
+      continue;
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
 // Connections that each send a pipeline of list requests in one write and then read it steadily
-// but slowly: Step bytes every Every ms (with MSS set: a segment size as on a LAN). They read; the
-// service should never take them for clients that do not.
+// but slowly: Step bytes every Every ms (with MSS set: a segment size as on a LAN; with a receive
+// buffer set: a window that small). They read; the service should never take them for clients
+// that do not. Beside them V connections ask for the same, read a little and vanish (their own
+// system drops every packet that comes for them): when the service lets go of its end. With
+// pressure, N clients that read nothing have pushed what the service holds past its budget
+// before the readers start, and a fresh client pings once a second meanwhile.
 int SlowReaders(const TOptions& Opt) {
   const long workstations = Opt.N("workstations", 9000);
   const long connections = Opt.N("connections", 3);
@@ -867,48 +1361,222 @@ int SlowReaders(const TOptions& Opt) {
   const long everyMs = Opt.N("every-ms", 250);
   const long mss = Opt.N("mss", 0);
   const long seconds = Opt.N("seconds", 40);
+  const long receiveBuffer = Opt.N("receive-buffer", 0);  // 0: the system's
+  const long vanish = Opt.N("vanish", 0);
+  const long vanishRead = std::max(Opt.N("vanish-read", 16384), 1L);
+  const long vanishAfter = Opt.N("vanish-after", 10);  // s: they vanish then at the latest
+  const long pressure = Opt.N("pressure", 0);
+  const long perAddress = Opt.N("pressure-per-address", 25);
+  const long pressureRequests = Opt.N("pressure-requests", 120);
+  const long pressureKind = Opt.N("pressure-kind", 0);
+  const long settleS = Opt.N("settle", 15);  // from the pressure to the readers
+  const long modules = Opt.N("modules", 779);
+  Watchdog(seconds + (pressure > 0 ? settleS : 0) + 600);
   auto s = StartRegistered(Opt, workstations);
   if (!s) return 2;
+  if (pressure > 0 && pressureKind == 0 && !RegisterManyModules(*s, modules)) {
+    Stop(*s);
+    return 2;
+  }
   const std::size_t listBytes = ListBytes(*s);
+  const std::size_t dataBytes = pressure > 0 ? ReplyBytes(*s, ManyModulesData()) : 0;
+  const long aborts0 = TcpExtCounter("TCPAbortOnTimeout");
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
+
+  std::vector<int> pressing;
+  TEnds pressedEarly;
+  long rssPressed = 0;
+  if (pressure > 0) {
+    pressing = NonReadingClients(*s, pressure, perAddress, pressureRequests, pressureKind);
+    for (const auto until = Clock::now() + std::chrono::seconds(settleS); Clock::now() < until;) {
+      std::this_thread::sleep_for(250ms);
+      tcpPeak.Look();
+    }
+    pressedEarly = EndsSeen(pressing);
+    rssPressed = s->RssKb();
+  }
+  TPingProber prober;
+  if (pressure > 0) prober.Start(s->Port, "127.0.0.1", 1s, 10s);
+
   const TBytes all =
       Frames(std::vector<TRequest>(static_cast<std::size_t>(requests), TGetListeRechnerRequest{}));
-  std::vector<TPacedReader> slow;
-  for (long c = 0; c < connections; ++c) {
-    const int fd = BenchConnect(s->Port, nullptr, true, 0, static_cast<int>(mss));
+  const auto open = [&](long Index, const char* What) {
+    const int fd = BenchConnect(s->Port, nullptr, true, static_cast<int>(receiveBuffer),
+                                static_cast<int>(mss));
     if (fd < 0 || !SendAll(fd, all)) {
-      std::fprintf(stderr, "connection %ld failed: %s\n", c, std::strerror(errno));
+      std::fprintf(stderr, "%s %ld failed: %s\n", What, Index, std::strerror(errno));
       if (fd >= 0) ::close(fd);
-      continue;
+      return -1;
     }
-    slow.push_back({fd});
-  }
+    return fd;
+  };
+  std::vector<TPacedReader> slow;
+  std::vector<TServiceEnd> slowEnds;
+  for (long c = 0; c < connections; ++c)
+    if (const int fd = open(c, "connection"); fd >= 0) {
+      slow.push_back({fd});
+      slowEnds.push_back({PeerKey(fd)});
+    }
+  struct TVanisher {
+    TPacedReader Reader;
+    TServiceEnd End;
+    double VanishedS = -1;
+    bool Failed = false;  // the filter was refused
+  };
+  std::vector<TVanisher> vanishers;
+  for (long v = 0; v < vanish; ++v)
+    if (const int fd = open(v, "vanishing connection"); fd >= 0)
+      vanishers.push_back({{fd}, {PeerKey(fd)}});
+
+  // each reader's last progress, the vanishing ones' reading and vanishing, and the system's
+  // view of the service's ends four times a second
+  const auto t0 = Clock::now();
+  std::vector<std::size_t> lastRead(slow.size(), 0);
+  std::vector<double> lastReadS(slow.size(), -1);
+  std::vector<char> vanishBuffer(static_cast<std::size_t>(vanishRead));
+  auto nextLook = t0;
+  const auto look = [&] {
+    const double now = Ms(Clock::now() - t0) / 1000;
+    for (std::size_t i = 0; i < slow.size(); ++i)
+      if (slow[i].Read != lastRead[i]) {
+        lastRead[i] = slow[i].Read;
+        lastReadS[i] = now;
+      }
+    for (TVanisher& v : vanishers) {
+      if (v.VanishedS >= 0 || v.Failed) continue;
+      v.Reader.Step(vanishBuffer, t0, static_cast<std::size_t>(vanishRead) - v.Reader.Read);
+      if (v.Reader.Read >= static_cast<std::size_t>(vanishRead) || v.Reader.Ended ||
+          now >= static_cast<double>(vanishAfter)) {
+        if (Vanish(v.Reader.Fd))
+          v.VanishedS = now;
+        else
+          v.Failed = true;
+      }
+    }
+    if (Clock::now() < nextLook) return;
+    nextLook += 250ms;
+    tcpPeak.Look();
+    const auto table = PortSockets(s->Port);
+    for (TServiceEnd& e : slowEnds)
+      e.Look(table, now);
+    for (TVanisher& v : vanishers)
+      if (v.VanishedS >= 0) v.End.Look(table, now);
+  };
   const std::size_t want = (ReplyHeaderSize + listBytes) * static_cast<std::size_t>(requests);
-  ReadPaced(slow, want, step, everyMs, std::chrono::seconds(seconds));
+  ReadPaced(slow, want, step, everyMs, std::chrono::seconds(seconds), look);
+  // the vanished ones are watched for the rest of the time given
+  const auto vanishOpen = [&] {
+    return std::any_of(vanishers.begin(), vanishers.end(), [](const TVanisher& v) {
+      return !v.Failed && (v.VanishedS < 0 || v.End.GoneS < 0);
+    });
+  };
+  while (Clock::now() - t0 < std::chrono::seconds(seconds) && vanishOpen()) {
+    std::this_thread::sleep_for(50ms);
+    look();
+  }
+  const double watchedS = Ms(Clock::now() - t0) / 1000;
+  prober.Stop();
+  const long aborts = TcpExtCounter("TCPAbortOnTimeout") - aborts0;
+
   long resets = 0, ends = 0;
   std::size_t fewest = SIZE_MAX;
-  for (TPacedReader& c : slow) {
+  std::vector<double> resetS, lastS, goneS;
+  for (std::size_t i = 0; i < slow.size(); ++i) {
+    const TPacedReader& c = slow[i];
+    const TServiceEnd& e = slowEnds[i];
     resets += c.Reset ? 1 : 0;
     ends += c.Ended && !c.Reset ? 1 : 0;
     fewest = std::min(fewest, c.Read);
+    if (c.Reset) resetS.push_back(c.EndS);
+    lastS.push_back(lastReadS[i]);
+    goneS.push_back(e.GoneS);
     if (c.Ended)
       std::fprintf(stderr, "  a connection ended (%s) after %.1f s, %zu bytes read\n",
                    c.Reset ? "reset" : "end of stream", c.EndS, c.Read);
+    std::fprintf(stderr,
+                 "  reader %zu: %zu bytes read, the last after %.1f s; the client saw %s; the "
+                 "service's end left the established state after %.1f s (to state %d), no longer "
+                 "held by it after %.1f s, gone after %.1f s\n",
+                 i + 1, c.Read, lastReadS[i],
+                 c.Reset ? "a reset" : (c.Ended ? "the end of the stream" : "no end"), e.LeftS,
+                 e.LeftFor, e.LetGoS, e.GoneS);
     ::close(c.Fd);
   }
+  std::vector<double> vanishGoneS, vanishLetGoS;
+  for (std::size_t i = 0; i < vanishers.size(); ++i) {
+    const TVanisher& v = vanishers[i];
+    const auto since = [&](double S) { return S < 0 || v.VanishedS < 0 ? -1 : S - v.VanishedS; };
+    vanishGoneS.push_back(since(v.End.GoneS));
+    vanishLetGoS.push_back(since(v.End.LetGoS));
+    std::fprintf(stderr,
+                 "  vanishing connection %zu: read %zu bytes, vanished after %.1f s%s; the "
+                 "service's end, counted from then: left the established state after %.1f s (to "
+                 "state %d), no longer held by it after %.1f s, gone after %.1f s\n",
+                 i + 1, v.Reader.Read, v.VanishedS, v.Failed ? " (the filter was refused)" : "",
+                 since(v.End.LeftS), v.End.LeftFor, since(v.End.LetGoS), since(v.End.GoneS));
+    ::close(v.Reader.Fd);
+  }
+  const TEnds pressed = EndsSeen(pressing);
+  for (int fd : pressing)
+    ::close(fd);
   const int capLines = s->LogLinesWith("vom Client nicht gelesen");
+  const long hwm = s->HwmKb();
+  std::string log;
+  Stop(*s, &log);
+  const std::string overBudget = "über " + std::to_string(kServiceBudget) + " Bytes";
+  const long notRead = Notices(log, "vom Client nicht gelesen");
+  const long budgetLines = LinesWith(log, overBudget);
   std::fprintf(stderr,
                "%ld workstations (list reply %zu bytes); %zu connections x %ld lists, each read "
                "%ld bytes every %ld ms (mss %ld) for %ld s: %ld reset, %ld ended, the fewest bytes "
                "read %zu; %d log lines of clients not reading\n",
                workstations, listBytes, slow.size(), requests, step, everyMs, mss, seconds, resets,
                ends, fewest, capLines);
+  std::fprintf(stderr,
+               "receive buffer %ld; %zu vanishing connections watched for %.1f s; aborts on "
+               "time-out on the machine meanwhile: %ld; connections let go for not reading: %ld "
+               "(the summaries of the stop counted), %ld log lines naming the budget (%s); TCP "
+               "memory peak %ld kB; RSS peak %ld kB\n",
+               receiveBuffer, vanishers.size(), watchedS, aborts, notRead, budgetLines,
+               overBudget.c_str(), tcpPeak.Most.Kb, hwm);
+  if (pressure > 0) {
+    const std::vector<double> pings = prober.Answered();
+    std::fprintf(stderr,
+                 "pressure: %zu clients not reading (%ld requests each, kind %ld, data reply %zu "
+                 "bytes), %ld s before the readers: then %ld reset and %ld ended, RSS %ld kB; at "
+                 "the end %ld reset, %ld ended; fresh clients' pings: %ld answered (p50 %.1f ms, "
+                 "max %.1f ms), %ld without a reply within 10 s, %ld failed, at most %ld in a row "
+                 "without a reply\n",
+                 pressing.size(), pressureRequests, pressureKind, dataBytes, settleS,
+                 pressedEarly.Reset, pressedEarly.Ended, rssPressed, pressed.Reset, pressed.Ended,
+                 static_cast<long>(pings.size()), Percentile(pings, 0.5), MaxOf(pings),
+                 prober.Count(-1), prober.Count(-2), prober.LongestMiss());
+  }
+  PrintConnectionLines(log, 30);
   std::printf(
       "scenario=slow-readers workstations=%ld list_bytes=%zu connections=%zu requests=%ld "
       "step=%ld every_ms=%ld mss=%ld seconds=%ld resets=%ld ends=%ld fewest_read=%zu "
-      "cap_lines=%d\n",
+      "cap_lines=%d receive_buffer=%ld reset_s=%s last_read_s=%s service_end_gone_s=%s "
+      "vanish=%zu vanish_read=%ld vanish_let_go_s=%s vanish_gone_s=%s aborts_on_timeout=%ld "
+      "not_read_notices=%ld budget_lines=%ld tcp_peak_kb=%ld hwm_kb=%ld",
       workstations, listBytes, slow.size(), requests, step, everyMs, mss, seconds, resets, ends,
-      fewest, capLines);
-  Stop(*s);
+      fewest, capLines, receiveBuffer, JoinedFixed(resetS, 1).c_str(),
+      JoinedFixed(lastS, 1).c_str(), JoinedFixed(goneS, 1).c_str(), vanishers.size(), vanishRead,
+      JoinedFixed(vanishLetGoS, 1).c_str(), JoinedFixed(vanishGoneS, 1).c_str(), aborts, notRead,
+      budgetLines, tcpPeak.Most.Kb, hwm);
+  if (pressure > 0) {
+    const std::vector<double> pings = prober.Answered();
+    std::printf(
+        " pressure=%zu pressure_kind=%ld pressure_requests=%ld data_bytes=%zu "
+        "pressure_resets_early=%ld pressure_resets=%ld pressure_ends=%ld rss_pressed_kb=%ld "
+        "pings=%zu ping_p50_ms=%.1f ping_max_ms=%.1f pings_timed_out=%ld pings_failed=%ld "
+        "pings_missed_in_a_row=%ld",
+        pressing.size(), pressureKind, pressureRequests, dataBytes, pressedEarly.Reset,
+        pressed.Reset, pressed.Ended, rssPressed, pings.size(), Percentile(pings, 0.5),
+        MaxOf(pings), prober.Count(-1), prober.Count(-2), prober.LongestMiss());
+  }
+  std::printf("\n");
   return resets + ends == 0 ? 0 : 1;
 }
 
@@ -1106,6 +1774,7 @@ int StopWhileReading(const TOptions& Opt) {
       ::waitpid(s->Pid, &status, 0);
       stopMsTaken = Ms(Clock::now() - *signalled);
     }
+    gServicePid = 0;
     ::close(r.Fd);
     std::error_code ec;
     std::filesystem::remove_all(s->LogDir, ec);
@@ -1406,15 +2075,7 @@ int Idle(const TOptions& Opt) {
 // The system's count of connections its listening sockets dropped (accept queue full, or no
 // room for a connection under way): all sockets of the machine, not only the service's.
 long ListenDrops() {
-  std::ifstream in("/proc/net/netstat");
-  std::string names, values;
-  while (std::getline(in, names) && std::getline(in, values)) {
-    if (names.rfind("TcpExt:", 0) != 0) continue;
-    std::istringstream n(names), v(values);
-    for (std::string name, value; n >> name && v >> value;)
-      if (name == "ListenDrops") return std::atol(value.c_str());
-  }
-  return -1;
+  return TcpExtCounter("ListenDrops");
 }
 
 // The CPU time all threads of the process Pid have used, in ms (to the nanosecond, unlike the
@@ -1706,6 +2367,368 @@ int Bursts(const TOptions& Opt) {
   return 0;
 }
 
+// A client that reads at a rate of its own (bytes a second), a step at a time: at most a step's
+// share of it, nothing saved up while nothing came.
+struct TRateReader {
+  TPacedReader Reader;
+  double Rate = 0;
+};
+
+// Count clients from From with the receive buffer given, each asking for Requests replies in one
+// write; they are to read at rates spread evenly from MinRate to MaxRate.
+std::vector<TRateReader> RateReaders(const TService& S, long Count, const char* From,
+                                     long ReceiveBuffer, const TBytes& Requests, long MinRate,
+                                     long MaxRate) {
+  std::vector<TRateReader> readers;
+  for (long c = 0; c < Count; ++c) {
+    const int fd = BenchConnect(S.Port, From, true, static_cast<int>(ReceiveBuffer));
+    if (fd < 0 || !SendAll(fd, Requests)) {
+      std::fprintf(stderr, "reader %ld failed: %s\n", c, std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    const double share = Count > 1 ? static_cast<double>(c) / static_cast<double>(Count - 1) : 0;
+    readers.push_back(
+        {{fd}, static_cast<double>(MinRate) + share * static_cast<double>(MaxRate - MinRate)});
+  }
+  return readers;
+}
+
+// One step of StepS seconds for every reader.
+void ReadAtRates(std::vector<TRateReader>& Readers, double StepS, Clock::time_point T0) {
+  static std::vector<char> buffer(1 << 20);
+  for (TRateReader& r : Readers)
+    r.Reader.Step(buffer, T0, static_cast<std::size_t>(std::lround(r.Rate * StepS)));
+}
+
+// How the readers' connections ended, and what they read.
+struct TReadersSeen {
+  long Reset = 0, Ended = 0, Open = 0;
+  std::size_t Bytes = 0, Fewest = SIZE_MAX, Most = 0;
+};
+
+TReadersSeen Seen(const std::vector<TRateReader>& Readers) {
+  TReadersSeen seen;
+  for (const TRateReader& r : Readers) {
+    const TPacedReader& p = r.Reader;
+    seen.Reset += p.Reset ? 1 : 0;
+    seen.Ended += p.Ended && !p.Reset ? 1 : 0;
+    seen.Open += p.Ended ? 0 : 1;
+    seen.Bytes += p.Read;
+    seen.Fewest = std::min(seen.Fewest, p.Read);
+    seen.Most = std::max(seen.Most, p.Read);
+  }
+  if (Readers.empty()) seen.Fewest = 0;
+  return seen;
+}
+
+// R clients from one address with small receive buffers each ask for P replies of ~14 KB in one
+// write (kind 0: the data of one workstation with many modules, each reply its own; kind 1: the
+// workstation list, shared) and read at slow rates of their own: their own replies fill the
+// service's budget. Meanwhile, from another address, a fresh client pings once a second, and a
+// module host runs the example module's round again and again: whether they get through.
+int BudgetReaders(const TOptions& Opt) {
+  const long kind = Opt.N("kind", 0);
+  const long modules = Opt.N("modules", 779);
+  const long workstations = Opt.N("workstations", 830);
+  const long connections = Opt.N("connections", 300);
+  const long receiveBuffer = Opt.N("receive-buffer", 4096);
+  const long requests = Opt.N("requests", 400);
+  const long minRate = Opt.N("min-rate", 2048);
+  const long maxRate = Opt.N("max-rate", 6144);
+  const long stepMs = Opt.N("every-ms", 250);
+  const long seconds = Opt.N("seconds", 90);
+  const long pingLimitS = Opt.N("ping-limit", 10);
+  const long moduleLimitS = Opt.N("module-timeout", 60);
+  Watchdog(seconds + 600);
+  const std::string moduleProgram =
+      (std::filesystem::path(Opt.Service).parent_path() / "module_example").string();
+  if (!std::filesystem::exists(moduleProgram)) {
+    std::fprintf(stderr, "%s is missing: build module_example\n", moduleProgram.c_str());
+    return 2;
+  }
+  auto s = kind == 1 ? StartRegistered(Opt, workstations) : Start(Opt);
+  if (!s) return 2;
+  if (kind == 0 && !RegisterManyModules(*s, modules)) {
+    Stop(*s);
+    return 2;
+  }
+  const TRequest request = kind == 1 ? TRequest{TGetListeRechnerRequest{}} : ManyModulesData();
+  const std::size_t replyBytes = ReplyBytes(*s, request);
+  const long rss0 = SettledRssKb(*s, 5s);
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
+
+  const auto t0 = Clock::now();
+  const double cpu0 = s->CpuSeconds();
+  std::vector<TRateReader> readers = RateReaders(
+      *s, connections, "127.0.0.2", receiveBuffer,
+      Frames(std::vector<TRequest>(static_cast<std::size_t>(requests), request)), minRate, maxRate);
+  const double connectS = Ms(Clock::now() - t0) / 1000;
+  TPingProber prober;
+  prober.Start(s->Port, "127.0.0.1", 1s, std::chrono::seconds(pingLimitS));
+  TModuleHost host;
+  host.Start(moduleProgram,
+             {"JUX_ADMIN_HOST=127.0.0.1", "JUX_ADMIN_PORT=" + std::to_string(s->Port)},
+             std::chrono::seconds(moduleLimitS));
+  const double stepS = static_cast<double>(stepMs) / 1000;
+  for (auto next = t0; Clock::now() - t0 < std::chrono::seconds(seconds);) {
+    next += std::chrono::milliseconds(stepMs);
+    std::this_thread::sleep_until(next);
+    ReadAtRates(readers, stepS, t0);
+    tcpPeak.Look();
+  }
+  prober.Stop();
+  host.Stop();
+  const double cpu = s->CpuSeconds() - cpu0;
+  const long hwm = s->HwmKb();
+  const TReadersSeen seen = Seen(readers);
+  for (const TRateReader& r : readers)
+    ::close(r.Reader.Fd);
+  std::string log;
+  Stop(*s, &log);
+  const long notReadLines = LinesWith(log, "vom Client nicht gelesen");
+  const long notRead = Notices(log, "vom Client nicht gelesen");
+
+  const std::vector<double> pings = prober.Answered();
+  std::vector<double> roundS;
+  long roundsOk = 0, roundsKilled = 0;
+  for (const TModuleHost::TRound& r : host.Rounds) {
+    roundS.push_back(r.Seconds);
+    roundsOk += r.Status == 0 ? 1 : 0;
+    roundsKilled += r.Status < 0 ? 1 : 0;
+  }
+  std::fprintf(stderr,
+               "kind %ld: reply %zu bytes; %zu readers from 127.0.0.2 (receive buffer %ld) ask "
+               "for %ld each (connected in %.1f s) and read %ld to %ld bytes/s for %ld s: %ld "
+               "reset, %ld ended, %ld still open, %zu bytes read (fewest %zu, most %zu)\n"
+               "fresh clients' pings from 127.0.0.1, one a second: %zu answered (p50 %.1f ms, "
+               "max %.1f ms), %ld without a reply within %ld s, %ld failed, %ld unfinished at the "
+               "end; at most %ld in a row without a reply\n"
+               "module rounds: %ld of %zu ok, %ld killed after %ld s; durations median %.3f s, "
+               "max %.3f s; the round under way at the end had run %.3f s; first failure: %s\n"
+               "service: RSS %ld kB before, peak %ld kB; CPU %.1f s in %ld s; the machine's TCP "
+               "memory %ld kB before, peak %ld kB; %ld log lines of clients not reading (%ld "
+               "connections with the summaries)\n",
+               kind, replyBytes, readers.size(), receiveBuffer, requests, connectS, minRate,
+               maxRate, seconds, seen.Reset, seen.Ended, seen.Open, seen.Bytes, seen.Fewest,
+               seen.Most, pings.size(), Percentile(pings, 0.5), MaxOf(pings), prober.Count(-1),
+               pingLimitS, prober.Count(-2), prober.Unfinished, prober.LongestMiss(), roundsOk,
+               host.Rounds.size(), roundsKilled, moduleLimitS, Percentile(roundS, 0.5),
+               MaxOf(roundS), host.CutS,
+               host.FirstFailure.empty() ? "-" : host.FirstFailure.c_str(), rss0, hwm, cpu, seconds,
+               tcp0.Kb, tcpPeak.Most.Kb, notReadLines, notRead);
+  PrintConnectionLines(log, 20);
+  std::printf(
+      "scenario=budget-readers kind=%ld reply_bytes=%zu connections=%zu receive_buffer=%ld "
+      "requests=%ld min_rate=%ld max_rate=%ld seconds=%ld readers_reset=%ld readers_ended=%ld "
+      "readers_open=%ld readers_read_bytes=%zu readers_fewest=%zu readers_most=%zu pings=%zu "
+      "ping_p50_ms=%.1f ping_max_ms=%.1f pings_timed_out=%ld pings_failed=%ld "
+      "pings_missed_in_a_row=%ld module_rounds=%zu module_ok=%ld module_killed=%ld "
+      "module_median_s=%.3f module_max_s=%.3f module_cut_s=%.3f rss_before_kb=%ld hwm_kb=%ld "
+      "cpu_s=%.1f tcp_before_kb=%ld tcp_peak_kb=%ld not_read_lines=%ld not_read_notices=%ld\n",
+      kind, replyBytes, readers.size(), receiveBuffer, requests, minRate, maxRate, seconds,
+      seen.Reset, seen.Ended, seen.Open, seen.Bytes, seen.Fewest, seen.Most, pings.size(),
+      Percentile(pings, 0.5), MaxOf(pings), prober.Count(-1), prober.Count(-2),
+      prober.LongestMiss(), host.Rounds.size(), roundsOk, roundsKilled, Percentile(roundS, 0.5),
+      MaxOf(roundS), host.CutS, rss0, hwm, cpu, tcp0.Kb, tcpPeak.Most.Kb, notReadLines, notRead);
+  return 0;
+}
+
+// C clients from A addresses first ask for more replies of their own than a connection's queue
+// holds (so that the service holds them back) while R slow readers as in budget-readers keep the
+// budget full, read nothing, and then keep sending pings, up to Push bytes each, as fast as their
+// sockets take them: what the service's sockets and the machine hold of requests that the service
+// does not take, over time.
+int Pushers(const TOptions& Opt) {
+  const long connections = Opt.N("connections", 3000);
+  const long addresses = Opt.N("addresses", 30);
+  const long push = Opt.N("push", 200 * 1024);
+  const long observe = Opt.N("observe", 85);
+  const long ask = Opt.N("ask", 100);
+  const long fillers = Opt.N("fillers", 300);
+  const long fillRequests = Opt.N("fill-requests", 400);
+  const long fillS = Opt.N("fill-s", 10);
+  const long minRate = Opt.N("min-rate", 2048);
+  const long maxRate = Opt.N("max-rate", 6144);
+  const long modules = Opt.N("modules", 779);
+  Watchdog(fillS + observe + 600);
+  rlimit l{};
+  ::getrlimit(RLIMIT_NOFILE, &l);
+  if (l.rlim_cur != RLIM_INFINITY && static_cast<long>(l.rlim_cur) < connections + fillers + 64) {
+    std::fprintf(stderr, "descriptor limit %ld too small for %ld connections\n",
+                 static_cast<long>(l.rlim_cur), connections + fillers);
+    return 2;
+  }
+  auto s = Start(Opt);
+  if (!s) return 2;
+  if (!RegisterManyModules(*s, modules)) {
+    Stop(*s);
+    return 2;
+  }
+  const std::size_t dataBytes = ReplyBytes(*s, ManyModulesData());
+  const long rss0 = SettledRssKb(*s, 5s);
+  const TTcpMemory tcp0 = TcpMemory();
+  TTcpPeak tcpPeak;
+  tcpPeak.Look();
+
+  // the budget filled by readers, which the service never lets go of
+  const auto t0 = Clock::now();
+  std::vector<TRateReader> readers = RateReaders(
+      *s, fillers, "127.0.1.2", 4096,
+      Frames(std::vector<TRequest>(static_cast<std::size_t>(fillRequests), ManyModulesData())),
+      minRate, maxRate);
+  auto nextRead = Clock::now();
+  const auto readOnTime = [&] {
+    if (Clock::now() < nextRead) return;
+    nextRead += 250ms;
+    ReadAtRates(readers, 0.25, t0);
+    tcpPeak.Look();
+  };
+  while (Clock::now() - t0 < std::chrono::seconds(fillS)) {
+    std::this_thread::sleep_for(10ms);
+    readOnTime();
+  }
+  const double cpu0 = s->CpuSeconds();
+
+  const TBytes asks =
+      Frames(std::vector<TRequest>(static_cast<std::size_t>(ask), ManyModulesData()));
+  TBytes pings;
+  for (uint32_t token = 1;; ++token) {
+    const TBytes f = BuildRequestFrame(RequestIDFromToken(token), TPingRequest{"PUSH", token});
+    if (pings.size() + f.size() > static_cast<std::size_t>(push)) break;
+    pings.insert(pings.end(), f.begin(), f.end());
+  }
+  std::vector<int> fds;
+  const auto tp = Clock::now();
+  for (long i = 0; i < connections; ++i) {
+    const int fd = BenchConnect(s->Port, From(i, addresses).c_str(), true, 4096);
+    if (fd < 0 || !SendAll(fd, asks)) {
+      std::fprintf(stderr, "pusher %ld failed: %s\n", i, std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fds.push_back(fd);
+    readOnTime();
+  }
+  const double connectS = Ms(Clock::now() - tp) / 1000;
+
+  struct TSample {
+    double S;
+    long RxKb, TxKb, Sockets, TcpKb, QueuedKb, UnsentKb, RssKb, PushedKb;
+  };
+  std::vector<TSample> samples;
+  std::vector<std::size_t> pushed(fds.size(), 0);
+  std::vector<bool> broken(fds.size(), false);
+  auto nextPush = Clock::now(), nextSample = Clock::now();
+  while (Clock::now() - tp < std::chrono::seconds(observe)) {
+    std::this_thread::sleep_for(10ms);
+    readOnTime();
+    if (Clock::now() >= nextPush) {
+      nextPush += 100ms;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (broken[i] || pushed[i] == pings.size()) continue;
+        const ssize_t n = ::send(fds[i], pings.data() + pushed[i], pings.size() - pushed[i],
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) pushed[i] += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) broken[i] = true;
+      }
+    }
+    if (Clock::now() < nextSample) continue;
+    nextSample += 1s;
+    TSample m{};
+    m.S = Ms(Clock::now() - tp) / 1000;
+    for (const auto& [peer, socket] : PortSockets(s->Port)) {
+      m.RxKb += socket.RxQueue;
+      m.TxKb += socket.TxQueue;
+      ++m.Sockets;
+    }
+    m.RxKb /= 1024;
+    m.TxKb /= 1024;
+    m.TcpKb = TcpMemory().Kb;
+    std::tie(m.QueuedKb, m.UnsentKb) = UnsentKb(fds);
+    m.RssKb = s->RssKb();
+    std::size_t all = 0;
+    for (std::size_t p : pushed)
+      all += p;
+    m.PushedKb = static_cast<long>(all / 1024);
+    samples.push_back(m);
+    if (samples.size() % 5 == 1)
+      std::fprintf(stderr,
+                   "  %5.1f s: the service's sockets %ld, their receive queues %ld kB, send queues "
+                   "%ld kB; the machine's TCP memory %ld kB; the pushers' sockets hold %ld kB (%ld "
+                   "kB not sent); pushed %ld kB; service RSS %ld kB\n",
+                   m.S, m.Sockets, m.RxKb, m.TxKb, m.TcpKb, m.QueuedKb, m.UnsentKb, m.PushedKb,
+                   m.RssKb);
+  }
+  const double cpu = s->CpuSeconds() - cpu0;
+  const long hwm = s->HwmKb();
+  const TEnds ends = EndsSeen(fds);
+  const long unread = UnreadKb(fds);
+  long done = 0, brokenCount = 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    done += pushed[i] == pings.size() ? 1 : 0;
+    brokenCount += broken[i] ? 1 : 0;
+  }
+  const TReadersSeen seen = Seen(readers);
+  for (int fd : fds)
+    ::close(fd);
+  for (const TRateReader& r : readers)
+    ::close(r.Reader.Fd);
+  std::string log;
+  Stop(*s, &log);
+  const long notRead = Notices(log, "vom Client nicht gelesen");
+  const long budgetLines = LinesWith(log, "über " + std::to_string(kServiceBudget) + " Bytes");
+
+  const auto peak = [&](long TSample::*Field) {
+    long most = 0;
+    for (const TSample& m : samples)
+      most = std::max(most, m.*Field);
+    return most;
+  };
+  std::vector<std::string> rxSeries, tcpSeries, queuedSeries;
+  for (std::size_t i = 0; i < samples.size(); i += 5) {
+    rxSeries.push_back(std::to_string(samples[i].RxKb));
+    tcpSeries.push_back(std::to_string(samples[i].TcpKb));
+    queuedSeries.push_back(std::to_string(samples[i].QueuedKb));
+  }
+  const TSample last = samples.empty() ? TSample{} : samples.back();
+  std::fprintf(stderr,
+               "data reply %zu bytes; %zu readers from 127.0.1.2 filled the budget for %ld s "
+               "(%ld of them reset, %ld ended by the end); %zu pushers from %ld addresses asked "
+               "for %ld replies each (connected in %.1f s) and pushed up to %zu bytes of pings "
+               "each for %ld s: %ld pushed all, %ld broke off; they saw %ld resets and %ld ends "
+               "of stream, %ld kB unread\n"
+               "peaks: the service's receive queues %ld kB, send queues %ld kB; the machine's TCP "
+               "memory %ld kB (%ld kB before); the pushers' sockets %ld kB (%ld kB not sent); "
+               "service RSS %ld kB (peak %ld kB, %ld kB before); at the end: receive queues %ld "
+               "kB, TCP memory %ld kB, pushed %ld kB; service CPU %.1f s; connections let go for "
+               "not reading: %ld, %ld log lines naming the budget\n",
+               dataBytes, readers.size(), fillS, seen.Reset, seen.Ended, fds.size(), addresses, ask,
+               connectS, pings.size(), observe, done, brokenCount, ends.Reset, ends.Ended, unread,
+               peak(&TSample::RxKb), peak(&TSample::TxKb), peak(&TSample::TcpKb), tcp0.Kb,
+               peak(&TSample::QueuedKb), peak(&TSample::UnsentKb), peak(&TSample::RssKb), hwm, rss0,
+               last.RxKb, last.TcpKb, last.PushedKb, cpu, notRead, budgetLines);
+  PrintConnectionLines(log, 20);
+  std::printf(
+      "scenario=pushers connections=%zu addresses=%ld push=%zu observe_s=%ld ask=%ld "
+      "fillers=%zu data_bytes=%zu connect_s=%.1f pushed_all=%ld broke_off=%ld client_resets=%ld "
+      "client_ends=%ld fillers_reset=%ld rx_peak_kb=%ld rx_end_kb=%ld tx_peak_kb=%ld "
+      "tcp_before_kb=%ld tcp_peak_kb=%ld tcp_end_kb=%ld clients_queued_peak_kb=%ld "
+      "clients_unsent_peak_kb=%ld pushed_kb=%ld rss_before_kb=%ld rss_peak_kb=%ld hwm_kb=%ld "
+      "cpu_s=%.1f not_read_notices=%ld budget_lines=%ld rx_kb_every_5s=%s tcp_kb_every_5s=%s "
+      "clients_queued_kb_every_5s=%s\n",
+      fds.size(), addresses, pings.size(), observe, ask, readers.size(), dataBytes, connectS, done,
+      brokenCount, ends.Reset, ends.Ended, seen.Reset, peak(&TSample::RxKb), last.RxKb,
+      peak(&TSample::TxKb), tcp0.Kb, std::max(peak(&TSample::TcpKb), tcpPeak.Most.Kb), last.TcpKb,
+      peak(&TSample::QueuedKb), peak(&TSample::UnsentKb), last.PushedKb, rss0,
+      peak(&TSample::RssKb), hwm, cpu, notRead, budgetLines, Joined(rxSeries).c_str(),
+      Joined(tcpSeries).c_str(), Joined(queuedSeries).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1723,14 +2746,18 @@ int main(int argc, char** argv) {
       opt.Numbers[a.substr(2)] = std::atol(next().c_str());
   }
   if (opt.Service.empty() || opt.Scenario.empty()) {
-    std::fprintf(stderr,
-                 "usage: service_attack_bench --service PATH --scenario "
-                 "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts|"
-                 "slow-readers|half-closers|shared-readers|stop-while-reading "
-                 "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
+    std::fprintf(
+        stderr,
+        "usage: service_attack_bench --service PATH --scenario "
+        "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts|"
+        "slow-readers|half-closers|shared-readers|stop-while-reading|budget-readers|pushers "
+        "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // whatever ends the bench ends its service
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
+    ::signal(sig, KillChildrenAndExit);
   gKeepLog = opt.N("keep-log", 0) != 0;
   // the clients need a descriptor each
   rlimit l{};
@@ -1750,6 +2777,8 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "half-closers") return HalfClosers(opt);
   if (opt.Scenario == "shared-readers") return SharedReaders(opt);
   if (opt.Scenario == "stop-while-reading") return StopWhileReading(opt);
+  if (opt.Scenario == "budget-readers") return BudgetReaders(opt);
+  if (opt.Scenario == "pushers") return Pushers(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }
