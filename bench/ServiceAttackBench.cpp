@@ -31,10 +31,11 @@
 //   slow-readers C connections each send R list requests in one write and read them slowly but
 //                steadily (--receive-buffer: a small window; --mss: a LAN's segments): whether
 //                any is taken for a client that does not read, and when the service's end of
-//                each went. --vanish V: V more connections ask for the same, read a little and
+//                each went. --vanish V: V more connections ask for some lists, read a little and
 //                vanish (a filter on their own socket drops every packet for them): when the
 //                service let go of its end. --pressure N: first N connections that read nothing
-//                push what the service holds past its budget; a fresh client pings meanwhile.
+//                push what the service holds past its budget (--pressure-rate R: they read R bytes
+//                a second, readers that keep it past); a fresh client pings meanwhile.
 //   half-closers N connections from A loopback addresses each ask for a list (and send a broken
 //                frame), end their sending and read nothing: what the service and the system hold,
 //                and the orphans of the service's port.
@@ -198,7 +199,9 @@ std::optional<TService> Start(const TOptions& Opt, long NoFile = 0) {
   s.LogDir = (std::filesystem::temp_directory_path() /
               ("juxAttack-" + std::to_string(::getpid()) + "-" + std::to_string(++starts)))
                  .string();
-  std::vector<std::string> env = {"JUX_ADMIN_LOG_DIR=" + s.LogDir};
+  // The workstations a scenario registers are not kept alive: they stay for the run (a day)
+  // unless the scenario says otherwise, so that a list is as long at the end as at the start.
+  std::vector<std::string> env = {"JUX_ADMIN_LOG_DIR=" + s.LogDir, "JUX_ADMIN_STALE_MS=86400000"};
   env.insert(env.end(), Opt.Env.begin(), Opt.Env.end());
   const auto started = BenchStartService(Opt.Service, env, NoFile, [&] {
     std::error_code ec;
@@ -1365,11 +1368,14 @@ int SlowReaders(const TOptions& Opt) {
   const long vanish = Opt.N("vanish", 0);
   const long vanishRead = std::max(Opt.N("vanish-read", 16384), 1L);
   const long vanishAfter = Opt.N("vanish-after", 10);  // s: they vanish then at the latest
+  const long vanishRequests = Opt.N("vanish-requests", 10);
   const long pressure = Opt.N("pressure", 0);
   const long perAddress = Opt.N("pressure-per-address", 25);
   const long pressureRequests = Opt.N("pressure-requests", 120);
   const long pressureKind = Opt.N("pressure-kind", 0);
   const long settleS = Opt.N("settle", 15);  // from the pressure to the readers
+  // bytes a second each pressure connection reads: readers that hold the budget all the time
+  const long pressureRate = Opt.N("pressure-rate", 0);
   const long modules = Opt.N("modules", 779);
   Watchdog(seconds + (pressure > 0 ? settleS : 0) + 600);
   auto s = StartRegistered(Opt, workstations);
@@ -1387,10 +1393,20 @@ int SlowReaders(const TOptions& Opt) {
   std::vector<int> pressing;
   TEnds pressedEarly;
   long rssPressed = 0;
+  std::vector<char> pressBuffer(1 << 16);
+  auto nextPress = Clock::now();
+  const auto pressRead = [&] {
+    if (pressureRate <= 0 || Clock::now() < nextPress) return;
+    nextPress += 250ms;
+    const auto n = std::min(static_cast<std::size_t>(pressureRate / 4), pressBuffer.size());
+    for (int fd : pressing)
+      ::recv(fd, pressBuffer.data(), n, MSG_DONTWAIT);
+  };
   if (pressure > 0) {
     pressing = NonReadingClients(*s, pressure, perAddress, pressureRequests, pressureKind);
     for (const auto until = Clock::now() + std::chrono::seconds(settleS); Clock::now() < until;) {
       std::this_thread::sleep_for(250ms);
+      pressRead();
       tcpPeak.Look();
     }
     pressedEarly = EndsSeen(pressing);
@@ -1401,10 +1417,15 @@ int SlowReaders(const TOptions& Opt) {
 
   const TBytes all =
       Frames(std::vector<TRequest>(static_cast<std::size_t>(requests), TGetListeRechnerRequest{}));
-  const auto open = [&](long Index, const char* What) {
+  // A host that vanished sends nothing. Its requests are all with the service before it vanishes:
+  // a pipeline still in its own system would go on probing the service's window from there, and
+  // those probes answer for it.
+  const TBytes few = Frames(
+      std::vector<TRequest>(static_cast<std::size_t>(vanishRequests), TGetListeRechnerRequest{}));
+  const auto open = [&](long Index, const char* What, const TBytes& Requests) {
     const int fd = BenchConnect(s->Port, nullptr, true, static_cast<int>(receiveBuffer),
                                 static_cast<int>(mss));
-    if (fd < 0 || !SendAll(fd, all)) {
+    if (fd < 0 || !SendAll(fd, Requests)) {
       std::fprintf(stderr, "%s %ld failed: %s\n", What, Index, std::strerror(errno));
       if (fd >= 0) ::close(fd);
       return -1;
@@ -1414,7 +1435,7 @@ int SlowReaders(const TOptions& Opt) {
   std::vector<TPacedReader> slow;
   std::vector<TServiceEnd> slowEnds;
   for (long c = 0; c < connections; ++c)
-    if (const int fd = open(c, "connection"); fd >= 0) {
+    if (const int fd = open(c, "connection", all); fd >= 0) {
       slow.push_back({fd});
       slowEnds.push_back({PeerKey(fd)});
     }
@@ -1426,7 +1447,7 @@ int SlowReaders(const TOptions& Opt) {
   };
   std::vector<TVanisher> vanishers;
   for (long v = 0; v < vanish; ++v)
-    if (const int fd = open(v, "vanishing connection"); fd >= 0)
+    if (const int fd = open(v, "vanishing connection", few); fd >= 0)
       vanishers.push_back({{fd}, {PeerKey(fd)}});
 
   // each reader's last progress, the vanishing ones' reading and vanishing, and the system's
@@ -1437,6 +1458,7 @@ int SlowReaders(const TOptions& Opt) {
   std::vector<char> vanishBuffer(static_cast<std::size_t>(vanishRead));
   auto nextLook = t0;
   const auto look = [&] {
+    pressRead();
     const double now = Ms(Clock::now() - t0) / 1000;
     for (std::size_t i = 0; i < slow.size(); ++i)
       if (slow[i].Read != lastRead[i]) {
@@ -1543,12 +1565,13 @@ int SlowReaders(const TOptions& Opt) {
   if (pressure > 0) {
     const std::vector<double> pings = prober.Answered();
     std::fprintf(stderr,
-                 "pressure: %zu clients not reading (%ld requests each, kind %ld, data reply %zu "
-                 "bytes), %ld s before the readers: then %ld reset and %ld ended, RSS %ld kB; at "
+                 "pressure: %zu clients reading %ld bytes a second (%ld requests each, kind %ld, "
+                 "data reply %zu bytes), %ld s before the readers: then %ld reset and %ld ended, "
+                 "RSS %ld kB; at "
                  "the end %ld reset, %ld ended; fresh clients' pings: %ld answered (p50 %.1f ms, "
                  "max %.1f ms), %ld without a reply within 10 s, %ld failed, at most %ld in a row "
                  "without a reply\n",
-                 pressing.size(), pressureRequests, pressureKind, dataBytes, settleS,
+                 pressing.size(), pressureRate, pressureRequests, pressureKind, dataBytes, settleS,
                  pressedEarly.Reset, pressedEarly.Ended, rssPressed, pressed.Reset, pressed.Ended,
                  static_cast<long>(pings.size()), Percentile(pings, 0.5), MaxOf(pings),
                  prober.Count(-1), prober.Count(-2), prober.LongestMiss());
@@ -1568,13 +1591,14 @@ int SlowReaders(const TOptions& Opt) {
   if (pressure > 0) {
     const std::vector<double> pings = prober.Answered();
     std::printf(
-        " pressure=%zu pressure_kind=%ld pressure_requests=%ld data_bytes=%zu "
+        " pressure=%zu pressure_rate=%ld pressure_kind=%ld pressure_requests=%ld data_bytes=%zu "
         "pressure_resets_early=%ld pressure_resets=%ld pressure_ends=%ld rss_pressed_kb=%ld "
         "pings=%zu ping_p50_ms=%.1f ping_max_ms=%.1f pings_timed_out=%ld pings_failed=%ld "
         "pings_missed_in_a_row=%ld",
-        pressing.size(), pressureKind, pressureRequests, dataBytes, pressedEarly.Reset,
-        pressed.Reset, pressed.Ended, rssPressed, pings.size(), Percentile(pings, 0.5),
-        MaxOf(pings), prober.Count(-1), prober.Count(-2), prober.LongestMiss());
+        pressing.size(), pressureRate, pressureKind, pressureRequests, dataBytes,
+        pressedEarly.Reset, pressed.Reset, pressed.Ended, rssPressed, pings.size(),
+        Percentile(pings, 0.5), MaxOf(pings), prober.Count(-1), prober.Count(-2),
+        prober.LongestMiss());
   }
   std::printf("\n");
   return resets + ends == 0 ? 0 : 1;

@@ -643,7 +643,7 @@ void TSocketServerJUX::CountHeldRequests(TConnection& Connection) {
   CountRequests(Connection);
 }
 
-bool TSocketServerJUX::Conclude(const TConnectionPtr& Connection, TTime Now) {
+bool TSocketServerJUX::Conclude(const TConnectionPtr& Connection, TTime Now, bool AskPeer) {
   TConnection& c = *Connection;
   if (!FClients.count(c.Id)) return false;
   if (c.Phase == TPhase::Open) {
@@ -656,13 +656,11 @@ bool TSocketServerJUX::Conclude(const TConnectionPtr& Connection, TTime Now) {
       return false;
     }
     // A peer that answers nothing at all has vanished; one that acknowledges the system's probes
-    // of its shut window reads, however slowly. The system is asked only once the service has
-    // seen no progress for that long.
-    if (c.InSystem() > 0 && Now - c.LastProgress >= FLimits.PeerSilenceTimeout) {
+    // of its shut window reads, however slowly. The system knows since when (the service learns
+    // of progress only when it asks), and is asked at the timer's look.
+    if (AskPeer && c.InSystem() > 0) {
       Refresh(c);
-      const int64_t silent = c.InSystem() > 0 && Now - c.LastProgress >= FLimits.PeerSilenceTimeout
-                                 ? PeerSilentMs(c.Socket->Descriptor())
-                                 : -1;
+      const int64_t silent = c.InSystem() > 0 ? PeerSilentMs(c.Socket->Descriptor()) : -1;
       if (silent >= FLimits.PeerSilenceTimeout.count()) {
         ResetWithNotice(Connection, kNoAnswer,
                         std::to_string(FBudget.RepliesWaiting(c.Id)) +
@@ -869,9 +867,7 @@ void TSocketServerJUX::CheckSilentPeers() {
   Guarded(kReadWhere, [&] {
     const auto now = Now();
     for (const TConnectionPtr& c : Connections())
-      if (c->Phase == TPhase::Open && c->InSystem() > 0 &&
-          now - c->LastProgress >= FLimits.PeerSilenceTimeout)
-        Conclude(c, now);
+      if (c->Phase == TPhase::Open && c->InSystem() > 0) Conclude(c, now, true);
   });
 }
 

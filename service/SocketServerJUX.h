@@ -206,9 +206,10 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // then decides its end (Conclude). False when it is gone.
   bool Settle(const TConnectionPtr& Connection);
   // Whether the connection ends now, and how: the rules of its own (letting go, the stop's grace,
-  // a late request, a vanished peer). The caps, which choose among connections, reset only those
-  // that do not read (Expendable). False when it is gone.
-  bool Conclude(const TConnectionPtr& Connection, TTime Now);
+  // a late request, a vanished peer: AskPeer, the system is asked how long the peer has answered
+  // nothing). The caps, which choose among connections, reset only those that do not read
+  // (Expendable). False when it is gone.
+  bool Conclude(const TConnectionPtr& Connection, TTime Now, bool AskPeer = false);
   // Whether the budget, when it needs what the connection holds, may reset it: its client does
   // not read, or (Past: past the budget) its request does not come.
   bool Expendable(const TConnection& Connection, TTime Now, bool Past) const;
@@ -243,7 +244,8 @@ class TSocketServerJUX : public TSocketBaseJUX {
   // Reads and drops what the client sends (after a broken frame, at the stop); false when gone.
   bool Discard(const TConnectionPtr& Connection);
   // The timers' looks: at the connections being let go, waiting for the systems' share or for
-  // the budget; at late requests; at peers that answer nothing.
+  // the budget; at late requests; at the peers of connections with replies on their way (how
+  // long each has answered nothing).
   void Watch(TConnection& Connection);
   void StartWatching();
   void CheckWatched();

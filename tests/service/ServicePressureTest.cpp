@@ -339,13 +339,15 @@ TEST_F(ServiceSilenceTest, APeerThatAnswersNothingIsResetOneThatReadsSlowlyIsNot
   for (auto until = vanished + 5 * kSilence; std::chrono::steady_clock::now() < until;) {
     ASSERT_FALSE(reader.Poll(1024)) << "the slow reader was cut";
     testkit::RunEventsFor(100ms);
-    FClock.Advance(2 * kSilence);
+    FClock.Advance(100ms);
     Server().CheckTimes();
     if (Server().ConnectionCount() == 1 && tookToGo == std::chrono::steady_clock::duration{})
       tookToGo = std::chrono::steady_clock::now() - vanished;
   }
   EXPECT_EQ(Server().ConnectionCount(), 1u) << "the vanished peer let go";
+  // counted from its last answer, as its system says, not from when the service last asked
   EXPECT_GE(tookToGo, kSilence);
+  EXPECT_LT(tookToGo, kSilence * 3 / 2);
   EXPECT_FALSE(ServiceSideInSystem(FPort, vanishing.LocalPort())) << "nothing left in the system";
   const std::vector<std::string> lines = OtherLines();
   ASSERT_EQ(lines.size(), 1u);
