@@ -22,10 +22,10 @@
 //   is counted in the budget); the end of the client's sending is seen without reading them.
 // - Only clients that do not read are reset for what they hold (the caps: one connection's, the
 //   budget, the systems' share): a client counts as not reading when it has acknowledged nothing
-//   of the replies on their way for the not-reading time (a minute), much longer than a slow
-//   reader's window stays shut. A peer whose system answers nothing at all for minutes has
-//   vanished and is reset; the system's own time-out, which would also cut slow readers, is not
-//   used.
+//   of the replies on their way for the not-reading time (a minute; a reader's window opens again
+//   only once it has made room in its receive buffer, which takes a slow reader many seconds). A
+//   peer whose system answers nothing at all for minutes has vanished and is reset; the system's
+//   own time-out, which would also cut slow readers, is not used.
 // - Letting go: a connection whose client has ended its sending, whose stream broke, or that the
 //   stop ends is answered as far as it goes and stays counted until its client has acknowledged
 //   everything; then it is closed in order. If it stops making progress for the stall time, it is
