@@ -51,6 +51,9 @@
 //                the workstation list) and read at slow rates of their own: their replies fill the
 //                budget. Meanwhile a fresh client pings once a second and a module host runs the
 //                example module's round again and again: how many get through, and how soon.
+//   address-flood
+//                N connections, each from a loopback address of its own, each send a broken frame:
+//                what the service remembers of the addresses, and whether its log keeps its start.
 //   pushers      C connections from A addresses ask for more replies than their queue holds, while
 //                slow readers keep the budget full, read nothing and push pings, up to B bytes
 //                each: what the service's receive queues and the machine's TCP memory hold over
@@ -83,6 +86,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -462,15 +466,18 @@ TEnds EndsSeen(const std::vector<int>& Fds) {
 constexpr int64_t kServiceBudget = 256LL * 1024 * 1024;
 
 // How many connections the log says were let go with Text in their line: the lines themselves,
-// and what the summaries of lines of that kind count ("<n> weitere Meldungen dieser Art ...",
-// written a minute later or at the stop).
+// and what the summaries of lines of that kind count ("<n> weitere Meldungen dieser Art ..." for
+// one address, "<n> Meldungen dieser Art ... von weiteren Adressen" for the addresses not
+// remembered; written a minute later or at the stop).
 long Notices(const std::string& Log, const std::string& Text) {
-  static constexpr std::string_view kMore = " weitere Meldungen dieser Art";
+  static constexpr std::string_view kMore = " Meldungen dieser Art";
   long n = 0;
   std::istringstream lines(Log);
   for (std::string line; std::getline(lines, line);) {
     if (line.find(Text) == std::string::npos) continue;
-    const auto more = line.find(kMore);
+    auto more = line.find(kMore);
+    if (more != std::string::npos && more >= 8 && line.compare(more - 8, 8, " weitere") == 0)
+      more -= 8;
     if (more == std::string::npos) {
       ++n;
       continue;
@@ -2755,6 +2762,69 @@ int Pushers(const TOptions& Opt) {
 
 }  // namespace
 
+// The loopback address number Index of many: 127.X.Y.Z, each one another.
+std::string ManyFrom(long Index) {
+  return "127." + std::to_string(1 + Index / 62500) + "." + std::to_string(Index / 250 % 250) +
+         "." + std::to_string(2 + Index % 250);
+}
+
+// N connections, each from an address of its own, one after another (at most 256 open at once),
+// each sends a frame with a broken length and is let go: what the service remembers of the
+// addresses (its memory before and after), and whether its log keeps its first lines.
+int AddressFlood(const TOptions& Opt) {
+  const long connections = Opt.N("connections", 100000);
+  Watchdog(connections / 100 + 600);
+  auto s = Start(Opt);
+  if (!s) return 2;
+  const long rss0 = SettledRssKb(*s, 5s);
+  const TBytes broken = BuildRequestHeader(RequestIDFromToken(1), smPing, -5);
+  std::deque<int> open;
+  long failed = 0;
+  const auto t0 = Clock::now();
+  for (long i = 0; i < connections; ++i) {
+    const int fd = BenchConnect(s->Port, ManyFrom(i).c_str());
+    if (fd < 0 || !SendAll(fd, broken)) {
+      ++failed;
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    open.push_back(fd);
+    if (open.size() >= 256) {
+      ::close(open.front());
+      open.pop_front();
+    }
+  }
+  for (int fd : open)
+    ::close(fd);
+  const double sentS = Ms(Clock::now() - t0) / 1000;
+  const long rssLoaded = s->RssKb();
+  const long rssSettled = SettledRssKb(*s, 20s);
+  const long hwm = s->HwmKb();
+  std::string log;
+  Stop(*s, &log);
+  const bool firstLines = log.find("Port:  " + std::to_string(s->Port)) != std::string::npos &&
+                          log.find("Dienst gestartet.") != std::string::npos;
+  long lines = 0;
+  for (char c : log)
+    lines += c == '\n' ? 1 : 0;
+  const long broke = Notices(log, "Rahmen");
+  std::fprintf(
+      stderr,
+      "%ld connections from as many addresses, each a broken frame, in %.1f s (%ld "
+      "failed); the service's RSS %ld kB before, %ld kB just after, %ld kB settled, peak "
+      "%ld kB; its log: %zu bytes, %ld lines, its first lines %s; broken frames it counted "
+      "%ld\n",
+      connections, sentS, failed, rss0, rssLoaded, rssSettled, hwm, log.size(), lines,
+      firstLines ? "kept" : "gone", broke);
+  std::printf(
+      "scenario=address-flood connections=%ld sent_s=%.1f failed=%ld rss_before_kb=%ld "
+      "rss_loaded_kb=%ld rss_settled_kb=%ld hwm_kb=%ld log_bytes=%zu log_lines=%ld "
+      "first_lines_kept=%d broken_counted=%ld\n",
+      connections, sentS, failed, rss0, rssLoaded, rssSettled, hwm, log.size(), lines,
+      firstLines ? 1 : 0, broke);
+  return firstLines ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   TOptions opt;
   for (int i = 1; i < argc; ++i) {
@@ -2774,7 +2844,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: service_attack_bench --service PATH --scenario "
         "half-frames|lists|check|fd-full|pipeline|non-readers|idle|broken-frames|bursts|"
-        "slow-readers|half-closers|shared-readers|stop-while-reading|budget-readers|pushers "
+        "slow-readers|half-closers|shared-readers|stop-while-reading|budget-readers|address-flood|"
+        "pushers "
         "[--NAME NUMBER ...] [--env VAR=VALUE ...]\n");
     return 2;
   }
@@ -2803,6 +2874,7 @@ int main(int argc, char** argv) {
   if (opt.Scenario == "stop-while-reading") return StopWhileReading(opt);
   if (opt.Scenario == "budget-readers") return BudgetReaders(opt);
   if (opt.Scenario == "pushers") return Pushers(opt);
+  if (opt.Scenario == "address-flood") return AddressFlood(opt);
   std::fprintf(stderr, "unknown scenario %s\n", opt.Scenario.c_str());
   return 2;
 }
