@@ -103,6 +103,17 @@ TListenAddress ChooseListenAddress(const std::string& Setting,
   return FromName(Setting, Local, Lookup);
 }
 
+TNameLookupResult NameLookupResultOf(const QHostInfo& Info) {
+  TNameLookupResult result;
+  if (Info.error() == QHostInfo::NoError) {
+    for (const QHostAddress& address : Info.addresses())
+      result.Addresses.push_back(address.toString().toStdString());
+  } else if (Info.error() != QHostInfo::HostNotFound) {
+    result.Failure = "der Namensdienst antwortet nicht (" + Info.errorString().toStdString() + ")";
+  }
+  return result;
+}
+
 TListenAddress ListenAddressFromSetting(const std::string& Setting) {
   std::vector<std::string> local;
   for (const QHostAddress& address : QNetworkInterface::allAddresses())
@@ -116,16 +127,7 @@ TListenAddress ListenAddressFromSetting(const std::string& Setting) {
     if (!name.isEmpty()) setting = setting.substr(0, percent + 1) + name.toStdString();
   }
   TListenAddress chosen = ChooseListenAddress(setting, local, [](const std::string& Name) {
-    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(Name));
-    TNameLookupResult result;
-    if (info.error() == QHostInfo::NoError) {
-      for (const QHostAddress& address : info.addresses())
-        result.Addresses.push_back(address.toString().toStdString());
-    } else if (info.error() != QHostInfo::HostNotFound) {
-      result.Failure =
-          "der Namensdienst antwortet nicht (" + info.errorString().toStdString() + ")";
-    }
-    return result;
+    return NameLookupResultOf(QHostInfo::fromName(QString::fromStdString(Name)));
   });
   // the refusal names the setting as it was written
   if (const std::string quoted = "\"" + setting + "\"";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QHostInfo;
+
 inline constexpr const char* ListenAddressVariable = "JUX_ADMIN_LISTEN_ADDRESS";
 
 struct TListenAddress {
@@ -36,6 +38,10 @@ using TNameLookup = std::function<TNameLookupResult(const std::string& Name)>;
 TListenAddress ChooseListenAddress(const std::string& Setting,
                                    const std::vector<std::string>& Local,
                                    const TNameLookup& Lookup);
+
+// What Qt's resolver said, as ChooseListenAddress takes it: only a name the resolver knows not to
+// exist has no addresses and no failure; any other error (no answer, no resolver) is a failure.
+TNameLookupResult NameLookupResultOf(const QHostInfo& Info);
 
 // The same with this computer's addresses (QNetworkInterface) and its resolver (QHostInfo); a
 // numeric scope is the interface of that index.

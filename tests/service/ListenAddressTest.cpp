@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QHostInfo>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +100,34 @@ TEST(ListenAddress, OneAddressOfThisComputerOrEveryOneAskedFor) {
     EXPECT_EQ(chosen.Refusal, c.refusal);
     EXPECT_EQ(asked, c.lookedUp ? std::vector<std::string>{c.setting} : std::vector<std::string>{})
         << "only a name goes to the resolver";
+  }
+}
+
+// Qt's answer as the choice takes it: only a name the resolver knows not to exist is "unknown";
+// a resolver that gives no answer must not be reported as a wrong name.
+TEST(ListenAddress, WhatTheResolverSaidIsAnUnknownNameOnlyWhenItSaidSo) {
+  const struct {
+    QHostInfo::HostInfoError error;
+    QList<QHostAddress> addresses;
+    std::vector<std::string> expected;
+    std::string failure;
+  } cases[] = {
+      {QHostInfo::NoError,
+       {QHostAddress("192.168.1.5"), QHostAddress("::1")},
+       {"192.168.1.5", "::1"},
+       ""},
+      {QHostInfo::HostNotFound, {}, {}, ""},
+      {QHostInfo::UnknownError, {}, {}, "der Namensdienst antwortet nicht (Zeitüberschreitung)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    QHostInfo info;
+    info.setError(c.error);
+    info.setErrorString(QStringLiteral("Zeitüberschreitung"));
+    info.setAddresses(c.addresses);
+    const TNameLookupResult result = NameLookupResultOf(info);
+    EXPECT_EQ(result.Addresses, c.expected);
+    EXPECT_EQ(result.Failure, c.failure);
   }
 }
 

@@ -90,7 +90,8 @@ class ServiceCapTest : public ServiceTest {
 
 // One connection more than the cap from an address is closed at once. The first such refusal is
 // logged; the ones that follow are summed up a minute later in one line, so that a flood from one
-// address does not push the log's history out; after a quiet minute the next is logged at once.
+// address does not push the log's history out; after a quiet minute the next is logged at once;
+// what is counted when the service stops is written at the stop.
 TEST_F(ServiceCapTest, OneConnectionMoreFromAnAddressIsClosedAtOnce) {
   FService->SocketServer()->SetClock(FClock);
   const std::string refused =
@@ -138,6 +139,19 @@ TEST_F(ServiceCapTest, OneConnectionMoreFromAnAddressIsClosedAtOnce) {
   TPlainClient over2(FPort);
   EXPECT_TRUE(over2.WaitEnded()) << "and no more";
   EXPECT_EQ(FLog.Take(), std::vector<std::string>{refused}) << "logged at once again";
+
+  // what was counted when the service stops is written then, not lost
+  for (int i = 0; i < 2; ++i) {
+    TPlainClient more(FPort);
+    EXPECT_TRUE(more.WaitEnded()) << "refused " << i;
+  }
+  EXPECT_EQ(FLog.Take(), std::vector<std::string>{});
+  StopService();
+  EXPECT_EQ(FLog.Take(), (std::vector<std::string>{
+                             "TSocketServerJUX.ServerSocket1ClientConnect: 2 weitere Meldungen "
+                             "dieser Art für Verbindungen von 127.0.0.1 seit der letzten (zu viele "
+                             "Verbindungen von einer Adresse)",
+                             "Dienst gestoppt."}));
 }
 
 // A handler-free check that needs the register lock, the time-out check, is run in another

@@ -265,6 +265,28 @@ TEST_F(ServiceTest, AtTheStopRepliesOnTheirWayGetAGraceReadersFinishNonReadersAr
   EXPECT_LT(took, grace + 2s) << "and no more";
 }
 
+// The service goes without its stop (its object destroyed while connections are open): a
+// connection with replies its client has not taken is reset, so that the system keeps nothing of
+// it; one between requests is closed in order.
+TEST_F(ServiceTest, WhatIsLeftWhenTheServiceGoesWithoutItsStopIsResetIfRepliesWait) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  TPlainClient idle(FPort);
+  idle.SendRequests({TPingRequest{"RUHIG", 1}});
+  ASSERT_TRUE(idle.WaitReplies(1));
+  TPlainClient nonReader(FPort, "127.0.0.1", 4096);
+  nonReader.SendRequests({TGetListeRechnerRequest{}, TGetListeRechnerRequest{}});
+  ASSERT_TRUE(Settled([&] { return FService->SocketServer()->PendingReplyBytes(); }));
+  ASSERT_TRUE(ServiceSideInSystem(FPort, nonReader.LocalPort()));
+  FService->ServiceDestroy();
+  FService.reset();
+  EXPECT_TRUE(nonReader.WaitEnded());
+  EXPECT_TRUE(nonReader.WasReset());
+  EXPECT_FALSE(ServiceSideInSystem(FPort, nonReader.LocalPort()))
+      << "the system still delivers its replies";
+  EXPECT_TRUE(idle.WaitEnded());
+  EXPECT_FALSE(idle.WasReset());
+}
+
 // --- holding back, the budget and the systems' share ---
 
 namespace {
@@ -406,7 +428,7 @@ TEST_F(ServiceClockTest, ASlowReaderThatKeepsReadingIsNeverClosed) {
   std::vector<TRequest> requests;
   for (std::size_t k = 0; k < kLists; ++k) {
     requests.push_back(TMeldeRechnerRequest{"LANGSAM-" + std::to_string(k), 1, true});
-    requests.push_back(TGetListeRechnerRequest{});
+    requests.emplace_back(std::in_place_type<TGetListeRechnerRequest>);
   }
   auto client = SlowClient();
   client->SendRequests(requests);
@@ -499,6 +521,37 @@ TEST_F(ServiceClockTest, OverTheBudgetAClientThatDoesNotReadIsResetNotOneThatRea
   EXPECT_TRUE(nonReader->WasReset()) << "its replies dropped at once";
   EXPECT_FALSE(ServiceSideInSystem(FPort, nonReader->LocalPort()));
   EXPECT_EQ(Server().ConnectionCount(), 1u);
+}
+
+// A client that ends its sending and reads its replies slowly, with more than half the stall time
+// between two of its reads: each read is acknowledged, and what its client acknowledges is
+// progress, however long ago bytes last went out. It is kept, gets every reply and then the end
+// of the stream.
+TEST_F(ServiceClockTest, AClientThatEndsItsSendingAndReadsSlowlyIsKeptWhileItAcknowledges) {
+  FillRegister(*FService, 850);  // lists of about 180 KB
+  constexpr std::size_t kLists = 5;
+  auto client = SlowClient();
+  // The service's system holds more than the client reads in a step: bytes rarely go out to a
+  // client that has all the others, what it acknowledges is its only sign of progress.
+  const int room = 64 * 1024;
+  ASSERT_EQ(::setsockopt(ServiceSideSocket(FPort, client->LocalPort()), SOL_SOCKET, SO_SNDBUF,
+                         &room, sizeof room),
+            0);
+  client->SendRequests(std::vector<TRequest>(kLists, TGetListeRechnerRequest{}));
+  client->EndSending();
+  int steps = 0;
+  while (client->Tokens.size() < kLists) {
+    ASSERT_TRUE(ReadStep(*client, 16 * 1024, kLists));
+    ASSERT_FALSE(client->Ended()) << "closed after " << steps << " steps";
+    FClock.Advance(kStall * 3 / 5);
+    Server().CheckTimes();
+    ++steps;
+  }
+  EXPECT_GT(steps, 10) << "read slowly";
+  EXPECT_TRUE(client->WaitEnded());
+  EXPECT_FALSE(client->WasReset()) << "the end of the stream, once it has everything";
+  for (const std::string& l : FLog.Take())
+    EXPECT_EQ(l.rfind("[OK ]", 0), 0u) << "nobody reset: " << l;
 }
 
 // Many clients ask for the same list at once and read it, each through a small buffer, slowly:

@@ -298,6 +298,39 @@ TEST_F(ServicePressureTest, AHeldBackClientThatEndsItsSendingIsLetGoLikeAnyOther
   EXPECT_FALSE(ServiceSideInSystem(FPort, client.LocalPort())) << "nothing left in the system";
 }
 
+// A client that had every reply acknowledged long ago asks for a list, ends its sending and then
+// answers nothing at all: the stall time runs from the moment the reply is on its way, not from
+// its progress before.
+TEST_F(ServicePressureTest, TheStallRunsFromTheReplyOnItsWayToAClientThatHadAllTheOthers) {
+  TPlainClient client(FPort, "127.0.0.2", 4096);
+  client.SendRequests({TPingRequest{"WARTET", 1}});
+  ASSERT_TRUE(client.WaitReplies(1));
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    const auto s = ServiceSideInSystem(FPort, client.LocalPort());
+    return s && s->Unsent == 0;
+  })) << "the reply acknowledged";
+  Server().CheckTimes();  // the service asks: its client has everything
+  FClock.Advance(1h);
+  ASSERT_TRUE(testkit::DropEverythingComingTo(client.Fd()));
+  client.SendRequests({TGetListeRechnerRequest{}});
+  client.EndSending();
+  ASSERT_TRUE(testkit::WaitFor([&] {
+    const auto s = ServiceSideInSystem(FPort, client.LocalPort());
+    return s && s->State == svctest::kTcpCloseWait && s->Unsent > 0;
+  })) << "the reply on its way, the end of the sending with the service's system";
+  testkit::RunEventsFor(50ms);  // the service's turn to see the end
+  FClock.Advance(kStall - 1ms);
+  Server().CheckTimes();
+  EXPECT_EQ(Server().ConnectionCount(), 1u) << "reset before the stall time";
+  FClock.Advance(1ms);
+  Server().CheckTimes();
+  EXPECT_EQ(Server().ConnectionCount(), 0u);
+  const std::vector<std::string> lines = OtherLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(IsNotReadLine(lines[0]) && EndsWith(lines[0], "(Senden vom Client beendet)"))
+      << lines[0];
+}
+
 namespace {
 
 // The service that takes a peer for vanished once its system has answered nothing for a second,

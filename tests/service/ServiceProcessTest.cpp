@@ -517,20 +517,58 @@ TEST_F(ServiceProcess, AnUnknownOptionPrintsTheUsage) {
   EXPECT_FALSE(fs::exists(LogFile())) << "an unknown option does not run the service";
 }
 
-// The settings are read when the program runs as the service, not for --help (nor --install):
-// settings that do not fit say nothing there, and a listen address that is a host name is not
-// looked up (a resolver that does not answer would hold --help up for seconds).
-TEST_F(ServiceProcess, HelpReadsNoSettings) {
-  testkit::TAdminProcess help(JUX_ADMIN_EXE, FDir / "helplog",
+// The settings are read when the program runs as the service, not for --help, --install or
+// --uninstall: settings that do not fit say nothing there and neither refuse nor alter the unit,
+// and a listen address that is a host name is not looked up (a resolver that does not answer would
+// hold them up for seconds).
+TEST_F(ServiceProcess, TheCommandLineModesReadNoSettings) {
+  const fs::path unit = FUnits / "juxA.service";
+  // Where the service could not see juxAdmin, --install refuses it (and --uninstall finds
+  // nothing): still without reading the settings.
+  const std::string hidden = testkit::FolderHiddenFromServices(JUX_ADMIN_EXE);
+  std::string unitText;  // as written without those settings
+  if (hidden.empty()) {
+    ASSERT_EQ(RunWithUnitDir(QStringLiteral("--install")), 0)
+        << FProc.readAllStandardError().toStdString();
+    unitText = testkit::ReadFile(unit);
+    ASSERT_EQ(RunWithUnitDir(QStringLiteral("--uninstall")), 0);
+  }
+
+  testkit::TAdminProcess mode(JUX_ADMIN_EXE, FDir / "modelog",
                               {"JUX_ADMIN_STALE_MS=abc", "JUX_ADMIN_PORT=abc",
-                               "JUX_ADMIN_LISTEN_ADDRESS=kein-solcher-rechner.invalid"});
-  help.Launch({QStringLiteral("--help")});
-  QProcess& p = help.Process();
-  ASSERT_TRUE(p.waitForFinished(20000));
-  EXPECT_EQ(p.exitCode(), 0);
-  EXPECT_NE(p.readAllStandardOutput().toStdString().find("--install"), std::string::npos);
-  EXPECT_EQ(p.readAllStandardError().toStdString(), "");
-  EXPECT_FALSE(fs::exists(help.LogFile())) << "nothing read, nothing logged";
+                               "JUX_ADMIN_LISTEN_ADDRESS=kein-solcher-rechner.invalid",
+                               "JUX_SYSTEMD_UNIT_DIR=" + FUnits.string()});
+  // in this order: --uninstall removes the unit --install wrote
+  const struct {
+    std::string Option;
+    std::string Out;  // on standard output
+    bool Unit;        // the unit is there afterwards
+  } cases[] = {{"--help", "--install", false},
+               {"--install", "installiert: " + unit.string(), true},
+               {"--uninstall", "deinstalliert: " + unit.string(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Option);
+    fs::remove(mode.LogFile());
+    mode.Launch({QString::fromStdString(c.Option)});
+    QProcess& p = mode.Process();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    if (hidden.empty() || c.Option == "--help") {
+      EXPECT_EQ(p.exitCode(), 0);
+      EXPECT_THAT(p.readAllStandardOutput().toStdString(), HasSubstr(c.Out));
+      EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+      EXPECT_EQ(fs::exists(unit), c.Unit);
+      if (c.Unit) {
+        EXPECT_EQ(testkit::ReadFile(unit), unitText) << "the settings alter nothing";
+      }
+    } else {
+      EXPECT_EQ(p.exitCode(), 1);
+      EXPECT_FALSE(fs::exists(unit));
+    }
+    EXPECT_FALSE(fs::exists(mode.LogFile())) << "nothing read, nothing logged";
+  }
+  if (!hidden.empty())
+    GTEST_SKIP() << "juxAdmin lies under " << hidden
+                 << ", where --install refuses it: its unit was not tested";
 }
 
 // Started with room for 128 descriptors, juxAdmin keeps some for itself and takes connections only

@@ -19,7 +19,8 @@ inline void EditRegistryFile(const std::string& File, const std::string& Sql) {
 }
 
 // Another program's transaction on File until released: "BEGIN IMMEDIATE" for one that writes
-// (readers go on), "BEGIN EXCLUSIVE" for one that commits (readers wait too).
+// (readers go on), "BEGIN EXCLUSIVE" for one that commits (readers wait too), "BEGIN" and a
+// SELECT for one that reads (writers begin, but cannot commit).
 class TRegistryFileLock {
  public:
   TRegistryFileLock(const std::string& File, const char* Begin) {

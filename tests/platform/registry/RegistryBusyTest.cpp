@@ -102,6 +102,42 @@ TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
   }
 }
 
+// A write meets two locks: another writer's when it begins, a reader's when it commits. Both waits
+// together end at the operation's one deadline; a wait counted anew for the second lock would
+// keep the caller up to twice the time-out.
+TEST_F(RegistryBusy, AWriteThatMeetsTwoLocksGivesUpAtItsOneDeadline) {
+  const std::string file = MakeFile("two-locks.sqlite3");
+  const std::string before = ReadFile(file);
+  constexpr auto kTimeout = std::chrono::milliseconds(2000);
+  SetRegistryBusyTimeout(kTimeout);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  // The reader stays until the write is over: the write can never commit.
+  TRegistryFileLock reader(file, "BEGIN; SELECT count(*) FROM keys");
+  TRegistryFileLock writer(file, "BEGIN IMMEDIATE");
+
+  bool gotIn = false;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread other([&] {
+    std::this_thread::sleep_until(start + kTimeout / 2);
+    writer.Release();
+  });
+  const bool written = reg.UpdateRaw("v", [&](std::optional<std::pair<uint32_t, std::string>>& V) {
+    gotIn = true;
+    V.emplace(REG_SZ, "new");
+    return true;
+  });
+  const auto took = std::chrono::steady_clock::now() - start;
+  other.join();
+
+  EXPECT_TRUE(gotIn) << "the write got the lock the other writer let go";
+  EXPECT_FALSE(written);
+  EXPECT_LT(took, kTimeout + kTimeout / 4) << "a second wait would take up to half a time-out more";
+  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));
+  reader.Release();
+  EXPECT_EQ(ReadFile(file), before);
+}
+
 TEST_F(RegistryBusy, ALockDoesNotHideALaterDamage) {
   const std::string file = MakeFile("locked-then-damaged.sqlite3");
   TRegistry reg;
