@@ -8,6 +8,10 @@
  * program (the build puts both into build/bin) and then where the system looks. The service is
  * the one of JUX_ADMIN_HOST (default: the host connected last, else this computer) and
  * JUX_ADMIN_PORT (default 8585). Exit status 0 when every call succeeded. */
+
+/* readlink and gethostname are POSIX, not ISO C: -std=c99 or c11 hides them without this. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
