@@ -2,7 +2,8 @@
 // size limit, by the writer the service had before (every entry opens, trims and appends on its
 // own, in the caller's thread) and by the batch writer (the caller hands over, one write per
 // batch). The batch sizes stand for an idle service (1) and a busy one, whose batches are what
-// arrives while the previous one is written. HandOver is what a request pays now.
+// arrives while the previous one is written. HandOver is what a request pays now. FoundFarAbove
+// is the first batch into a log found far above the limit (an old one, or one copied here).
 //
 // The files lie in $JUX_BENCH_DIR, else in the current folder; a folder in memory (tmpfs) would
 // hide the cost of syncing. At the end every run of the batch writer is stated as a ratio: how
@@ -143,8 +144,35 @@ void BM_HandOver(benchmark::State& State) {
   Finish(State, file);
 }
 
+// The first batch into a log found far above the limit (an old one, or one copied into the log's
+// place), of Mb megabytes: the time it takes, and the file's size after it.
+void BM_FoundFarAbove(benchmark::State& State) {
+  const std::string file = Prepared(kSmall);
+  const std::string line = "\r\n12.12.2026 20:05:53 - " + std::string(kText);
+  std::string bytes;
+  while (bytes.size() < static_cast<size_t>(State.range(0)) << 20)
+    bytes += line;
+  for (auto _ : State) {
+    State.PauseTiming();
+    fs::remove(file);
+    AppendToFile(file, bytes);
+    State.ResumeTiming();
+    TServiceLog log(file, SystemClock(), TServiceLogFlush::Explicit);
+    log.Write(kText);
+    log.Flush();
+  }
+  Finish(State, file);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FoundFarAbove)
+    ->ArgName("mb")
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_EntryByEntry)->ArgName("full")->Arg(kSmall)->Arg(kFull)->UseRealTime();
 BENCHMARK(BM_Batched)
     ->ArgNames({"full", "batch"})
@@ -173,7 +201,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (name.rfind(reference, 0) == 0) base[StartOf(name)] = time;
     std::printf("\nentries per second against the entry-by-entry writer of this run:\n");
     for (const auto& [name, time] : FTimes) {
-      if (name.rfind(reference, 0) == 0) continue;
+      if (name.rfind(reference, 0) == 0 || name.rfind("BM_FoundFarAbove", 0) == 0) continue;
       const auto it = base.find(StartOf(name));
       if (it == base.end() || time <= 0) continue;
       std::printf("  %-40s %8.1f x\n", name.c_str(), it->second / time);

@@ -169,6 +169,8 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   }
   void FlushLocked(std::unique_lock<std::mutex>& Lock, bool MayTrim) noexcept;
   void Write(const TBatch& Batch);
+  // The same once the file's lines are known.
+  void WriteKnown(const TBatch& Batch);
   void WriteFailed() {
     const int code = errno;
     FWriteFailed = true;
@@ -236,6 +238,13 @@ class TServiceLog::TWriter : public std::enable_shared_from_this<TWriter> {
   int64_t FStart = 0;                // where writing entry by entry would have it begin
   int64_t FEnd = 0;                  // behind its last
   std::deque<int64_t> FLineEnds;     // behind each line break from FStart on, ascending
+  // A log found far above the limit and cut when it was read: its size and the bytes cut, to be
+  // said with the next batch.
+  struct TFoundAbove {
+    int64_t Size = 0;
+    int64_t Cut = 0;
+  };
+  std::optional<TFoundAbove> FFoundAbove;
 };
 
 void TServiceLog::TWriter::HandOver(const char* Text) noexcept {
@@ -389,10 +398,21 @@ bool TServiceLog::TWriter::LoadIfChanged() {
   FFileStart = FStart = FEnd = 0;
   FLineEnds.clear();
   if (stamp) {
+    // Far above the limit only its last bytes are of use: they are all that is read.
+    const int64_t from = stamp->Size > ServiceLogCutAbove ? stamp->Size - ServiceLogSizeLimit : 0;
     std::string bytes;
-    if (!TryReadFileBytes(Name, bytes)) return false;
-    AddLineEnds(bytes, 0, FLineEnds);
-    FEnd = static_cast<int64_t>(bytes.size());
+    if (!TryReadFileBytes(Name, bytes, from)) return false;
+    AddLineEnds(bytes, from, FLineEnds);
+    FEnd = from + static_cast<int64_t>(bytes.size());
+    if (from > 0) {
+      // kept from the first line that begins within the limit; a last line longer than that goes
+      FStart = FEnd;
+      if (!FLineEnds.empty()) {
+        FStart = FLineEnds.front();
+        FLineEnds.pop_front();
+      }
+      FFoundAbove = TFoundAbove{FEnd, FStart};
+    }
   }
   FKnown = true;
   return true;
@@ -412,6 +432,26 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
     if (!Append(Batch)) WriteFailed();
     return;
   }
+  if (FFoundAbove) {
+    // the cut is said once, behind the batch, so that the stamps stay in order
+    TBatch said = Batch;
+    const TFoundAbove found = *FFoundAbove;
+    FFoundAbove.reset();
+    {
+      std::lock_guard lock(FQueueMutex);
+      said.Bytes += "\r\n" + Stamp(FClock.Now()) + " - Protokoll mit " +
+                    std::to_string(found.Size) + " Bytes vorgefunden, weit über der Grenze von " +
+                    std::to_string(ServiceLogSizeLimit) + " Bytes: die ältesten Zeilen (" +
+                    std::to_string(found.Cut) + " Bytes) entfernt";
+    }
+    said.Ends.push_back(said.Bytes.size());
+    WriteKnown(said);
+    return;
+  }
+  WriteKnown(Batch);
+}
+
+void TServiceLog::TWriter::WriteKnown(const TBatch& Batch) {
   // Entry by entry on what is known: above the limit drop lines, then append.
   const int64_t batchAt = FEnd;
   int64_t start = FStart, end = FEnd;
@@ -444,12 +484,19 @@ void TServiceLog::TWriter::Write(const TBatch& Batch) {
     Wrote(FFileStart, after);
     return;
   }
-  if (!cuts) {
+  // A front still to be cut (this batch's trim, or a log found far above the limit) may make the
+  // room the entries need; without one, the failure is the log's end.
+  if (start == FFileStart) {
     WriteFailed();
     return;
   }
   // The trim first, then the batch, as entry by entry; what the append left is not kept.
   const int code = errno;
+  if (!cuts && !AppendToFile(Name, {})) {
+    errno = code;
+    WriteFailed();
+    return;
+  }
   ++FLoads;  // a trim running elsewhere does not put its copy in the place of this one
   const TWritten written = Replace(start, batchAt, Batch, after);
   if (written == TWritten::All) {

@@ -4,12 +4,14 @@
 //
 // Format: every entry is CR LF, the date-time text of the report, " - " and the text; the file
 // therefore starts with an empty line and its last line has no line break. Above 1,000,000 bytes
-// the first 11 lines are dropped before the next entry. One failed write stops all logging for
-// the life of the process, and one line on standard error says so; a write that stopped short (a
-// full disk) is cut back first, so the file ends on a whole entry. A trim writes a replacement
-// beside the log; one that a crash left there is removed when a log object for the file is made,
-// and so is a last entry torn before its text (what a full disk leaves when the cut back never
-// came; one torn inside its text cannot be told from a whole one).
+// the first 11 lines are dropped before the next entry. A log found more than a quarter above
+// that (an old one, or one copied here) is cut to its last 1,000,000 bytes in one step, from the
+// first line that begins within them, and the next batch ends with a line that says so. One failed
+// write stops all logging for the life of the process, and one line on standard error says so; a
+// write that stopped short (a full disk) is cut back first, so the file ends on a whole entry. A
+// trim writes a replacement beside the log; one that a crash left there is removed when a log
+// object for the file is made, and so is a last entry torn before its text (what a full disk leaves
+// when the cut back never came; one torn inside its text cannot be told from a whole one).
 //
 // Reporting only hands the entry over; the file work is done in batches, away from the caller's
 // locks: on the application object's thread, or at once where there is no application object.
@@ -34,6 +36,9 @@
 inline constexpr const char* ServiceLogFileBaseName = "juxAdminReport.txt";
 inline constexpr int64_t ServiceLogSizeLimit = 1000000;
 inline constexpr int ServiceLogTrimLines = 11;
+// Found larger than this, the log is cut to the limit at once: eleven lines an entry would copy
+// the whole file with every batch for a long time.
+inline constexpr int64_t ServiceLogCutAbove = ServiceLogSizeLimit + ServiceLogSizeLimit / 4;
 // The oldest entry of a batch waits at most this long: a busy thread whose entries are gathered
 // until it waits closes the batch with its next entry after this, and a batch the application
 // thread has not got round to by then is written by the next hand-over.

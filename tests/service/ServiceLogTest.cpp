@@ -685,6 +685,71 @@ TEST_F(ServiceLogTest, AFullDiskDuringATrimInPlaceLeavesOnlyWholeEntries) {
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
 }
 
+// A log found far above the limit (an old one, or one copied here) is cut to its last 1,000,000
+// bytes in one step, from the first line that begins within them, and the batch says so once at
+// its end; from there on, and for a log just below that, the entries go in as always (eleven
+// lines dropped before an entry while above the limit). On a disk where the log cannot grow, the
+// cut makes the room the entries need.
+TEST_F(ServiceLogTest, ALogFoundFarAboveTheLimitIsCutToItInOneStepAndSaysSo) {
+  const std::string now = DateTimeToStr(clock_.Now());
+  const auto said = [](size_t Size, size_t Cut) {
+    return "Protokoll mit " + std::to_string(Size) +
+           " Bytes vorgefunden, weit über der Grenze von 1000000 Bytes: die ältesten Zeilen (" +
+           std::to_string(Cut) + " Bytes) entfernt";
+  };
+  const size_t limit = static_cast<size_t>(ServiceLogSizeLimit);
+  // Lines of 100 bytes and a last one of 50: the cut comes in the middle of a line and leaves
+  // room for the batch, so that no line is dropped while it goes in.
+  std::string farAbove;
+  for (int i = 0; i < 50000; ++i)
+    farAbove += "\r\n" + std::string(98, static_cast<char>('a' + i % 26));
+  farAbove += "\r\n" + std::string(48, 'z');
+  const std::string justBelow =
+      MakeLogOfSize(15000, static_cast<size_t>(ServiceLogCutAbove), nullptr);
+  const std::string longLast = "\r\nalt\r\n" + std::string(2 * limit, 'x');
+  struct Case {
+    const char* name;
+    const std::string& before;
+    bool fullDisk;
+    size_t cut;  // the bytes cut at once; 0: none
+  };
+  const Case cases[] = {
+      // from just behind the first line break within the last 1,000,000 bytes
+      {"far above", farAbove, false, farAbove.find('\n', farAbove.size() - limit) + 1},
+      {"far above on a disk where it cannot grow", farAbove, true,
+       farAbove.find('\n', farAbove.size() - limit) + 1},
+      {"a last line longer than the limit", longLast, false, longLast.size()},
+      {"just below the cut", justBelow, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEntryByEntryLog model{c.before.substr(c.cut)};
+    model.Write(now, "neu");
+    if (c.cut > 0) model.Write(now, said(c.before.size(), c.cut));
+    model.Write(now, "noch");
+
+    WriteFile(File(), c.before);
+    const int code = WithFileSizeLimit(c.fullDisk ? c.before.size() : RLIM_INFINITY, [&] {
+      TServiceLog log(File().string(), clock_);
+      log.Write("neu");
+      log.Write("noch");  // a batch of its own
+      return log.Stopped() ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "the log goes on";
+    const std::string after = ReadFile(File());
+    EXPECT_TRUE(SameBytes(after, model.Bytes));
+    if (c.cut > 0) {
+      EXPECT_LE(after.size(), limit + 200) << "the limit and the entries";
+    }
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{ServiceLogFileBaseName});
+    // said once
+    TServiceLog next(File().string(), clock_);
+    next.Write("zwei");
+    model.Write(now, "zwei");
+    EXPECT_TRUE(SameBytes(ReadFile(File()), model.Bytes));
+  }
+}
+
 namespace {
 TFormatSettings UsFormatSettings() {
   return FormatSettingsForLocale("en_US");
