@@ -1,18 +1,23 @@
 #include "platform/lan/LanHostsTool.h"
 
+#include <QString>
+
 #include <algorithm>
-#include <cctype>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/lan/LanHosts.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
+// Host names are UTF-8: "ärger" is "Ärger", as the admin program compares them.
 bool SameHost(const std::string& A, const std::string& B) {
-  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
+  return QString::fromUtf8(A.data(), static_cast<qsizetype>(A.size()))
+             .compare(QString::fromUtf8(B.data(), static_cast<qsizetype>(B.size())),
+                      Qt::CaseInsensitive) == 0;
 }
 
 bool Holds(const std::vector<std::string>& Hosts, const std::string& Host) {
@@ -77,15 +82,25 @@ int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, 
     return 2;
   }
   if (command.empty()) {
-    PrintList(Out, "Eingetragen für diesen Computer",
-              ReadConfiguredLanHosts(TRegRoot::LocalMachine));
-    PrintList(Out, "Eingetragen für diesen Benutzer",
-              ReadConfiguredLanHosts(TRegRoot::CurrentUser));
+    int status = 0;
+    for (const auto& [title, listRoot] :
+         {std::pair{"Eingetragen für diesen Computer", TRegRoot::LocalMachine},
+          std::pair{"Eingetragen für diesen Benutzer", TRegRoot::CurrentUser}}) {
+      ClearRegistryFailure();
+      PrintList(Out, title, ReadConfiguredLanHosts(listRoot));
+      // a list that could not be read is shown empty, which it need not be
+      if (const std::string why = RegistryFailure(); !why.empty()) {
+        Err << "Fehler: " << RegistryFilePath(listRoot) << " kann nicht gelesen werden (" << why
+            << ").\n";
+        status = 1;
+      }
+    }
     PrintList(Out, "Von mDNS gezeigt", Browser.Hosts());
-    return 0;
+    return status;
   }
   // Read, change and write in one: other programs editing the list at the same time lose
   // nothing, and a list that cannot be read is never replaced.
+  ClearRegistryFailure();
   const TLanHostsEdit edit = EditConfiguredLanHosts(root, [&](std::vector<std::string>& hosts) {
     for (const std::string& name : names) {
       if (command == "--remove")
@@ -100,7 +115,9 @@ int RunLanHostsTool(const std::vector<std::string>& Args, TLanBrowser& Browser, 
     return 1;
   }
   if (edit != TLanHostsEdit::Done) {
-    Err << "Fehler: " << RegistryFilePath(root) << " kann nicht geschrieben werden.\n";
+    const std::string why = RegistryFailure();
+    Err << "Fehler: " << RegistryFilePath(root) << " kann nicht geschrieben werden"
+        << (why.empty() ? "" : " (" + why + ")") << ".\n";
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include "platform/registry/RegistryStore.h"
 
+using jux::registry::FoldName;
 using jux::registry::ReadTxn;
 using jux::registry::TName;
 using jux::registry::TTxn;
@@ -30,7 +31,7 @@ std::optional<TName> MakeName(const std::string& Spelling, qsizetype MaxChars) {
   QByteArray bytes(Spelling.data(), static_cast<qsizetype>(Spelling.size()));
   QString text = QString::fromUtf8(bytes);
   if (text.size() > MaxChars || text.toUtf8() != bytes) return std::nullopt;
-  return TName{Spelling, text.toCaseFolded().toStdString()};
+  return TName{Spelling, FoldName(Spelling)};
 }
 
 // "\a\\b\" -> "a\b".

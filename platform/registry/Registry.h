@@ -7,6 +7,10 @@
 // Key paths are separated by "\"; leading, trailing and double separators are ignored; names are
 // case-insensitive and case-preserving. Values carry the Windows type numbers; a read of the wrong
 // type or size is absent. Every write is one transaction; a write that fails returns false.
+// A file damaged where an operation meets it, a lock held longer than the busy time-out and a
+// full disk fail the operation and are reported once per file through the error sink (the lock
+// once for reads and once for writes), naming the file; RegistryFailure says why, for callers
+// with a message of their own.
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +48,19 @@ bool RegistryRootWritable(TRegRoot Root);
 // operations that start afterwards.
 std::chrono::milliseconds RegistryBusyTimeout();
 void SetRegistryBusyTimeout(std::chrono::milliseconds Timeout);
+
+// Why this thread's last transaction on a root's file failed, in German as the reports say it:
+// "von einem anderen Programm gesperrt", "Datenträger voll", "beschädigt oder nicht lesbar: …",
+// or why a new file could not be created; empty when it succeeded or found nothing (a missing
+// file, key or value is no failure). Operations that fail before they reach the file (no write
+// access, a root that cannot be written, a name that is not valid) leave it as it was: clear it
+// before the calls in question.
+std::string RegistryFailure();
+void ClearRegistryFailure();
+// Test seam: Probe is called with the file's path and whether it writes before every transaction
+// on a root's file, before the file is created or opened; none: no calls. It must not use the
+// registry.
+void SetRegistryFileProbe(std::function<void(const std::string& Path, bool Write)> Probe);
 
 // The registry object of the framework: a root, an access mask and one open key at a time.
 class TRegistry {

@@ -1,5 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
+#include <QString>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sink/ErrorSink.h"
 #include "platform/sink/SystemErrorText.h"
@@ -55,8 +59,12 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2";
+constexpr const char* kRootThere = "SELECT 1 FROM keys WHERE id = 1";
+constexpr const char* kFindChild = "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2";
 constexpr const char* kInsertKey = "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)";
+// What already hangs at a new key's id: rows whose own key was gone when the id was given out.
+constexpr const char* kKeyBelow = "SELECT id FROM keys WHERE parent = ?1 LIMIT 1";
+constexpr const char* kValueBelow = "SELECT name FROM vals WHERE key = ?1 LIMIT 1";
 // UNION, not UNION ALL: a key met again is not walked again, so the walk ends on keys that form
 // a loop. The key is met again exactly when its own parent lies below it (each key has one
 // parent), which kSubtreeLooped asks before anything is deleted.
@@ -68,7 +76,8 @@ constexpr const char* kDeleteTree =
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION "
     "SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
     "DELETE FROM keys WHERE id IN sub";
-constexpr const char* kChildren = "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY fold, name";
+constexpr const char* kChildren =
+    "SELECT id, name, fold FROM keys WHERE parent = ?1 ORDER BY fold, name";
 constexpr const char* kReadValue = "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2";
 // An overwrite keeps the first spelling and the value's place in the enumeration.
 constexpr const char* kWriteValue =
@@ -82,6 +91,12 @@ bool Holds(const std::vector<int64_t>& Ids, int64_t Id) {
 }
 
 }  // namespace
+
+std::string FoldName(const std::string& Spelling) {
+  return QString::fromUtf8(Spelling.data(), static_cast<qsizetype>(Spelling.size()))
+      .toCaseFolded()
+      .toStdString();
+}
 
 struct TConnection {
   std::mutex Mutex;
@@ -183,21 +198,51 @@ void TTxn::FailLooped(int64_t Id) {
                            " kommt zweimal vor)");
 }
 
+void TTxn::FailMisfolded(int64_t Id, const std::string& Name, const std::string& Fold) {
+  Fail(SQLITE_CORRUPT, "Schlüssel " + std::to_string(Id) + " heißt \"" + Name +
+                           "\", ist aber als \"" + Fold + "\" eingetragen");
+}
+
+void TTxn::FailTwice(int64_t Parent, int64_t First, int64_t Second) {
+  Fail(SQLITE_CORRUPT, "die Schlüssel " + std::to_string(First) + " und " + std::to_string(Second) +
+                           " sind unter Schlüssel " + std::to_string(Parent) +
+                           " doppelt eingetragen");
+}
+
+bool TTxn::RootThere() {
+  TStatement st(*this, kRootThere);
+  if (st.Row()) return true;
+  if (Ok()) Fail(SQLITE_CORRUPT, "der Stammschlüssel (Schlüssel 1) fehlt");
+  return false;
+}
+
 bool TTxn::Descend(std::vector<int64_t>& Ids, const TName& Part) {
   TStatement st(*this, kFindChild);
   st.Bind(1, Ids.back()).BindText(2, Part.Fold);
   if (!st.Row()) return false;
   const int64_t id = st.Int(0);
+  const std::string name = st.Text(1);
   if (Holds(Ids, id)) {
     FailLooped(id);
     return false;
   }
+  // Looked up by the fold, the key must also be the one its name says, and the only one.
+  if (FoldName(name) != Part.Fold) {
+    FailMisfolded(id, name, Part.Fold);
+    return false;
+  }
+  if (st.Row()) {
+    FailTwice(Ids.back(), id, st.Int(0));
+    return false;
+  }
+  if (!Ok()) return false;
   Ids.push_back(id);
   return true;
 }
 
 std::optional<std::vector<int64_t>> TTxn::FindPath(const std::vector<TName>& Path) {
   std::vector<int64_t> ids{RootId};
+  if (!RootThere()) return std::nullopt;
   for (const auto& part : Path)
     if (!Descend(ids, part)) return std::nullopt;
   return ids;
@@ -211,15 +256,38 @@ std::optional<int64_t> TTxn::FindKey(const std::vector<TName>& Path) {
 
 std::optional<int64_t> TTxn::MakeKey(const std::vector<TName>& Path) {
   std::vector<int64_t> ids{RootId};
+  if (!RootThere()) return std::nullopt;
   for (const auto& part : Path) {
     if (Descend(ids, part)) continue;
     if (!Ok()) return std::nullopt;
     TStatement ins(*this, kInsertKey);
     if (!ins.Bind(1, ids.back()).BindText(2, part.Spelling).BindText(3, part.Fold).Run())
       return std::nullopt;
-    ids.push_back(sqlite3_last_insert_rowid(FConn.Db));
+    const int64_t id = sqlite3_last_insert_rowid(FConn.Db);
+    if (!Unclaimed(id)) return std::nullopt;
+    ids.push_back(id);
   }
   return ids.back();
+}
+
+// Ids are given out again once their key is gone; what a hand edit left hanging at the id would
+// show up in the new key.
+bool TTxn::Unclaimed(int64_t Id) {
+  {
+    TStatement st(*this, kKeyBelow);
+    if (st.Bind(1, Id).Row()) {
+      Fail(SQLITE_CORRUPT, "Schlüssel " + std::to_string(st.Int(0)) + " hängt an Schlüssel " +
+                               std::to_string(Id) + ", den es nicht gibt");
+      return false;
+    }
+  }
+  TStatement st(*this, kValueBelow);
+  if (st.Bind(1, Id).Row()) {
+    Fail(SQLITE_CORRUPT, "Wert \"" + st.Text(0) + "\" hängt an Schlüssel " + std::to_string(Id) +
+                             ", den es nicht gibt");
+    return false;
+  }
+  return Ok();
 }
 
 bool TTxn::DeleteKey(int64_t Id) {
@@ -235,14 +303,18 @@ bool TTxn::DeleteKey(int64_t Id) {
 }
 
 // A child that is the key itself or one of its ancestors leads back up; one without a name (only
-// the root has none) leads a caller that walks by names back to the same key.
+// the root has none) leads a caller that walks by names back to the same key, one whose stored
+// fold is not its name's, or that shares its fold with another, to another key.
 std::vector<std::string> TTxn::KeyNames(const std::vector<int64_t>& Ids) {
   std::vector<std::string> names;
   TStatement st(*this, kChildren);
   st.Bind(1, Ids.back());
+  int64_t previousId = 0;
+  std::string previousFold;
   while (st.Row()) {
     const int64_t id = st.Int(0);
     std::string name = st.Text(1);
+    std::string fold = st.Text(2);
     if (Holds(Ids, id)) {
       FailLooped(id);
       return {};
@@ -251,6 +323,16 @@ std::vector<std::string> TTxn::KeyNames(const std::vector<int64_t>& Ids) {
       Fail(SQLITE_CORRUPT, "Schlüssel " + std::to_string(id) + " hat keinen Namen");
       return {};
     }
+    if (FoldName(name) != fold) {
+      FailMisfolded(id, name, fold);
+      return {};
+    }
+    if (!names.empty() && fold == previousFold) {  // in order of the fold: twins are neighbours
+      FailTwice(Ids.back(), previousId, id);
+      return {};
+    }
+    previousId = id;
+    previousFold = std::move(fold);
     names.push_back(std::move(name));
   }
   return names;
@@ -298,11 +380,17 @@ std::vector<std::string> TTxn::ValueNames(int64_t Key) {
 
 namespace {
 
+// What a report is about. A damage is reported once per file, whatever goes wrong with it
+// afterwards. A lock or a full disk says nothing of the file: each is reported once apart, so
+// that it going away later does not hide a damage found afterwards, and a lock that stopped a
+// read does not hide one that stops a write.
+enum class TReport : uint8_t { Damage, LockedRead, LockedWrite, Full };
+
 struct TGlobals {
   std::mutex Mutex;
   std::map<std::string, std::shared_ptr<TConnection>> Connections;
-  std::set<std::string> Reported;
-  std::set<std::string> ReportedBusy;
+  std::set<std::pair<TReport, std::string>> Reported;
+  std::function<void(const std::string& Path, bool Write)> Probe;
 };
 
 // Never destroyed: the registry may still be used from other static destructors.
@@ -311,35 +399,30 @@ TGlobals& Globals() {
   return *globals;
 }
 
-// One report per file path and process, whatever goes wrong with it afterwards.
-void ReportOnce(const std::string& Path, const std::string& Text) {
+// Why this thread's last transaction on a file failed (RegistryFailure).
+thread_local std::string tFailure;
+
+constexpr const char* kLockedText = "von einem anderen Programm gesperrt";
+
+// One report of each kind per file path and process.
+void ReportOnce(TReport Kind, const std::string& Path, const std::string& Text) {
   {
     std::lock_guard lock(Globals().Mutex);
-    if (!Globals().Reported.insert(Path).second) return;
+    if (!Globals().Reported.emplace(Kind, Path).second) return;
   }
   ShowMessagePChar(Text.c_str());
 }
 
-void ReportUnreadable(const std::string& Path, const std::string& Why) {
-  ReportOnce(
-      Path, "TRegistry: Registrierungsdatei " + Path + " ist beschädigt oder nicht lesbar: " + Why);
-}
-
-// Once per file path and process too, apart from the damage: a lock says nothing of the file,
-// and it going away later must not hide a damage found afterwards.
-void ReportBusy(const std::string& Path) {
-  {
-    std::lock_guard lock(Globals().Mutex);
-    if (!Globals().ReportedBusy.insert(Path).second) return;
-  }
-  ShowMessagePChar(("TRegistry: Registrierungsdatei " + Path +
-                    " ist von einem anderen Programm gesperrt; eine Einstellung konnte nicht "
-                    "gelesen oder gespeichert werden.")
-                       .c_str());
+const char* WhatFailed(bool Write) {
+  return Write ? "gespeichert" : "gelesen";
 }
 
 bool IsBusy(int Rc) {
   return (Rc & 0xff) == SQLITE_BUSY;
+}
+
+bool IsFull(int Rc) {
+  return (Rc & 0xff) == SQLITE_FULL;
 }
 
 // Waits in short, uneven naps until the operation's deadline. SQLite's own handler sleeps up to
@@ -364,7 +447,7 @@ void StartDeadline(TConnection& Conn) {
 }
 
 // Errors that say nothing about the file itself (contention, a full disk, a value too large)
-// fail the operation without a report.
+// fail the operation without a damage report (a lock and a full disk have reports of their own).
 bool IsFileFault(int Rc) {
   switch (Rc & 0xff) {
     case SQLITE_OK:
@@ -420,9 +503,34 @@ bool WritableFolder(const std::string& Folder) {
          faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// Creates the missing folders of Path and the file itself, empty (SQLite takes an empty file as
-// an empty database). Own creation instead of SQLite's, so the modes hold from the first moment.
-bool CreateFileAndFolders(const std::string& Path, TRegRoot Root, std::string& Error) {
+// The name SQLite is given: never taken for a URI (the system library accepts "file:" names).
+std::string SqliteName(const std::string& Path) {
+  return Path[0] == '/' ? Path : "./" + Path;
+}
+
+// Lays out an empty registry in File, a new file that no other program knows yet.
+int LayOutNewFile(const std::string& File, std::string& Error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(SqliteName(File).c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  char* message = nullptr;
+  if (rc == SQLITE_OK) {
+    // No journal: a file that fails is thrown away whole.
+    const std::string sql = std::string("PRAGMA journal_mode = OFF; BEGIN;") + kSchema + "COMMIT;";
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  }
+  if (rc != SQLITE_OK) Error = message ? message : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  sqlite3_free(message);
+  sqlite3_close_v2(db);
+  return rc;
+}
+
+// Creates the missing folders of Path and, when the file is missing, the file with an empty
+// registry. The file is laid out beside under a name of its own and takes its name only when
+// whole: one that cannot be made (a full disk) leaves nothing behind, and no program ever opens
+// half of it. Own creation instead of SQLite's, so the modes hold from the first moment. Full
+// tells a full disk from other failures.
+bool CreateFileAndFolders(const std::string& Path, TRegRoot Root, std::string& Error, bool& Full) {
   std::filesystem::path folder = std::filesystem::path(Path).parent_path();
   std::vector<std::filesystem::path> missing;
   for (auto p = folder; !p.empty(); p = p.parent_path()) {
@@ -435,24 +543,43 @@ bool CreateFileAndFolders(const std::string& Path, TRegRoot Root, std::string& E
     if (::mkdir(it->c_str(), FolderMode(Root)) == 0) {
       ::chmod(it->c_str(), FolderMode(Root));  // past the umask
     } else if (errno != EEXIST) {
+      Full = errno == ENOSPC;
       Error = it->string() + ": " + SystemErrorText(errno);
       return false;
     }
   }
-  int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode(Root));
+  struct stat st;
+  if (::stat(Path.c_str(), &st) == 0) return true;  // whatever it is, Acquire judges it
+
+  std::string temp = Path + ".new-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    if (errno == EEXIST) return true;  // another thread or process was first
+    Full = errno == ENOSPC;
     Error = SystemErrorText(errno);
     return false;
   }
   ::fchmod(fd, FileMode(Root));
   ::close(fd);
+  std::string why;
+  if (const int rc = LayOutNewFile(temp, why); rc != SQLITE_OK) {
+    ::unlink(temp.c_str());
+    Full = IsFull(rc);
+    Error = Full ? SystemErrorText(ENOSPC) : why;
+    return false;
+  }
+  // Never over a file that another thread or process made meanwhile: theirs stays.
+  bool placed = ::link(temp.c_str(), Path.c_str()) == 0 || errno == EEXIST;
+  if (!placed)  // a file system without hard links
+    placed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, Path.c_str(), RENAME_NOREPLACE) == 0 ||
+             errno == EEXIST;
+  const int code = errno;
+  ::unlink(temp.c_str());
+  if (!placed) {
+    Full = code == ENOSPC;
+    Error = SystemErrorText(code);
+    return false;
+  }
   return true;
-}
-
-// The name SQLite is given: never taken for a URI (the system library accepts "file:" names).
-std::string SqliteName(const std::string& Path) {
-  return Path[0] == '/' ? Path : "./" + Path;
 }
 
 struct TAcquired {
@@ -583,8 +710,14 @@ bool SchemaForWrite(TTxn& Txn, TConnection& Conn) {
     char* message = nullptr;
     int rc = sqlite3_exec(Conn.Db, kSchema, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-      Txn.Fail(rc, message ? message : sqlite3_errstr(rc));
+      const std::string text = message ? message : sqlite3_errstr(rc);
       sqlite3_free(message);
+      // Tables there already without the format's mark (a copy that lost it): only rows that
+      // are there twice keep the unique indexes from being made.
+      if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        Txn.Fail(SQLITE_CORRUPT, "Schlüssel oder Werte sind doppelt eingetragen (" + text + ")");
+      else
+        Txn.Fail(rc, text);
       return false;
     }
     return true;
@@ -593,24 +726,58 @@ bool SchemaForWrite(TTxn& Txn, TConnection& Conn) {
   return true;
 }
 
-// Runs one transaction; reports a fault of the file once, after every lock is released (the
-// sink may show a dialog or even read settings itself).
+// Records why a transaction on Path failed and reports it once where that is worth a report.
+// Its connection must not be locked (the sink may show a dialog or even read settings itself).
+void Failed(const std::string& Path, bool Write, int Rc, const std::string& Message) {
+  const std::string file = "TRegistry: Registrierungsdatei " + Path;
+  if (IsFileFault(Rc)) {
+    tFailure = "beschädigt oder nicht lesbar: " + Message;
+    ReportOnce(TReport::Damage, Path, file + " ist beschädigt oder nicht lesbar: " + Message);
+  } else if (IsBusy(Rc)) {
+    tFailure = kLockedText;
+    ReportOnce(Write ? TReport::LockedWrite : TReport::LockedRead, Path,
+               file + " ist " + kLockedText + "; eine Einstellung konnte nicht " +
+                   WhatFailed(Write) + " werden.");
+  } else if (IsFull(Rc)) {
+    tFailure = SystemErrorText(ENOSPC);
+    ReportOnce(TReport::Full, Path,
+               file + " kann nicht geschrieben werden (" + tFailure +
+                   "); eine Einstellung konnte nicht " + WhatFailed(Write) + " werden.");
+  } else {
+    tFailure = Message;
+  }
+}
+
+void CallProbe(const std::string& Path, bool Write) {
+  std::function<void(const std::string&, bool)> probe;
+  {
+    std::lock_guard lock(Globals().Mutex);
+    probe = Globals().Probe;
+  }
+  if (probe) probe(Path, Write);
+}
+
+// Runs one transaction; reports a fault of the file once, after every lock is released.
 bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool(TTxn&)>& Fn) {
+  tFailure.clear();
   const std::string path = RegistryFilePath(Root);
   if (path.empty()) return false;
+  CallProbe(path, Write);
   if (Write && CreateFile) {
     std::string error;
-    if (!CreateFileAndFolders(path, Root, error)) {
+    bool full = false;
+    if (!CreateFileAndFolders(path, Root, error, full)) {
+      tFailure = error;
       ReportOnce(
-          path, "TRegistry: Registrierungsdatei " + path + " kann nicht angelegt werden: " + error);
+          full ? TReport::Full : TReport::Damage, path,
+          "TRegistry: Registrierungsdatei " + path + " kann nicht angelegt werden: " + error);
       return false;
     }
   }
   TAcquired acquired = Acquire(path);
   if (acquired.Missing) return false;
   if (!acquired.Conn) {
-    if (IsFileFault(acquired.Rc)) ReportUnreadable(path, acquired.Error);
-    if (IsBusy(acquired.Rc)) ReportBusy(path);
+    Failed(path, Write, acquired.Rc, acquired.Error);
     return false;
   }
 
@@ -641,11 +808,10 @@ bool RunTxn(TRegRoot Root, bool Write, bool CreateFile, const std::function<bool
       RollbackIfOpen(conn);  // a failed write, or the end of a read
     }
   }
-  if (!txn.Ok() && IsFileFault(txn.Rc())) {
-    Evict(path, acquired.Conn);
-    ReportUnreadable(path, txn.Message());
+  if (!txn.Ok()) {
+    if (IsFileFault(txn.Rc())) Evict(path, acquired.Conn);
+    Failed(path, Write, txn.Rc(), txn.Message());
   }
-  if (IsBusy(txn.Rc())) ReportBusy(path);
   return ok;
 }
 
@@ -689,6 +855,19 @@ std::chrono::milliseconds RegistryBusyTimeout() {
 
 void SetRegistryBusyTimeout(std::chrono::milliseconds Timeout) {
   gBusyTimeoutMs = Timeout.count();
+}
+
+std::string RegistryFailure() {
+  return tFailure;
+}
+
+void ClearRegistryFailure() {
+  tFailure.clear();
+}
+
+void SetRegistryFileProbe(std::function<void(const std::string& Path, bool Write)> Probe) {
+  std::lock_guard lock(Globals().Mutex);
+  Globals().Probe = std::move(Probe);
 }
 
 bool RegistryRootWritable(TRegRoot Root) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/lan/LanHosts.h"
 #include "platform/lan/LanHostsTool.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/RegistryDiskFull.h"
 #include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
 
@@ -55,6 +57,28 @@ TEST_F(LanHostsToolTest, AddsAndRemovesInTheChosenList) {
   EXPECT_EQ(Run({"--machine", "--remove", "m1"}), 0);
   EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::LocalMachine), IsEmpty());
   EXPECT_THAT(Err.str(), IsEmpty());
+}
+
+TEST_F(LanHostsToolTest, HostsAreTheSameWhateverTheirCaseBeyondAsciiToo) {
+  const struct {
+    const char* What;
+    std::vector<std::string> Before;
+    std::vector<std::string> Args;
+    std::vector<std::string> After;
+  } cases[] = {
+      {"remove, umlaut", {"pc01", "Ärger"}, {"--remove", "ärger"}, {"pc01"}},
+      {"add, umlaut there", {"Ärger"}, {"--add", "äRGER"}, {"Ärger"}},
+      {"add, Cyrillic there", {"ОФИС-1"}, {"--add", "офис-1"}, {"ОФИС-1"}},
+      {"remove, Greek final sigma", {"ΟΔΟΣ", "pc01"}, {"--remove", "οδος"}, {"pc01"}},
+      {"add, ASCII there", {"pc01"}, {"--add", "PC01"}, {"pc01"}},
+      {"add, another letter", {"Ärger"}, {"--add", "Arger"}, {"Ärger", "Arger"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, c.Before)) << c.What;
+    EXPECT_EQ(Run(c.Args), 0) << c.What;
+    EXPECT_EQ(ReadConfiguredLanHosts(TRegRoot::CurrentUser), c.After) << c.What;
+    EXPECT_THAT(Err.str(), IsEmpty()) << c.What;
+  }
 }
 
 TEST_F(LanHostsToolTest, WithoutCommandShowsBothListsAndTheNetwork) {
@@ -102,6 +126,105 @@ TEST_F(LanHostsToolTest, ListThatCannotBeWrittenFails) {
   EXPECT_EQ(Run({"--machine", "--add", "m1"}), 1);
   EXPECT_EQ(Err.str(), "Fehler: " + RegistryFilePath(TRegRoot::LocalMachine) +
                            " kann nicht geschrieben werden.\n");
+}
+
+// A full disk: the call fails and says so, and a list file that could not be made is not left.
+TEST_F(LanHostsToolTest, AFullDiskFailsTheCallNamingIt) {
+  InstallRegistryDiskFull();  // before the registry opens this test's files
+  const struct {
+    const char* What;
+    std::vector<std::string> Before;  // empty: no file yet
+  } cases[] = {{"the file there", {"pc01"}}, {"no file yet", {}}};
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = (Dir() / ("full-" + std::to_string(files++))).string();
+    SetEnv("JUX_REGISTRY_USER", file);
+    if (!c.Before.empty()) {
+      ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, c.Before));
+    }
+    {
+      TRegistryDiskFull full;
+      EXPECT_EQ(Run({"--add", "pc02"}), 1);
+    }
+    EXPECT_EQ(Err.str(),
+              "Fehler: " + file + " kann nicht geschrieben werden (Datenträger voll).\n");
+    EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("Datenträger voll")));
+    EXPECT_EQ(ReadConfiguredLanHosts(TRegRoot::CurrentUser), c.Before);
+    EXPECT_EQ(fs::exists(file), !c.Before.empty());
+  }
+}
+
+// Another program holds the file while a call runs: what it stopped is said, by the registry's
+// report and by the call's own message, and the exit status follows whether the list was changed
+// or read. The lock goes either at the end or when the call's change begins, as one held for a
+// few seconds does that outlasts the lookup's wait but not the change's.
+TEST_F(LanHostsToolTest, ALockSaysWhatItStoppedAndTheStatusFollowsIt) {
+  SetRegistryBusyTimeout(std::chrono::milliseconds(50));
+  const struct {
+    const char* What;
+    const char* Begin;
+    bool GoneForTheChange;
+    std::vector<std::string> Args;
+    int Status;
+    const char* Said;                  // "Fehler: <file> kann nicht <Said> werden (…)"; none
+    std::vector<const char*> Reports;  // "… konnte nicht <Report> werden."
+    std::vector<std::string> After;
+  } cases[] = {
+      {"a commit all along",
+       "BEGIN EXCLUSIVE",
+       false,
+       {"--add", "pc02"},
+       1,
+       "geschrieben",
+       {"gelesen", "gespeichert"},
+       {"pc01"}},
+      {"a write all along",
+       "BEGIN IMMEDIATE",
+       false,
+       {"--add", "pc02"},
+       1,
+       "geschrieben",
+       {"gespeichert"},
+       {"pc01"}},
+      {"a commit until the change",
+       "BEGIN EXCLUSIVE",
+       true,
+       {"--add", "pc02"},
+       0,
+       nullptr,
+       {"gelesen"},
+       {"pc01", "pc02"}},
+      {"a commit while shown", "BEGIN EXCLUSIVE", false, {}, 1, "gelesen", {"gelesen"}, {"pc01"}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A file of its own for each, so that each one's reports are seen.
+    const std::string file = (Dir() / ("locked-" + std::to_string(round++))).string();
+    SetEnv("JUX_REGISTRY_USER", file);
+    ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, {"pc01"}));
+    {
+      TRegistryFileLock other(file, c.Begin);
+      if (c.GoneForTheChange) {
+        SetRegistryFileProbe([&](const std::string& Path, bool Write) {
+          if (Write && Path == file) other.Release();
+        });
+      }
+      EXPECT_EQ(Run(c.Args), c.Status);
+      SetRegistryFileProbe({});
+    }
+    EXPECT_EQ(Err.str(), c.Said ? "Fehler: " + file + " kann nicht " + c.Said +
+                                      " werden (von einem anderen Programm gesperrt).\n"
+                                : "");
+    std::vector<std::string> reports;
+    for (const char* failed : c.Reports)
+      reports.push_back("TRegistry: Registrierungsdatei " + file +
+                        " ist von einem anderen Programm gesperrt; eine Einstellung konnte nicht " +
+                        failed + " werden.");
+    EXPECT_EQ(TakeReports(), reports);
+    EXPECT_EQ(ReadConfiguredLanHosts(TRegRoot::CurrentUser), c.After);
+  }
 }
 
 // Several calls at once, as scripts on several computers' logons do: each one's change takes
@@ -171,18 +294,6 @@ TEST_F(LanHostsToolTest, AListThatCannotBeReadIsLeftAsItIs) {
     ASSERT_TRUE(reg.OpenKey(LanHostsKey, false));
     EXPECT_EQ(reg.ReadInteger(LanHostsValue), 7);
   }
-
-  // Another program holds the file while the call reads it.
-  ASSERT_TRUE(WriteConfiguredLanHosts(TRegRoot::CurrentUser, {"pc01"}));
-  SetRegistryBusyTimeout(std::chrono::milliseconds(50));
-  {
-    TRegistryFileLock other(UserFile(), "BEGIN EXCLUSIVE");
-    EXPECT_EQ(Run({"--add", "pc02"}), 1);
-  }
-  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("gesperrt")));
-  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), ElementsAre("pc01"));
-  EXPECT_EQ(Run({"--add", "pc02"}), 0);
-  EXPECT_THAT(ReadConfiguredLanHosts(TRegRoot::CurrentUser), ElementsAre("pc01", "pc02"));
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // A file that another program keeps locked longer than the busy time-out: the operations fail
-// without changing anything, the first failure is reported once per file, and all works again
-// once the lock is gone.
+// without changing anything, the first failed write and the first failed read are each reported
+// once per file, saying which it was, and all works again once the lock is gone.
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
@@ -15,8 +17,6 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::SizeIs;
-using ::testing::StartsWith;
 
 namespace {
 
@@ -69,6 +69,13 @@ const TOp kReads[] = {
     {"key exists", [](TRegistry& r) { return r.KeyExists("\\K\\Sub"); }},
 };
 
+// The report of a lock that stopped a read or a write of File.
+std::string LockedReport(const std::string& File, const char* Failed) {
+  return "TRegistry: Registrierungsdatei " + File +
+         " ist von einem anderen Programm gesperrt; eine Einstellung konnte nicht " + Failed +
+         " werden.";
+}
+
 TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
   const struct {
     const char* Begin;
@@ -82,14 +89,18 @@ TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\K", false));
     TRegistryFileLock lock(file, c.Begin);
-    for (const TOp& op : kWrites)
+    for (const TOp& op : kWrites) {
       EXPECT_FALSE(op.Run(reg)) << op.What;
-    for (const TOp& op : kReads)
+      EXPECT_EQ(RegistryFailure(), "von einem anderen Programm gesperrt") << op.What;
+    }
+    for (const TOp& op : kReads) {
       EXPECT_EQ(op.Run(reg), !c.ReadsWait) << op.What;
-    const auto reports = TakeReports();
-    ASSERT_THAT(reports, SizeIs(1));
-    EXPECT_THAT(reports[0], StartsWith("TRegistry: Registrierungsdatei " + file + " "));
-    EXPECT_THAT(reports[0], HasSubstr("von einem anderen Programm gesperrt"));
+      EXPECT_EQ(RegistryFailure(), c.ReadsWait ? "von einem anderen Programm gesperrt" : "")
+          << op.What;
+    }
+    std::vector<std::string> expected{LockedReport(file, "gespeichert")};
+    if (c.ReadsWait) expected.push_back(LockedReport(file, "gelesen"));
+    EXPECT_EQ(TakeReports(), expected);
 
     lock.Release();
     EXPECT_EQ(ReadFile(file), before);

@@ -1,6 +1,7 @@
 // A file that is a sound database but whose keys are damaged (a bad copy, a hand edit): keys that
-// form a loop, a key without a name. Every walk over the keys ends, fails with one report naming
-// the file and changes nothing.
+// form a loop, a key without a name, no root, a key twice, rows hanging at an id that a new key
+// gets, a key stored under another name's fold. Every walk over the keys ends, and one that meets
+// the damage fails with one report naming the file and changes nothing.
 
 #include <chrono>
 #include <cstdlib>
@@ -67,6 +68,11 @@ TWalk Open(const char* Key) {
 TWalk Create(const char* Key) {
   return {"create", Key, [](TRegistry& r, const std::string& k) { return r.CreateKey(k); }};
 }
+TWalk Write(const char* Key) {
+  return {"write", Key, [](TRegistry& r, const std::string& k) {
+            return r.OpenKey(k, false) && r.WriteString("w", "new");
+          }};
+}
 TWalk HasSubKeys(const char* Key) {
   return {"has sub-keys", Key,
           [](TRegistry& r, const std::string& k) { return r.OpenKey(k, false) && r.HasSubKeys(); }};
@@ -77,7 +83,7 @@ struct TDamageCase {
   std::string Sql;
   const char* Said;               // in the report
   std::vector<TWalk> Walks;       // each meets the damage
-  std::vector<std::string> Keys;  // still there, with their values
+  std::vector<std::string> Keys;  // still there, with their values ("\\": the root's)
 };
 
 TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothing) {
@@ -85,8 +91,7 @@ TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothi
   SetEnv("JUX_REGISTRY_USER", good.string());
   {
     TRegistry reg;
-    ASSERT_TRUE(reg.WriteString("r", "root"));
-    for (const char* key : {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}) {
+    for (const char* key : {"\\", "\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}) {
       ASSERT_TRUE(reg.OpenKey(key, true));
       ASSERT_TRUE(reg.WriteString("v", key));
     }
@@ -96,29 +101,65 @@ TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothi
        "UPDATE keys SET parent = " + Id("software") + " WHERE id = 1",
        "Schleife",
        {Delete("\\Software"), List("\\Software"), HasSubKeys("\\Software")},
-       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
       {"the root below Software\\Zolm\\App",
        "UPDATE keys SET parent = " + Id("software\\zolm\\app") + " WHERE id = 1",
        "Schleife",
        {Delete("\\Software"), Delete("\\Software\\Zolm"), Delete("\\Software\\Zolm\\App"),
         List("\\Software\\Zolm\\App"), HasSubKeys("\\Software\\Zolm\\App")},
-       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
       {"the root named and below Software",
        "UPDATE keys SET parent = " + Id("software") + ", name = 'Back', fold = 'back' WHERE id = 1",
        "Schleife",
        {Open("\\Software\\Back\\Software"), Create("\\Software\\Back\\Software\\New"),
         List("\\Software"), Delete("\\Software")},
-       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
       {"the root its own parent",
        "UPDATE keys SET parent = 1 WHERE id = 1",
        "Schleife",
        {List("\\"), HasSubKeys("\\")},
-       {"\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other", "\\Hardware"}},
       {"a key without a name",
        "UPDATE keys SET name = '', fold = '' WHERE id = " + Id("software\\other"),
        "keinen Namen",
        {List("\\Software"), HasSubKeys("\\Software")},
-       {"\\Software\\Zolm\\App", "\\Hardware"}},
+       {"\\", "\\Software\\Zolm\\App", "\\Hardware"}},
+      {"no root row",
+       "DELETE FROM keys WHERE id = 1",
+       "Stammschlüssel",
+       {Write("\\"), Create("\\Software\\Zolm\\New"), Create("\\New"), Open("\\Hardware"),
+        List("\\")},
+       {}},
+      {"a key twice under one name",
+       "DROP INDEX keys_by_parent; "
+       "INSERT INTO keys(parent, name, fold) VALUES(1, 'SOFTWARE', 'software')",
+       "doppelt",
+       {Create("\\Software\\New"), Open("\\Software\\Zolm"), List("\\"), HasSubKeys("\\"),
+        Delete("\\Software")},
+       {"\\", "\\Hardware"}},
+      {"a key twice, and the format's mark lost",
+       "DROP INDEX keys_by_parent; "
+       "INSERT INTO keys(parent, name, fold) VALUES(1, 'SOFTWARE', 'software'); "
+       "PRAGMA user_version = 0",
+       "doppelt",
+       {Write("\\"), Create("\\Hardware\\New"), Delete("\\Hardware")},
+       {}},  // a file without the mark holds no registry for reading
+      {"a key hanging at the id a new key gets",
+       "UPDATE keys SET parent = (SELECT max(id) + 1 FROM keys) WHERE id = " + Id("hardware"),
+       "hängt an Schlüssel",
+       {Create("\\New"), Create("\\Software\\Zolm\\App\\New")},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other"}},
+      {"a value hanging at the id a new key gets",
+       "UPDATE vals SET key = (SELECT max(id) + 1 FROM keys) WHERE key = " + Id("hardware"),
+       "hängt an Schlüssel",
+       {Create("\\New"), Create("\\Hardware\\New")},
+       {"\\", "\\Software\\Zolm\\App", "\\Software\\Other"}},
+      {"a key stored under another name's fold",
+       "UPDATE keys SET fold = 'hardware' WHERE id = " + Id("software\\other"),
+       "als \"hardware\" eingetragen",
+       {Open("\\Software\\Hardware"), Create("\\Software\\Hardware\\New"),
+        Write("\\Software\\Hardware"), List("\\Software"), HasSubKeys("\\Software")},
+       {"\\", "\\Software\\Zolm\\App", "\\Hardware"}},
   };
   int copies = 0;
   for (const auto& c : cases) {
@@ -143,7 +184,6 @@ TEST_F(RegistryLoops, AWalkThatMeetsADamagedKeyFailsWithOneReportAndChangesNothi
       EXPECT_THAT(reports[0], HasSubstr(c.Said));
       EXPECT_EQ(ReadFile(file), before);
       TRegistry reg;
-      EXPECT_EQ(reg.ReadString("r"), "root");
       for (const std::string& key : c.Keys) {
         ASSERT_TRUE(reg.OpenKey(key, false)) << key;
         EXPECT_EQ(reg.ReadString("v"), key);
