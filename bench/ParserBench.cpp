@@ -4,13 +4,29 @@
 // variables stored and the statement evaluated; the statement alone on fixed variables; and the
 // same expression compiled as C++ (long double) as the reference of the same run.
 //
-//   parser_bench [sets]     (default 1,000,000)
+//   parser_bench [sets]              (default 1,000,000)
+//   parser_bench names [counts...]   (default 10,000 and 100,000)
+//   parser_bench nesting [depth]     (default 1,000,000)
+//
+// names: a parser filled with that many variables, each assigned by a statement "v<n> = <n>" in a
+// shuffled order, then a statement of ten references spread over the list evaluated again and
+// again: the time per assignment and per reference.
+// nesting: a statement of nested calls "Sqrt(Sqrt(...1...))" that deep, evaluated once: the time
+// to its nesting error and the memory it took (the process's peak resident set above the one
+// before; run it on its own).
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,9 +80,104 @@ double Seconds(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
+std::string VarName(size_t I) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "v%07zu", I);
+  return buf;
+}
+
+int RunNames(const std::vector<size_t>& Counts) {
+  std::printf("%10s %16s %16s\n", "variables", "per assignment", "per reference");
+  for (const size_t n : Counts) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+      order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(4711));
+    std::vector<std::string> statements;
+    statements.reserve(n);
+    for (const size_t i : order)
+      statements.push_back(VarName(i) + " = " + std::to_string(i));
+
+    auto parser = std::make_unique<TBenchParser>();
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& s : statements)
+      parser->Execute(s);
+    const double assigned = Seconds(start);
+    if (parser->VarList().Count() != static_cast<int>(n)) {
+      std::printf("wrong count of variables: %d\n", parser->VarList().Count());
+      return 1;
+    }
+
+    // ten references spread over the list, evaluated until a quarter second has passed
+    std::string statement;
+    long double want = 0;
+    for (size_t k = 0; k < 10; ++k) {
+      const size_t i = (k * n) / 10 + n / 20;
+      statement += (k ? "+" : "") + VarName(i);
+      want += static_cast<long double>(i);
+    }
+    parser->SetSource(statement);
+    size_t runs = 0;
+    start = std::chrono::steady_clock::now();
+    do {
+      if (parser->Execute() != want) {
+        std::printf("wrong sum of the references\n");
+        return 1;
+      }
+      ++runs;
+    } while (Seconds(start) < 0.25);
+    const double looked = Seconds(start);
+    std::printf("%10zu %13.2f us %13.2f us\n", n, assigned / static_cast<double>(n) * 1e6,
+                looked / static_cast<double>(runs * 10) * 1e6);
+  }
+  return 0;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int RunNesting(size_t Depth) {
+  std::string text;
+  text.reserve(Depth * 6 + 1);
+  for (size_t i = 0; i < Depth; ++i)
+    text += "Sqrt(";
+  text += '1';
+  text.append(Depth, ')');
+  std::unique_ptr<TukParser> parser(CreateUkParser());
+  const long before = PeakKilobytes();
+  const auto start = std::chrono::steady_clock::now();
+  std::string outcome;
+  try {
+    parser->Execute(text);
+    outcome = "a value";
+  } catch (const std::exception& e) {
+    outcome = e.what();
+    std::replace(outcome.begin(), outcome.end(), '\r', ' ');
+    std::replace(outcome.begin(), outcome.end(), '\n', ' ');
+  }
+  const double seconds = Seconds(start);
+  std::printf("%zu nested calls (%zu bytes): %.3f s, peak memory +%.1f MB: %s\n", Depth,
+              text.size(), seconds, static_cast<double>(PeakKilobytes() - before) / 1024,
+              outcome.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "names") == 0) {
+    std::vector<size_t> counts;
+    for (int i = 2; i < argc; ++i)
+      counts.push_back(std::strtoull(argv[i], nullptr, 10));
+    if (counts.empty()) counts = {10000, 100000};
+    return RunNames(counts);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "nesting") == 0)
+    return RunNesting(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000);
+
   const size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const std::vector<TSet> sets = MakeSets(count);
   const char* names[5] = {"a", "b", "c", "d", "e"};

@@ -12,7 +12,6 @@
 
 using parser_detail::FindInChain;
 using parser_detail::kTagConsts;
-using parser_detail::NumberOf;
 using parser_detail::Trim;
 
 namespace {
@@ -92,10 +91,10 @@ long double TConstParser::EvalOperand() {
   return value;
 }
 
-bool TConstParser::FindConst(const std::string& Name, long double& Value) const {
+bool TConstParser::FindConst(const std::string& Name, long double& Value) {
   std::string text;
   if (!FindInChain(this, &TConstParser::FConstList, Name, text)) return false;
-  Value = NumberOf(text);
+  Value = NumberValue(text);
   return true;
 }
 
@@ -103,7 +102,7 @@ long double TConstParser::GetConst(const std::string& VName) {
   std::string name = Trim(VName);
   if (name.empty()) Error(peEmptyConstName);
   if (name[0] != '$') name.insert(0, 1, '$');
-  return NumberOf(FConstList.Values(name));
+  return NumberValue(FConstList.Values(name));
 }
 
 void TConstParser::SetConst(const std::string& Vname, long double Value) {

@@ -32,10 +32,12 @@ class TConstParser : public TSimpleParser {
   long double EvalOperand() override;
   virtual void ReadConstToken();
 
+  // The constant's value, 0 when there is none; the error "not finite" for one past a double.
   long double GetConst(const std::string& VName);
   void SetConst(const std::string& Vname, long double Value);
-  // The constant through this parser and its parents.
-  bool FindConst(const std::string& Name, long double& Value) const;
+  // The constant through this parser and its parents; the error "not finite" for a value past
+  // the range of a double.
+  bool FindConst(const std::string& Name, long double& Value);
 
   // Stream blocks: tag, 32-bit length, the list's text.
   static void AppendBlock(QIODevice& Stream, uint16_t Tag, const TParserNameList& List);

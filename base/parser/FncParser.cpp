@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "base/core/TBConvert.h"
 #include "base/parser/ParserFnc_GLOB.h"
 #include "base/parser/ParserInternal.h"
 #include "base/parser/UsrFncParser.h"
 
 using parser_detail::FncDefText;
 using parser_detail::kTagFncs;
+using parser_detail::NumberOf;
 using parser_detail::SimpleErrorText;
 using parser_detail::Trim;
 
@@ -54,7 +54,12 @@ long double EvalBuiltin(const std::string& Def, const std::string& Args, TPsrFnc
   std::string_view rest = Args;
   for (int i = 0; i < count && !rest.empty(); ++i) {
     const size_t cut = rest.find(';');
-    values[i] = ParseFloatValue(Trim(rest.substr(0, cut)).c_str());
+    bool tooLarge = false;
+    values[i] = NumberOf(std::string(rest.substr(0, cut)), tooLarge);
+    if (tooLarge) {
+      Fault = pfNotFinite;
+      return 0;
+    }
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
   }
   const auto code = def.FncCode >= 0 && def.FncCode <= 0xFFFF ? static_cast<uint16_t>(def.FncCode)
@@ -105,7 +110,14 @@ void TFncParser::ReadIdentToken() {
     const char c = CurChar();
     ++FReadPos;
     if (c == '(') {
+      // Each bracket in the arguments is a level more when they are evaluated, on top of the
+      // argument's own parser: text nested beyond the limit is refused here, at the bracket that
+      // passes it, rather than read whole again at every level of the calls.
       ++depth;
+      if (NestingUsed() + 1 + depth > ParserMaxNesting) {
+        FToken.assign(1, c);
+        Error(peNesting);
+      }
     } else if (c == ')' && --depth == 0) {
       break;
     }
@@ -121,9 +133,9 @@ long double TFncParser::EvalOperand() {
 }
 
 long double TFncParser::CallBuiltin() {
-  const int index = FFncList.IndexOfName(FFncName);
-  if (index < 0) Error(peFunction);
-  const std::string def = Trim(FFncList.ValueFromIndex(index));
+  std::string def;
+  if (!FFncList.FindValue(FFncName, def)) Error(peFunction);
+  def = Trim(def);
   std::string joined;
   if (!FFncParams.empty()) {
     TUsrFncParser sub(this);

@@ -50,5 +50,6 @@ struct TPsrFncDef {
 TPsrFncDef ParseFncDef(std::string_view Def);
 
 // The built-in computation of the definition on the argument values joined by ";". Raises
-// TParserError (without a position) where the computation fails.
+// TParserError (without a position) where the computation fails, and for an argument past the
+// range of a double.
 long double EvalBuiltinFunction(const std::string& Def, const std::string& Args);

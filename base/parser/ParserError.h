@@ -4,10 +4,15 @@
 //
 // Nesting (brackets, "^" chains, assignments, arguments and user-function bodies, user functions
 // calling each other) is limited to ParserMaxNesting levels: deeper statements raise
-// "Verschachtelung zu tief" instead of running out of stack. Each top-level evaluation may also
-// run at most ParserMaxCalls sub-evaluations (function arguments and user-function bodies): user
-// functions each calling the next several times would otherwise run for exponential time within
-// the nesting limit; beyond it "Zu viele Funktionsaufrufe".
+// "Verschachtelung zu tief" instead of running out of stack. A function's arguments are read whole
+// before they are evaluated; as they are read, each bracket in them counts one level on top of
+// those in use and the argument's own, and the reading stops with that error at the bracket that
+// passes the limit (the position names it).
+//
+// Each top-level evaluation may also run at most ParserMaxCalls sub-evaluations (function
+// arguments and user-function bodies): user functions each calling the next several times would
+// otherwise run for exponential time within the nesting limit; beyond it "Zu viele
+// Funktionsaufrufe".
 
 #include <cstdint>
 #include <stdexcept>
@@ -31,9 +36,9 @@ class TParserError : public std::runtime_error {
 inline constexpr int ParserMaxNesting = 200;
 inline constexpr int ParserMaxCalls = 100000;
 
-// Error codes beside those of the classes' own texts: a result that is no finite number, an
-// integer argument beyond 64 bits, nesting too deep, too many calls in one evaluation, and a file
-// that cannot be written.
+// Error codes beside those of the classes' own texts: a result that is no finite number (also a
+// number literal or list value past the range of a double), an integer argument beyond 64 bits,
+// nesting too deep, too many calls in one evaluation, and a file that cannot be written.
 enum TParserErrorCode : int {
   peSyntax = 0,
   peBracket = 1,

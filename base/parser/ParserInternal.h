@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/core/TBConvert.h"
 #include "base/parser/ParserFnc_GLOB.h"
 #include "base/parser/ParserNameList.h"
 #include "base/parser/SimpleParser.h"
@@ -40,20 +39,16 @@ bool FindInChain(const TSimpleParser* From, TParserNameList TParser::*List, std:
   for (const TSimpleParser* p = From; p; p = p->Parent()) {
     const auto* parser = dynamic_cast<const TParser*>(p);
     if (!parser) continue;
-    const TParserNameList& list = parser->*List;
-    const int i = list.IndexOfName(Name);
-    if (i >= 0) {
-      Value = list.ValueFromIndex(i);
-      return true;
-    }
+    if ((parser->*List).FindValue(Name, Value)) return true;
   }
   return false;
 }
 
-// A value of a list as a number: 0 when it is missing or no number.
-inline long double NumberOf(const std::string& Text) {
-  return ParseFloatValue(Text.c_str());
-}
+// A number of a token or a list value, read as the program reads numbers (ParseFloatRobust): 0
+// for a text that is no number. A number below the smallest double reads as 0 or a denormal, as
+// the conversion rounds it. One past the largest double sets TooLarge and reads as 0: the parser
+// then refuses it ("Ergebnis ist keine endliche Zahl"), as it refuses such a result.
+long double NumberOf(const std::string& Text, bool& TooLarge);
 
 // A built-in function's definition as the function list keeps it: count ";" code.
 inline std::string FncDefText(const TRecPsrFnc& Fnc) {

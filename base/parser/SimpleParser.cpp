@@ -1,7 +1,11 @@
 #include "base/parser/SimpleParser.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/core/FormatSettings.h"
 #include "base/core/TBConvert.h"
@@ -18,6 +22,77 @@ int SeparatorByte(char16_t Separator) {
 
 bool IsSeparator(char C, int Separator) {
   return static_cast<unsigned char>(C) == Separator;
+}
+
+bool IsDigitChar(char C) {
+  return C >= '0' && C <= '9';
+}
+
+// The decimal exponent of the leading digit of a number in the strict form [+|-] digits
+// [Decimal digits] [(e|E) [+|-] digits]; 0 for the number 0. Sums saturate far beyond any double.
+int64_t LeadingExponent(std::string_view S, char Decimal) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  size_t i = S.empty() || (S[0] != '+' && S[0] != '-') ? 0 : 1;
+  int64_t lead = 0;
+  bool found = false;
+  for (; i < S.size() && IsDigitChar(S[i]); ++i) {
+    if (found) {
+      lead = std::min(lead + 1, kFar);
+    } else if (S[i] != '0') {
+      found = true;
+    }
+  }
+  if (i < S.size() && S[i] == Decimal) {
+    int64_t place = 0;
+    for (++i; i < S.size() && IsDigitChar(S[i]); ++i) {
+      place = std::max(place - 1, -kFar);
+      if (!found && S[i] != '0') {
+        found = true;
+        lead = place;
+      }
+    }
+  }
+  if (!found) return 0;
+  int64_t exponent = 0;
+  if (i < S.size() && (S[i] == 'e' || S[i] == 'E')) {
+    ++i;
+    const bool negative = i < S.size() && S[i] == '-';
+    if (i < S.size() && (S[i] == '+' || S[i] == '-')) ++i;
+    for (; i < S.size() && IsDigitChar(S[i]); ++i)
+      exponent = std::min(exponent * 10 + (S[i] - '0'), kFar);
+    if (negative) exponent = -exponent;
+  }
+  return lead + exponent;
+}
+
+// Whether a text ParseFloatRobust refused is a number it refused for its size alone, and that
+// size is past the largest double rather than below the smallest. Its tries are followed: the
+// user's separators, then the other of "," and "."; a try fits when the text with every digit
+// made "0" (a number in range) converts.
+bool PastDoubleRange(std::string_view Text) {
+  const TFormatSettings fs = UserFormatSettings();
+  struct TTry {
+    char Decimal, Thousands;
+  };
+  TTry tries[2] = {{fs.DecimalSeparator, fs.ThousandSeparator}, {}};
+  int count = 1;
+  if (fs.DecimalSeparator == ',') tries[count++] = {'.', ','};
+  if (fs.DecimalSeparator == '.') tries[count++] = {',', '.'};
+  for (int k = 0; k < count; ++k) {
+    std::string plain(Text);
+    // thousands separators count only when the first comes before the decimal separator
+    const size_t t = plain.find(tries[k].Thousands);
+    const size_t d = plain.find(tries[k].Decimal);
+    if (t != std::string::npos && d != std::string::npos && t < d)
+      plain.erase(std::remove(plain.begin(), plain.end(), tries[k].Thousands), plain.end());
+    std::string zeros = plain;
+    std::replace_if(zeros.begin(), zeros.end(), IsDigitChar, '0');
+    double ignored = 0;
+    if (!TextToFloatStrict(zeros, tries[k].Decimal, ignored)) continue;
+    // refused only for its size: 10^308 and more, or below 10^-323
+    return LeadingExponent(plain, tries[k].Decimal) > 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,6 +122,15 @@ const char* SimpleErrorText(int Code) {
     default:
       return "Unbekannter Fehler";
   }
+}
+
+long double NumberOf(const std::string& Text, bool& TooLarge) {
+  TooLarge = false;
+  double value = 0;
+  if (ParseFloatRobust(Text.c_str(), value)) return value;
+  // what the conversion read: the C string (up to a NUL byte), trimmed
+  TooLarge = PastDoubleRange(Trim(std::string_view(Text.c_str())));
+  return 0;
 }
 
 }  // namespace parser_detail
@@ -170,10 +254,21 @@ long double TSimpleParser::Checked(long double V) {
   return V;
 }
 
+long double TSimpleParser::NumberValue(const std::string& Text) {
+  bool tooLarge = false;
+  const long double value = parser_detail::NumberOf(Text, tooLarge);
+  if (tooLarge) Error(peNotFinite);
+  return value;
+}
+
 std::string TSimpleParser::ValueText(long double V) {
   // lists hold doubles as text: a value beyond them could not be read back
   if (!(std::fabs(V) <= DBL_MAX)) Error(peNotFinite);
-  return FloatToTextGeneral(static_cast<double>(V), UserFormatSettings().DecimalSeparator);
+  std::string text =
+      FloatToTextGeneral(static_cast<double>(V), UserFormatSettings().DecimalSeparator);
+  // nor could the largest ones, whose 15 digits round up past DBL_MAX
+  if (std::fabs(V) > DBL_MAX / 2) NumberValue(text);
+  return text;
 }
 
 void TSimpleParser::ReadNextToken() {
@@ -301,7 +396,7 @@ long double TSimpleParser::EvalPrimary() {
 
 long double TSimpleParser::EvalOperand() {
   if (FTokTyp != tTNumber) Error(peSyntax);
-  const long double value = ParseFloatValue(FToken.c_str());
+  const long double value = NumberValue(FToken);
   ReadNextToken();
   return value;
 }

@@ -1,5 +1,8 @@
 #pragma once
-// The parser of numbers and operators, base of the parser classes.
+// The parser of numbers and operators, base of the parser classes. Number literals, as the values
+// of the name lists, are read as doubles in the user's number format: one past the largest double
+// is the error "Ergebnis ist keine endliche Zahl" a result past it gives, never 0; one below the
+// smallest reads as 0 or a denormal, as the conversion rounds it.
 
 #include <cstdint>
 #include <functional>
@@ -53,7 +56,12 @@ class TSimpleParser {
   static bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
   // V, or the error "not finite" when it is inf or NaN.
   long double Checked(long double V);
-  // V as a list value: 15 significant digits in the user's number format.
+  // A number literal or a list value as a number, 0 for a text that is no number; a number past
+  // the range of a double is the error "not finite" (never read as 0), one below it reads as 0 or
+  // a denormal.
+  long double NumberValue(const std::string& Text);
+  // V as a list value: 15 significant digits in the user's number format; the error "not finite"
+  // for a value whose text would not read back (beyond the largest double).
   std::string ValueText(long double V);
   // Levels of nesting in use: those of the parent chain when this parser was made and its own.
   int NestingUsed() const { return FNestBase + FNestDepth; }

@@ -6,7 +6,6 @@
 
 using parser_detail::FindInChain;
 using parser_detail::kTagVars;
-using parser_detail::NumberOf;
 
 TVarParser::TVarParser(TSimpleParser* Parser) : TConstParser(Parser) {
   FVarList.OnChange = [this] {
@@ -84,15 +83,15 @@ long double TVarParser::EvalStatement() {
   return TConstParser::EvalStatement();
 }
 
-bool TVarParser::FindVar(const std::string& Name, long double& Value) const {
+bool TVarParser::FindVar(const std::string& Name, long double& Value) {
   std::string text;
   if (!FindInChain(this, &TVarParser::FVarList, Name, text)) return false;
-  Value = NumberOf(text);
+  Value = NumberValue(text);
   return true;
 }
 
 long double TVarParser::GetVar(const std::string& VName) {
-  return NumberOf(FVarList.Values(VName));
+  return NumberValue(FVarList.Values(VName));
 }
 
 void TVarParser::SetVar(const std::string& Vname, long double Value) {

@@ -28,9 +28,12 @@ class TVarParser : public TConstParser {
   long double EvalStatement() override;
   virtual void ReadIdentToken();
 
+  // The variable's value, 0 when there is none; the error "not finite" for one past a double
+  // (a value loaded from a stream may be).
   long double GetVar(const std::string& VName);
   void SetVar(const std::string& Vname, long double Value);
-  bool FindVar(const std::string& Name, long double& Value) const;
+  // The variable through this parser and its parents; the error "not finite" as GetVar.
+  bool FindVar(const std::string& Name, long double& Value);
 
   TParserNameList FVarList;
   TParserNotifyEvent FonVar;

@@ -169,6 +169,8 @@ TEST_F(GrammarTest, EveryErrorHasItsTextAndTheTokenPosition) {
       {{}, "0^-1", At("Ergebnis ist keine endliche Zahl", 4)},
       {{}, "Sqrt(-1)", At("Ergebnis ist keine endliche Zahl", 5)},
       {{}, "x = 10^400", At("Ergebnis ist keine endliche Zahl", 10)},
+      // the largest double: its 15 digits round up past it and would not read back
+      {{}, "x = 1,7976931348623157E308", At("Ergebnis ist keine endliche Zahl", 26)},
       {{}, "y+1", At("Variable (in?): y nicht vorhanden", 1)},
       {{}, "Max(1;2)", At("Funktion: Max(1;2) nicht implementiert", 6)},
       {{}, "@g(1)", At("Benutzerfunction: @g(1) nicht implementiert", 4)},
@@ -185,6 +187,60 @@ TEST_F(GrammarTest, EveryErrorHasItsTextAndTheTokenPosition) {
     EXPECT_EQ(ErrorOf(parser, c.Statement), c.Message);
     EXPECT_FALSE(parser.ValidResult());
     EXPECT_EQ(parser.ResultStr(), "");
+  }
+}
+
+// A literal past the largest double is the error a result past it gives, at the literal: read as
+// 0 it gave wrong values ("1e400/1e399" a division by 0). One below the smallest double is 0 or a
+// denormal, as the conversion rounds it.
+TEST_F(GrammarTest, NumbersPastTheRangeOfADoubleAreAnError) {
+  const std::string notFinite = "Ergebnis ist keine endliche Zahl";
+  const std::string digits309 = "1" + std::string(309, '0');
+  const struct {
+    std::string Statement;
+    std::string Message;
+  } errors[] = {
+      {"1e309", At(notFinite, 1)},
+      {digits309, At(notFinite, 1)},
+      {digits309 + ",5", At(notFinite, 1)},
+      {"1e4000*1e4000", At(notFinite, 1)},
+      {"1e400/1e399", At(notFinite, 1)},
+      {"2*-1,5E+400", At(notFinite, 4)},
+      {"1e-400*1e400", At(notFinite, 8)},
+      {"1e99999999999999999999999", At(notFinite, 1)},
+      // thousands points before the decimal comma: 1.0005e309
+      {"1.000,5e306", At(notFinite, 1)},
+      // the point as decimal separator, the conversion's second try
+      {"1.5e400", At(notFinite, 1)},
+      {"x = 1e309", At(notFinite, 5)},
+      {"Abs(1e309)", At(notFinite, 1)},  // the argument's position in its own text
+  };
+  TOpenParser parser;
+  for (const auto& c : errors) {
+    SCOPED_TRACE(c.Statement.substr(0, 20));
+    EXPECT_EQ(ErrorOf(parser, c.Statement), c.Message);
+  }
+  EXPECT_EQ(parser.VarList().Count(), 0);
+
+  const struct {
+    std::string Statement;
+    double Value;  // read as a double
+  } values[] = {
+      {"1e308", 1e308},
+      {"1,7976931348623157E308", 1.7976931348623157e308},
+      {"1" + std::string(307, '0'), 1e307},
+      {"1.000,5e300", 1.0005e303},
+      {"0e400", 0},
+      {"0,000e99999999999999999999999", 0},
+      {"1e-310", 1e-310},  // a denormal
+      {"1e-400", 0},
+      {"2e-324", 0},
+      {"-1e-99999999999999999999999", 0},
+  };
+  for (const auto& c : values) {
+    SCOPED_TRACE(c.Statement.substr(0, 20));
+    EXPECT_EQ(ErrorOf(parser, c.Statement), "<kein Fehler>");
+    EXPECT_EQ(parser.Result(), static_cast<long double>(c.Value));
   }
 }
 
@@ -270,6 +326,8 @@ TEST_F(GrammarTest, NestingLimitHoldsAtTwoHundredLevels) {
       {nest("x=", "1", "", 199), nest("x=", "1", "", 200)},
       // an argument is a parser one level below its caller, itself one level
       {nest("Abs(", "1", ")", 99), nest("Abs(", "1", ")", 100)},
+      // and each bracket in it one more
+      {"Abs(" + nest("(", "1", ")", 197) + ")", "Abs(" + nest("(", "1", ")", 198) + ")"},
   };
   TOpenParser parser;
   for (const Case& c : cases) {
@@ -309,6 +367,45 @@ TEST_F(GrammarTest, NestingBeyondTheLimitIsAnError) {
   }
   // the limit is per evaluation: the parser is whole afterwards
   EXPECT_EQ(parser.Execute("(1+(2))"), 3);
+}
+
+// A function's arguments are read as a whole before they are evaluated, each level by a parser of
+// its own. Their brackets each count one level on top of the levels in use and the argument's own:
+// the reading stops at the bracket that passes the limit and names it, instead of reading the
+// rest of the text at every level of the calls (a million nested calls took gigabytes).
+TEST_F(GrammarTest, ArgumentsNestedBeyondTheLimitAreRefusedWhereTheyPassIt) {
+  const auto repeat = [](const std::string& S, int N) {
+    std::string out;
+    for (int i = 0; i < N; ++i)
+      out += S;
+    return out;
+  };
+  // the position of the N-th "(" of Text
+  const auto bracket = [](const std::string& Text, int N) {
+    size_t at = std::string::npos;
+    for (int i = 0; i < N; ++i)
+      at = Text.find('(', at + 1);
+    return static_cast<int>(at) + 1;
+  };
+  const struct {
+    std::string Statement;
+    int Bracket;  // the bracket that passes the limit, counted from the first
+  } cases[] = {
+      {repeat("Sqrt(", 1000000) + "1" + std::string(1000000, ')'), ParserMaxNesting},
+      {repeat("Sqrt(", 1000), ParserMaxNesting},  // never closed
+      {"Abs(" + repeat("(", 1000) + "1", ParserMaxNesting},
+      {"@f(" + repeat("@f(", 1000) + "1", ParserMaxNesting},
+      {"2 + Sqrt(" + repeat("Sqrt (", 1000), ParserMaxNesting},
+      // read after the assignment's level
+      {"x = " + repeat("Sqrt(", 1000), ParserMaxNesting - 1},
+  };
+  TOpenParser parser;
+  parser.Execute("@f(x) = x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Statement.substr(0, 12));
+    EXPECT_EQ(ErrorOf(parser, c.Statement),
+              At("Verschachtelung zu tief", bracket(c.Statement, c.Bracket)));
+  }
 }
 
 }  // namespace

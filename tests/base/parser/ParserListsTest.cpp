@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/AsciiText.h"
 #include "base/core/TBStrings.h"
+#include "base/parser/FncParser.h"
 #include "base/parser/ParserError.h"
 #include "base/parser/ParserNameList.h"
 #include "tests/base/parser/ParserTestSupport.h"
@@ -368,6 +371,235 @@ TEST_F(ListsTest, LoadingAListGivesWhatInsertingEachLineGives) {
     Load(p, Block(2, text));
     EXPECT_EQ(p.VarList().Items(), byLine.Items());
   }
+}
+
+// Numbers past the largest double in a list (a stream written elsewhere, or by hand) are the error
+// a result past it gives, where they are read, not a silent 0; those below the smallest are 0.
+TEST_F(ListsTest, ValuesPastTheRangeOfADoubleAreAnErrorWhereTheyAreRead) {
+  const std::string notFinite = "Ergebnis ist keine endliche Zahl";
+  TOpenParser p;
+  Load(p, Block(1, "$BIG=-1E400\r\n$K=2") +
+              Block(2, "x=1E400\r\ny=1E-400\r\nz=1,5\r\nw=1.000,5E306") + Block(3, "ABS=1;0"));
+  const struct {
+    const char* Statement;
+    std::string Message;
+  } errors[] = {
+      {"x", At(notFinite, 1)},         {"z + x", At(notFinite, 5)},  {"w", At(notFinite, 1)},
+      {"$K * $BIG", At(notFinite, 6)}, {"Abs(x)", At(notFinite, 1)},
+  };
+  for (const auto& c : errors) {
+    SCOPED_TRACE(c.Statement);
+    EXPECT_EQ(ErrorOf(p, c.Statement), c.Message);
+  }
+  EXPECT_EQ(p.Execute("y + z"), 1.5L);
+
+  // a parser below finds them through its parent
+  TOpenParser child(&p);
+  EXPECT_EQ(ErrorOf(child, "1 + x"), At(notFinite, 5));
+
+  // the access operations, and a built-in computation on such an argument
+  const std::vector<std::function<void()>> reads = {
+      [&] { p.GetVar("x"); },
+      [&] { p.GetConst("BIG"); },
+      [] { EvalBuiltinFunction("1;0", "1E400"); },
+  };
+  for (size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(i);
+    try {
+      reads[i]();
+      ADD_FAILURE() << "no error";
+    } catch (const TParserError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, notFinite.size()), notFinite);
+    }
+  }
+  EXPECT_EQ(p.GetVar("y"), 0);
+  EXPECT_EQ(p.GetVar("none"), 0);
+}
+
+// The list as a plain sorted vector searched from its start, the way it was kept before: its
+// answers are what the list must give, whatever way it keeps its entries.
+class TPlainList {
+ public:
+  static unsigned char Fold(char C) {
+    const auto u = static_cast<unsigned char>(C);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+  }
+  static int Compare(std::string_view A, std::string_view B) {
+    for (size_t i = 0; i < std::min(A.size(), B.size()); ++i)
+      if (Fold(A[i]) != Fold(B[i])) return Fold(A[i]) < Fold(B[i]) ? -1 : 1;
+    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+  }
+
+  std::vector<std::string> Items;
+  int Events = 0;
+
+  int Add(const std::string& S) {
+    const auto at = std::lower_bound(
+        Items.begin(), Items.end(), S,
+        [](const std::string& A, const std::string& B) { return Compare(A, B) < 0; });
+    const auto i = static_cast<int>(at - Items.begin());
+    if (at == Items.end() || Compare(*at, S) != 0) {
+      Items.insert(at, S);
+      ++Events;
+    }
+    return i;
+  }
+  int IndexOfName(const std::string& Name) const {
+    for (size_t i = 0; i < Items.size(); ++i) {
+      const size_t eq = Items[i].find('=');
+      if (eq != std::string::npos && Compare(std::string_view(Items[i]).substr(0, eq), Name) == 0)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+  void Delete(int Index) {
+    Items.erase(Items.begin() + Index);
+    ++Events;
+  }
+  void DeleteName(const std::string& Name) {
+    const int i = IndexOfName(Name);
+    if (i >= 0) Delete(i);
+  }
+  void Put(const std::string& Name, const std::string& Value) {
+    DeleteName(Name);
+    Add(Name + "=" + Value);
+  }
+};
+
+// A list made by adding entries, and random changes and lookups on a list of some thousand entries,
+// each answer and event against the plain list's: names that begin alike ("a", "a_", "a1", "ab"),
+// differ in case, hold "=" or bytes beyond ASCII, entries without a name, a list read from a text
+// and one copied.
+TEST_F(ListsTest, LookupsAndChangesGiveWhatAPlainSortedListGives) {
+  const std::vector<std::string> fixed = {"a",  "A",   "a_", "A_",       "ab",       "a1",  "b",
+                                          "B_", "_",   "",   "\xC3\xA4", "\xC3\x84", "a b", "x=1",
+                                          "v1", "V10", "v",  "a=",       "=",        "ab c"};
+  const std::vector<std::string> values = {"1", "2,5", "", "=", "x=y", "-3"};
+  std::mt19937 rng(20260501);
+  auto below = [&rng](size_t N) { return std::uniform_int_distribution<size_t>(0, N - 1)(rng); };
+  auto name = [&] {
+    if (below(4) == 0) return fixed[below(fixed.size())];
+    return std::string(below(2) ? "v" : "V") + std::to_string(below(8000));
+  };
+
+  // a list made by Add alone: each entry's index as it is added
+  {
+    TPlainList added;
+    TParserNameList list;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string entry = name() + "=" + values[below(values.size())];
+      ASSERT_EQ(list.Add(entry), added.Add(entry)) << entry;
+    }
+    ASSERT_EQ(list.Items(), added.Items);
+  }
+
+  // a list read from a text to begin with
+  TPlainList plain;
+  std::string text;
+  for (int i = 0; i < 700; ++i) {
+    const std::string entry = name() + "=" + values[below(values.size())];
+    plain.Add(entry);
+    text += entry + "\r\n";
+  }
+  TParserNameList list;
+  list.SetText(text);
+  int events = 0;
+  list.OnChange = [&events] { ++events; };
+  plain.Events = 0;
+  ASSERT_EQ(list.Items(), plain.Items);
+
+  auto compareAll = [&] {
+    ASSERT_EQ(list.Count(), static_cast<int>(plain.Items.size()));
+    ASSERT_EQ(list.Items(), plain.Items);
+    ASSERT_EQ(list.Text(), [&] {
+      std::string t;
+      for (const std::string& s : plain.Items)
+        t += s + "\r\n";
+      return t;
+    }());
+    for (int i = 0; i < list.Count(); i += 1 + static_cast<int>(below(40))) {
+      ASSERT_EQ(list.Strings(i), plain.Items[static_cast<size_t>(i)]);
+      const size_t eq = plain.Items[static_cast<size_t>(i)].find('=');
+      ASSERT_EQ(list.Names(i),
+                eq == std::string::npos ? "" : plain.Items[static_cast<size_t>(i)].substr(0, eq));
+    }
+  };
+
+  for (int step = 0; step < 8000; ++step) {
+    const std::string n = name();
+    const std::string v = values[below(values.size())];
+    switch (below(10)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        list.Put(n, v);
+        plain.Put(n, v);
+        break;
+      case 4: {
+        const std::string entry = below(5) ? n + "=" + v : n;
+        ASSERT_EQ(list.Add(entry), plain.Add(entry)) << entry;
+        break;
+      }
+      case 5:
+        list.DeleteName(n);
+        plain.DeleteName(n);
+        break;
+      case 6:
+        if (!plain.Items.empty()) {
+          const int i = static_cast<int>(below(plain.Items.size()));
+          list.Delete(i);
+          plain.Delete(i);
+        }
+        break;
+      default: {
+        const int i = plain.IndexOfName(n);
+        ASSERT_EQ(list.IndexOfName(n), i) << n;
+        std::string found = "unchanged";
+        ASSERT_EQ(list.FindValue(n, found), i >= 0) << n;
+        const std::string want = i < 0 ? ""
+                                       : plain.Items[static_cast<size_t>(i)].substr(
+                                             plain.Items[static_cast<size_t>(i)].find('=') + 1);
+        ASSERT_EQ(found, i < 0 ? "unchanged" : want) << n;
+        ASSERT_EQ(list.Values(n), want) << n;
+        if (i >= 0) {
+          ASSERT_EQ(list.ValueFromIndex(i), want);
+        }
+      }
+    }
+    ASSERT_EQ(events, plain.Events) << "step " << step;
+    if (step % 1000 == 999) compareAll();
+    if (step == 4000) {  // a copy goes on as the list did
+      TParserNameList copy;
+      copy.Assign(list);
+      copy.OnChange = list.OnChange;
+      list.Clear();
+      ++plain.Events;
+      list.Assign(copy);
+      ++plain.Events;
+      compareAll();
+    }
+  }
+  EXPECT_GT(plain.Items.size(), 2000u);  // many blocks' worth
+  compareAll();
+
+  // emptied again, by index and by name
+  for (int step = 0; !plain.Items.empty(); ++step) {
+    const int i = static_cast<int>(below(plain.Items.size()));
+    const std::string& entry = plain.Items[static_cast<size_t>(i)];
+    const size_t eq = entry.find('=');
+    if (step % 2 && eq != std::string::npos) {
+      const std::string n = entry.substr(0, eq);
+      list.DeleteName(n);
+      plain.DeleteName(n);
+    } else {
+      list.Delete(i);
+      plain.Delete(i);
+    }
+    ASSERT_EQ(events, plain.Events) << "step " << step;
+    if (step % 500 == 0) compareAll();
+  }
+  compareAll();
 }
 
 // Variables saved in descending order, 32 times as many at the large size: inserted one by one at
