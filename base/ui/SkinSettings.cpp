@@ -11,9 +11,16 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "base/core/PathFuncs.h"
 #include "base/core/QtText.h"
@@ -23,6 +30,7 @@
 #include "base/ui/VclComponents.h"
 #include "base/ui/VclControl.h"
 #include "base/ui/VclPanels.h"
+#include "platform/system/Files.h"
 #include "platform/system/ProgramPath.h"
 
 const std::array<TSkin, kSkinTableSize> SkinTable = {{
@@ -208,6 +216,46 @@ class TWriteScope {
 bool HasUnsavedChanges() {
   return gIni && gIni->Text() != gIniLoadedText;
 }
+
+// Holds the skin file locked for one save, from reading it to replacing it, in the way of the
+// crash report file (OpenLockedFile): the saves of other programs wait meanwhile, so none replaces
+// the file with a version made before another's save. Throws when others kept the file busy for
+// longer than the lock's patience.
+class TSaveLock {
+ public:
+  TSaveLock() {
+    // an inner one would wait for the outer one's lock (flock holds against another open of the
+    // file in this process as well)
+    if (gWriteDepth > 1) return;
+    FName = GetIniNameSkin();
+    if (FName.empty()) return;
+    FFd = OpenLockedFile(FName, O_RDONLY | O_CREAT, 0666, &FCreated);
+    if (FFd < 0 && errno == ETIMEDOUT)
+      throw std::runtime_error("Datei <" + FName +
+                               "> kann nicht gesperrt werden: andere Programme ersetzen sie "
+                               "ohne Pause");
+    // Where it cannot be locked at all (a folder that refuses the file, a folder in its place)
+    // the save goes on, and the INI class says why the file cannot be written.
+  }
+  ~TSaveLock() {
+    if (FFd < 0) return;
+    // A file made only to be locked goes again when no save took its place (a write failed):
+    // readers would take it for a skin file.
+    struct stat named {};
+    struct stat held {};
+    if (FCreated && ::stat(FName.c_str(), &named) == 0 && ::fstat(FFd, &held) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino && held.st_size == 0)
+      ::unlink(FName.c_str());
+    ::close(FFd);
+  }
+  TSaveLock(const TSaveLock&) = delete;
+  TSaveLock& operator=(const TSaveLock&) = delete;
+
+ private:
+  std::string FName;
+  int FFd = -1;
+  bool FCreated = false;
+};
 
 // --- texts ---
 
@@ -633,6 +681,7 @@ bool SetSkinParams(uint8_t R, uint8_t G, uint8_t B, const std::string& Name, boo
                    bool bShared) {
   TWriteScope scope;
   try {
+    const TSaveLock lock;
     TzolmMemIniFile* ini = GetIni(false);
     if (!ini) return false;
     const std::string base = bCustom ? kSkinCustom : kSkinMainSetting;
@@ -659,8 +708,10 @@ bool SetSkinParams(TColor Color, const std::string& Name, bool bCustom, bool bSh
 
 bool CheckBoxAktivClick_(bool bOn) {
   TWriteScope scope;
+  std::optional<TSaveLock> lock;
   bool opened = false;
   try {
+    lock.emplace();
     if (TzolmMemIniFile* ini = GetIni(false)) {
       opened = true;
       ini->WriteBool(SkinSectionAddedUser(kSkinMainSetting), "ChangeColor", bOn);

@@ -19,7 +19,13 @@
 // One skin file object serves the program: opened on first use and kept in memory; a flag
 // remembers that the file was looked for in vain, so reading calls do not look again until a
 // writing call or CloseIni. Every writing operation starts from the file as it is on disk then
-// (so users do not overwrite each other's sections) and saves atomically.
+// and saves atomically. A save (SetSkinParams, CheckBoxAktivClick_) holds the file locked from
+// reading it to replacing it (OpenLockedFile, as the crash report file; a missing file is made
+// empty for that and goes again when the save does not replace it), so the saves of programs at
+// the same time wait for each other and users do not overwrite each other's sections. A save that
+// others keep from the file beyond the lock's patience fails; where the file cannot be locked at
+// all the save goes on unlocked (with a folder in its place, or a folder that refuses it, to fail
+// as it would).
 //
 // Every operation reports its own failures through the error sink ("<name>: <message>") and
 // gives its neutral result. GUI thread only.

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,30 +166,6 @@ std::size_t FirstReportFrom(std::string_view Text, std::size_t From, bool AtLine
   return Text.size();
 }
 
-// Whether Path still leads to the file open as Fd: another appender may have renamed its new
-// file over it, or someone removed it, while this one waited for the lock.
-bool StillTheFile(const char* Path, int Fd) {
-  struct stat opened {};
-  struct stat named {};
-  return fstat(Fd, &opened) == 0 && opened.st_nlink > 0 && stat(Path, &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// The file, open and locked, once it is still the one its name leads to; -1 on failure.
-int OpenLocked(const std::string& Path) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    int locked;
-    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked == 0 && StillTheFile(Path.c_str(), fd)) return fd;
-    close(fd);
-    if (locked != 0) return -1;
-  }
-  return -1;
-}
-
 // Through a symbolic link the file it names is replaced, not the link.
 std::string ReplacedPath(const std::string& File) {
   struct stat st {};
@@ -249,9 +224,12 @@ TAppendResult AppendLocked(int Fd, const std::string& Path, const std::string& R
 
   if (!Fingerprint.empty() && tail.find("Kennung: " + Fingerprint + "\n") != std::string::npos)
     return TAppendResult::Duplicate;
-  if (end == read && read + Report.size() <= Limit) {
+  // A header counts only at a line start: after a last line without its line break (text put
+  // there by hand or by something else) the report would be glued to it.
+  const std::string report = !tail.empty() && tail.back() != '\n' ? "\n" + Report : Report;
+  if (end == read && read + report.size() <= Limit) {
     // A crash while appending leaves at worst a torn report, which the next append drops.
-    if (WriteAt(Fd, Report, static_cast<off_t>(read), TCrashFileStep::Appending)) {
+    if (WriteAt(Fd, report, static_cast<off_t>(read), TCrashFileStep::Appending)) {
       Step(TCrashFileStep::Appended);
       return TAppendResult::Written;
     }
@@ -261,10 +239,11 @@ TAppendResult AppendLocked(int Fd, const std::string& Path, const std::string& R
   }
   // the oldest whole reports go until the rest and the new one fit
   const std::size_t keep =
-      end + Report.size() <= Limit
+      end + report.size() <= Limit
           ? 0
-          : FirstReportFrom(tail, end + Report.size() - Limit - from, from == 0);
-  return Replace(Path, std::string_view(tail).substr(keep), Report);
+          : FirstReportFrom(tail, end + report.size() - Limit - from, from == 0);
+  // with nothing kept the report needs no line break before it
+  return Replace(Path, std::string_view(tail).substr(keep), keep < tail.size() ? report : Report);
 }
 
 }  // namespace
@@ -376,8 +355,9 @@ TAppendResult AppendCrashReport(const std::string& File, const std::string& Repo
   const std::string report = FileReport(ReportText, limit);
   const std::string path = ReplacedPath(File);
   // Other threads and processes of the program append too: the file's own lock (flock holds
-  // against another open of it in this process as well), taken anew when it was replaced.
-  const int fd = OpenLocked(path);
+  // against another open of it in this process as well), taken anew when it was replaced, for a
+  // few seconds in all rather than losing the report.
+  const int fd = OpenLockedFile(path, O_RDWR | O_CREAT, 0644);
   if (fd < 0) return TAppendResult::Failed;
   Step(TCrashFileStep::Locked);
   const TAppendResult result = AppendLocked(fd, path, report, Fingerprint, limit);

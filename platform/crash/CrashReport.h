@@ -57,15 +57,18 @@ enum class TAppendResult : uint8_t { Written, Duplicate, Failed };
 // Appends ReportText to File unless a report with Fingerprint is in it already (its "Kennung"
 // line). Before appending, the oldest whole reports are dropped until the file and the new report
 // together fit into MaxBytes; a report larger than MaxBytes alone is cut to it. Held against other
-// writers of this program (in this process and in others) for the whole step.
+// writers of this program (in this process and in others) for the whole step (OpenLockedFile:
+// while they keep replacing the file, an append goes on for kFileLockPatience before it fails).
 //
-// A report ends with an empty line (one without gets it), which is how a whole report is told
-// from one that a crash cut short while it was appended: such a torn last report counts as not
-// there, and the next append drops it. Only the end of the file is read (MaxBytes and a byte, or
-// twice that behind a torn report), so a far larger file costs no more; repeats are looked for
-// there. An append that fits is written at the file's end; one that drops reports (or a torn one)
-// writes the new file beside it and renames it over the old, so a crash at any step leaves the
-// old or the new file and at most a replacement file beside it, which the next append removes.
+// A report starts on a line of its own (after a last line without its line break, text that
+// something else left, the line break goes first) and ends with an empty line (one without gets
+// it), which is how a whole report is told from one that a crash cut short while it was appended:
+// such a torn last report counts as not there, and the next append drops it. Only the end of the
+// file is read (MaxBytes and a byte, or twice that behind a torn report), so a far larger file
+// costs no more; repeats are looked for there. An append that fits is written at the file's end;
+// one that drops reports (or a torn one) writes the new file beside it and renames it over the old,
+// so a crash at any step leaves the old or the new file and at most a replacement file beside it,
+// which the next append removes.
 TAppendResult AppendCrashReport(const std::string& File, const std::string& ReportText,
                                 const std::string& Fingerprint,
                                 int64_t MaxBytes = CrashReportMaxBytes);

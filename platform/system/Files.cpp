@@ -114,7 +114,8 @@ constexpr std::size_t kTempRandomChars = 8;
 constexpr std::size_t kTempNameMaxBase = 255 - 1 - kTempTag.size() - kTempRandomChars;
 
 // Replacements of a file are named after it, ".<name>.~tmp" and 8 hex digits, so leftovers can
-// be told apart by whose they are; a name too long for that gets the bare ".~tmp" form.
+// be told apart by whose they are; a name too long for that gets the bare ".~tmp" form, which is
+// no short name's form (that has at least a byte between "." and ".~tmp").
 std::string TempPrefixFor(const std::string& Folder, const std::string& Name) {
   return Name.size() <= kTempNameMaxBase ? Folder + "." + Name + std::string(kTempTag)
                                          : Folder + std::string(kTempTag);
@@ -334,8 +335,9 @@ int RemoveAbandonedReplacements(const std::string& Path) noexcept {
   try {
     const std::string folder = FolderOf(Path);
     const std::string name = Path.substr(folder.size());
-    if (name.empty() || name.size() > kTempNameMaxBase) return 0;
-    const std::string prefix = "." + name + std::string(kTempTag);
+    if (name.empty()) return 0;
+    // exactly the names TempNameFor gives replacements of this file, the bare form for a long name
+    const std::string prefix = TempPrefixFor({}, name);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
     std::vector<std::string> found;
@@ -466,6 +468,128 @@ bool CanCreateFileIn(const std::string& Dir) noexcept {
   ::unlink(name.c_str());
   ::close(fd);
   return true;
+}
+
+namespace {
+
+std::atomic<bool> gLockSeamsSet{false};
+std::mutex gLockSeamMutex;
+std::function<void(const std::string&)> gLockProbe;
+std::function<std::chrono::steady_clock::time_point()> gLockClock;
+
+void NoteLockSeams() {
+  gLockSeamsSet.store(static_cast<bool>(gLockProbe) || static_cast<bool>(gLockClock),
+                      std::memory_order_release);
+}
+
+std::chrono::steady_clock::time_point LockClockNow() {
+  if (gLockSeamsSet.load(std::memory_order_acquire)) {
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    {
+      std::lock_guard lock(gLockSeamMutex);
+      clock = gLockClock;
+    }
+    if (clock) return clock();
+  }
+  return std::chrono::steady_clock::now();
+}
+
+void CallLockProbe(const std::string& Path) {
+  if (!gLockSeamsSet.load(std::memory_order_acquire)) return;
+  std::function<void(const std::string&)> probe;
+  {
+    std::lock_guard lock(gLockSeamMutex);
+    probe = gLockProbe;
+  }
+  if (probe) probe(Path);
+}
+
+// Path opened for the lock; Made: this call created the file. EEXIST: another made it between the
+// two opens, to be tried again.
+int OpenForLock(const std::string& Path, int Flags, uint32_t Mode, bool& Made) {
+  Made = false;
+  const int access = Flags & O_ACCMODE;
+  if (access != O_RDONLY && WritingRefused(Path)) return -1;
+  // O_NONBLOCK: a pipe at the name must not hold us up; a regular file does not heed it
+  const int fd = ::open(Path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT || (Flags & O_CREAT) == 0) return fd;
+  if (CreatingRefusedIn(FolderOf(Path))) {
+    errno = EACCES;
+    return -1;
+  }
+  const int made =
+      ::open(Path.c_str(), access | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, Mode & 07777);
+  Made = made >= 0;
+  return made;
+}
+
+// Whether Path, followed as open does, still leads to the file open as Fd.
+bool StillLeadsTo(const std::string& Path, int Fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(Fd, &opened) == 0 && opened.st_nlink > 0 && ::stat(Path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode, bool* Created) noexcept {
+  if (Created) *Created = false;
+  // Measured in time, not in tries: writers that keep replacing the file may take it from under
+  // a waiter any number of times in a row.
+  const auto deadline = LockClockNow() + kFileLockPatience;
+  for (;;) {
+    bool made = false;
+    const int fd = OpenForLock(Path, Flags, Mode, made);
+    if (fd < 0 && errno != EEXIST) return -1;
+    if (fd >= 0) {
+      struct stat st {};
+      int code = 0;
+      if (::fstat(fd, &st) != 0)
+        code = errno;
+      else if (S_ISDIR(st.st_mode))
+        code = EISDIR;
+      else if (!S_ISREG(st.st_mode))
+        code = EINVAL;
+      if (code != 0) {
+        ::close(fd);
+        errno = code;
+        return -1;
+      }
+      int locked;
+      while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (locked != 0) {
+        code = errno;
+        ::close(fd);
+        errno = code;
+        return -1;
+      }
+      CallLockProbe(Path);
+      if (StillLeadsTo(Path, fd)) {
+        if (Created) *Created = made;
+        return fd;
+      }
+      // the writer before us replaced or removed it while we waited
+      ::close(fd);
+    }
+    if (LockClockNow() >= deadline) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+  }
+}
+
+void SetFileLockProbe(std::function<void(const std::string& Path)> Probe) {
+  std::lock_guard lock(gLockSeamMutex);
+  gLockProbe = std::move(Probe);
+  NoteLockSeams();
+}
+
+void SetFileLockClock(std::function<std::chrono::steady_clock::time_point()> Clock) {
+  std::lock_guard lock(gLockSeamMutex);
+  gLockClock = std::move(Clock);
+  NoteLockSeams();
 }
 
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly) {

@@ -1,8 +1,9 @@
 #pragma once
 // File operations the framework needs beyond std::filesystem: whole-file reads that never block
-// on a pipe, atomic and in-place replacement, appends, a file's stamp, permission bits and a
-// writability probe.
+// on a pipe, atomic and in-place replacement, the lock of a file's writers, appends, a file's
+// stamp, permission bits and a writability probe.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,8 +32,10 @@ bool TryReadFileBytes(const std::string& Path, std::string& Out, int64_t From = 
 // over it, so a crash leaves the old or the new content, never a mix. Through a symbolic link the
 // file it names is replaced. An existing file keeps its mode (and owner, where allowed); a new
 // one gets 0666 less the umask. Throws std::system_error (errno). After: the new file's stamp.
-// The temporary file is ".<name>.~tmp" and 8 hex digits beside the file, locked (flock) while it
-// is written, so a crash leaves it behind unlocked; such leftovers of earlier saves are removed.
+// The temporary file is ".<name>.~tmp" and 8 hex digits beside the file (for a name of more than
+// 241 bytes, which leaves no room for that, ".~tmp" and 8 hex digits, a form that all such files
+// of a folder share), locked (flock) while it is written, so a crash leaves it behind unlocked;
+// such leftovers of earlier saves are removed.
 void ReplaceFileAtomically(const std::string& Path, std::string_view Bytes,
                            TFileStamp* After = nullptr);
 
@@ -59,7 +62,7 @@ class TFileReplacement {
   // fails.
   void SyncFolder() const noexcept;
   // Removes the replacements of the same file that crashed or killed writers left behind (not
-  // this one, nor any that another writer holds); how many.
+  // this one, nor any that another writer holds); how many. See RemoveAbandonedReplacements.
   int RemoveAbandoned() const noexcept;
 
  private:
@@ -69,8 +72,24 @@ class TFileReplacement {
   [[noreturn]] void Fail(int Code);
 };
 // Removes what replacements of Path a crash left beside it (those nobody holds locked); returns
-// how many.
+// how many. For a name too long for its own form these are the unlocked files of the shared
+// ".~tmp" form, whichever long-named file of the folder left them.
 int RemoveAbandonedReplacements(const std::string& Path) noexcept;
+
+// How long OpenLockedFile goes on in all while the file keeps being replaced.
+inline constexpr std::chrono::seconds kFileLockPatience{5};
+
+// Opens Path and locks it (flock, exclusive) for a writer that reads, changes and replaces the
+// file as one step, with the other writers of it waiting meanwhile. Flags: O_RDONLY or O_RDWR,
+// with O_CREAT a missing file is made (Mode less the umask; *Created tells whether this call made
+// the file it returns). The lock is on the file itself, and a writer renames its replacement over
+// the file while it holds it: having the lock, this checks that the name still leads to the file
+// it opened, else it opens the new one and waits for that. It waits as long as another holds the
+// lock, and takes the new file again and again for kFileLockPatience in all; then -1 with
+// ETIMEDOUT. -1 with errno on any other failure, EISDIR or EINVAL for what is not a regular file.
+// Closing the descriptor ends the lock.
+int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode = 0644,
+                   bool* Created = nullptr) noexcept;
 
 // Replaces an existing file's content where it lies: Bytes from offset 0, the rest cut off, synced.
 // Needs no room for a second copy, but a crash mid-write leaves a mix of old and new. False on
@@ -101,8 +120,9 @@ std::optional<int64_t> FileSize(const std::string& Path) noexcept;
 // behind); a uniquely named one, removed at once, where the file system has no unnamed files.
 bool CanCreateFileIn(const std::string& Dir) noexcept;
 
-// Test switch: no file may be created in Dir (temporary files, appends to a missing file, the
-// probe above), as in a folder without write permission, which does not stop root (EACCES).
+// Test switch: no file may be created in Dir (temporary files, appends to a missing file,
+// OpenLockedFile of a missing file, the probe above), as in a folder without write permission,
+// which does not stop root (EACCES).
 void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
 // Test seam: Probe is called with the temporary file of every replacement when it is made (before
 // it is locked), before each write into it, before each sync of it and before it is renamed over
@@ -110,6 +130,12 @@ void SetFolderReadOnly(const std::string& Dir, bool ReadOnly);
 enum class TReplacementStep { Made, Writing, Syncing, Renaming };
 void SetReplacementProbe(
     std::function<void(TReplacementStep Step, const std::string& Temporary)> Probe);
-// Test switch: File cannot be opened for writing (appends, in-place rewrites), as a file without
-// write permission (EACCES); it can still be replaced, as the folder decides that.
+// Test switch: File cannot be opened for writing (appends, in-place rewrites, OpenLockedFile with
+// O_RDWR), as a file without write permission (EACCES); it can still be replaced, as the folder
+// decides that.
 void SetFileReadOnly(const std::string& File, bool ReadOnly);
+// Test seam: Probe is called with the path each time OpenLockedFile has taken a lock, before it
+// checks that the name still leads to the locked file; none: no calls.
+void SetFileLockProbe(std::function<void(const std::string& Path)> Probe);
+// Test switch: the clock that OpenLockedFile measures its patience with; none: the steady clock.
+void SetFileLockClock(std::function<std::chrono::steady_clock::time_point()> Clock);

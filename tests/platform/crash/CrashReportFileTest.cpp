@@ -1,6 +1,6 @@
 // The report file against what happens to it from outside: a file far beyond the limit (written by
-// something else or an older build), a crash at any step of an append, a report cut short by one,
-// and appenders in several processes at once.
+// something else or an older build), text without its last line break, a crash at any step of an
+// append, a report cut short by one, and appenders in several processes at once.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/crash/CrashReport.h"
+#include "platform/system/Files.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -54,23 +55,26 @@ std::string Reports(const std::string& Tag, const std::vector<std::size_t>& Size
 }
 
 // The append as it was when it read the whole file and rewrote it in place (for reports within
-// the limit): the oldest reports, split at header lines, dropped until the new one fits.
+// the limit): the oldest reports, split at header lines, dropped until the new one fits; the new
+// one on a line of its own.
 std::pair<TAppendResult, std::string> AppendedBefore(const std::string& Content,
                                                      const TMade& Report) {
   if (Content.find("Kennung: " + Report.Fingerprint + "\n") != std::string::npos)
     return {TAppendResult::Duplicate, Content};
-  if (Content.size() + Report.Text.size() <= kLimit)
-    return {TAppendResult::Written, Content + Report.Text};
+  const std::string report =
+      (!Content.empty() && !Content.ends_with('\n') ? "\n" : "") + Report.Text;
+  if (Content.size() + report.size() <= kLimit) return {TAppendResult::Written, Content + report};
   const std::string boundary = std::string("\n") + CrashReportHeader;
   std::size_t keep = Content.size();
   for (std::size_t at = Content.find(boundary); at != std::string::npos;
        at = Content.find(boundary, at + 1)) {
-    if (Content.size() - (at + 1) + Report.Text.size() <= kLimit) {
+    if (Content.size() - (at + 1) + report.size() <= kLimit) {
       keep = at + 1;
       break;
     }
   }
-  return {TAppendResult::Written, Content.substr(keep) + Report.Text};
+  return {TAppendResult::Written,
+          keep < Content.size() ? Content.substr(keep) + report : Report.Text};
 }
 
 // What the append makes of a file that holds Content, run undisturbed beside the test's file.
@@ -208,6 +212,91 @@ TEST(CrashReportFile, AReportCutShortByACrashIsNotThereForReadersAndTheNextAppen
           << t.What << ", " << sizes[0];
     }
   }
+}
+
+// Text that something else left at the file's end, its last line without a line break: the new
+// report starts on a line of its own, whether it is appended or the oldest reports go for it.
+TEST(CrashReportFile, AReportAfterALastLineWithoutItsLineBreakStartsOnALineOfItsOwn) {
+  const TMade added = Made("neu", 3000);
+  const std::string note = "Notiz ohne Zeilenende";
+  struct TCase {
+    const char* What;
+    std::string Before;
+  };
+  const TCase cases[] = {
+      {"only the note", note},
+      {"reports, then the note", Reports("alt", {2000, 3000}) + note},
+      {"reports near the limit, then the note", Reports("alt", {45000, 25000, 25000}) + note},
+  };
+  const std::filesystem::path file = testkit::TestDir() / CrashReportFileName;
+  for (const TCase& c : cases) {
+    testkit::WriteFile(file, c.Before);
+    EXPECT_EQ(AppendCrashReport(file.string(), added.Text, added.Fingerprint),
+              TAppendResult::Written)
+        << c.What;
+    const std::string content = testkit::ReadFile(file);
+    const std::vector<std::string> reports = SplitCrashReports(content);
+    ASSERT_FALSE(reports.empty()) << c.What;
+    EXPECT_EQ(reports.back(), added.Text) << c.What;
+    // what is kept of the old file is still there, the note with its line ended
+    std::size_t kept = 0;
+    for (const std::string& r : SplitCrashReports(c.Before))
+      kept += content.find(r) != std::string::npos;
+    EXPECT_EQ(reports.size(), kept + 1) << c.What;
+    EXPECT_NE(content.find(note + "\n"), std::string::npos) << c.What;
+    EXPECT_LE(content.size(), kLimit) << c.What;
+  }
+}
+
+// Appenders of other programs keep replacing the file while an append waits for its lock: it
+// takes the new file again and again for the lock's patience, however many times that is, and
+// fails only once the patience is over. Each replacement moves the lock's clock on.
+TEST(CrashReportFile, AnAppendGoesOnForItsPatienceWhileOthersKeepReplacingTheFile) {
+  const std::string before = Reports("alt", {2000, 3000});
+  const TMade added = Made("neu", 1000);
+  const auto patience = std::chrono::milliseconds(kFileLockPatience);
+  struct TCase {
+    const char* What;
+    int Replacements;  // -1: without end
+    std::chrono::milliseconds Step;
+    TAppendResult Result;
+  };
+  const TCase cases[] = {
+      {"more than a thousand replacements", 1500, patience / 2000, TAppendResult::Written},
+      {"replacements without end", -1, patience / 20, TAppendResult::Failed},
+  };
+  const std::filesystem::path dir = testkit::TestDir();
+  const std::filesystem::path file = dir / CrashReportFileName;
+  std::chrono::steady_clock::time_point now{};
+  int replaced = 0;
+  int replacements = 0;
+  std::chrono::milliseconds step{};
+  SetFileLockClock([&] { return now; });
+  SetFileLockProbe([&](const std::string& Path) {
+    if (replacements >= 0 && replaced >= replacements) return;
+    now += step;
+    ++replaced;
+    testkit::WriteFile(dir / "anderes", before);
+    std::filesystem::rename(dir / "anderes", Path);
+  });
+  for (const TCase& c : cases) {
+    testkit::WriteFile(file, before);
+    replaced = 0;
+    replacements = c.Replacements;
+    step = c.Step;
+    const auto start = now;
+    EXPECT_EQ(AppendCrashReport(file.string(), added.Text, added.Fingerprint), c.Result) << c.What;
+    if (c.Result == TAppendResult::Written) {
+      EXPECT_EQ(replaced, c.Replacements) << c.What;
+      EXPECT_EQ(testkit::ReadFile(file), AppendedBefore(before, added).second) << c.What;
+    } else {
+      EXPECT_GE(now - start, kFileLockPatience) << c.What << ": given up before its time";
+      EXPECT_EQ(testkit::ReadFile(file), before) << c.What;
+    }
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{CrashReportFileName}) << c.What;
+  }
+  SetFileLockProbe({});
+  SetFileLockClock({});
 }
 
 // A forked child ends itself at the At-th time it comes to Step, as a crash there would.
