@@ -10,6 +10,11 @@
 //   - ini sections utf-8: the same with the names "[ä<n>]" (the case-insensitive names beyond
 //   ASCII);
 //   - ini keys: one section of N keys, parsed, listed with their values and each read by name;
+//   - ini delete keys, ini erase sections, ini new keys: N / 10 edits of a file of N items read
+//     before the clock runs: DeleteKey of every tenth key of one section of N keys, EraseSection of
+//     every tenth of N sections, WriteString of new keys into one section of N keys; printed as
+//     the time per call at each size and the ratio of the two (`file_readers_bench 5000 50000`
+//     for the sizes docs/benchmarks.md names);
 //   - parser vars desc/asc: a stream of N variables in descending or ascending order, loaded.
 
 #include <QBuffer>
@@ -106,6 +111,32 @@ void ReadIni(const std::string& Bytes, size_t N) {
   Check(ini.ReadSections().size() == N, "ini sections");
 }
 
+// One kind of INI edit: the file at N items (read before the clock runs), N / 10 calls, and
+// what the file holds then (looked at after the clock stops).
+struct TIniEdit {
+  const char* Name;
+  std::function<std::string(size_t N)> Bytes;
+  std::function<void(TMemIniFile& Ini, size_t N)> Edit;
+  std::function<void(TMemIniFile& Ini, size_t N)> Check;
+};
+
+// The best of up to three runs (fewer when they take long), each on the file read afresh.
+double BestEditSeconds(const TIniEdit& E, const std::string& Bytes, size_t N) {
+  double best = 1e300;
+  double total = 0;
+  for (int i = 0; i < 3 && total < 5; ++i) {
+    TMemIniFile ini("");
+    ini.SetText(Bytes);
+    const auto start = TClock::now();
+    E.Edit(ini, N);
+    const double s = std::chrono::duration<double>(TClock::now() - start).count();
+    E.Check(ini, N);
+    best = std::min(best, s);
+    total += s;
+  }
+  return best;
+}
+
 void ReadVars(const std::string& Bytes, size_t N) {
   QByteArray data(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   QBuffer buffer(&data);
@@ -152,6 +183,42 @@ int main(int argc, char** argv) {
     const double perLarge = l / static_cast<double>(large);
     std::printf("%-20s %11.1f ms %11.1f ms %10.2f\n", m.Name, s * 1e3, l * 1e3,
                 perLarge / perSmall);
+  }
+
+  const TIniEdit edits[] = {
+      {"ini delete keys", KeysText,
+       [](TMemIniFile& Ini, size_t N) {
+         for (size_t i = 0; i < N; i += 10)
+           Ini.DeleteKey("Farben", "FARBE" + Numbered(i));
+       },
+       [](TMemIniFile& Ini, size_t N) {
+         Check(Ini.ReadSection("farben").size() == N - (N + 9) / 10, "ini keys deleted");
+       }},
+      {"ini erase sections", [](size_t N) { return SectionsText(N, "Abschnitt"); },
+       [](TMemIniFile& Ini, size_t N) {
+         for (size_t i = 0; i < N; i += 10)
+           Ini.EraseSection("ABSCHNITT" + Numbered(i));
+       },
+       [](TMemIniFile& Ini, size_t N) {
+         Check(Ini.ReadSections().size() == N - (N + 9) / 10, "ini sections erased");
+       }},
+      {"ini new keys", KeysText,
+       [](TMemIniFile& Ini, size_t N) {
+         for (size_t i = 0; i < N; i += 10)
+           Ini.WriteString("Farben", "Neu" + Numbered(i), "1");
+       },
+       [](TMemIniFile& Ini, size_t N) {
+         Check(Ini.ReadSection("farben").size() == N + (N + 9) / 10, "ini keys added");
+       }},
+  };
+  std::printf("\n%-20s %14s %14s %10s\n", "N / 10 edits", "small", "large", "ratio");
+  std::printf("%-20s %14s %14s %10s\n", "", "per call", "per call", "per call");
+  for (const TIniEdit& e : edits) {
+    const double calls[2] = {static_cast<double>((small + 9) / 10),
+                             static_cast<double>((large + 9) / 10)};
+    const double s = BestEditSeconds(e, e.Bytes(small), small) / calls[0];
+    const double l = BestEditSeconds(e, e.Bytes(large), large) / calls[1];
+    std::printf("%-20s %11.2f us %11.2f us %10.2f\n", e.Name, s * 1e6, l * 1e6, l / s);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/core/AsciiText.h"
 #include "base/core/QtText.h"
 
+#include <QChar>
 #include <QString>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -49,8 +51,7 @@ bool IsAscii(const std::string& S) {
 
 using qt_text::Q;
 
-// UTF-8 of any value up to 0x10FFFF, surrogates too: one way back for every sequence, which is
-// all a key of the name index needs.
+// UTF-8 of a code point: the folded names' form.
 void AppendCodePoint(std::string& Out, char32_t C) {
   if (C < 0x80) {
     Out += static_cast<char>(C);
@@ -69,24 +70,77 @@ void AppendCodePoint(std::string& Out, char32_t C) {
   }
 }
 
-// Names are equal ignoring case when their folded forms are equal. Beyond ASCII the names have
-// always compared as Qt's case-insensitive compare does: it folds each UTF-16 unit, a low
-// surrogate as the code point it forms with the high one before it, and bytes that are no UTF-8
-// read as U+FFFD. The same folding, done once per name, lets the index hash a name instead of
-// comparing it with every other.
+// Calls Each with every code point of S read as UTF-8; false (and Each called for a part only)
+// when S is no valid UTF-8: overlong forms, surrogates and values beyond U+10FFFF are not.
+template <typename TEach>
+bool EachUtf8CodePoint(const std::string& S, TEach Each) {
+  for (size_t i = 0; i < S.size();) {
+    const auto lead = static_cast<unsigned char>(S[i]);
+    if (lead < 0x80) {
+      Each(char32_t{lead});
+      ++i;
+      continue;
+    }
+    size_t more;
+    char32_t c;
+    unsigned char low = 0x80;  // the range of the byte after the lead
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      c = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      c = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (S.size() - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k) {
+      const auto next = static_cast<unsigned char>(S[i + k]);
+      if (next < low || next > high) return false;
+      low = 0x80;
+      high = 0xBF;
+      c = (c << 6) | (next & 0x3F);
+    }
+    Each(c);
+    i += more + 1;
+  }
+  return true;
+}
+
+// Windows-1252, the old system's code page: 0x80 to 0x9F differ from Latin-1; the five bytes it
+// leaves free stand for the controls of their value, as Windows reads them.
+char32_t Windows1252(unsigned char B) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+  };
+  return B >= 0x80 && B < 0xA0 ? char32_t{kHigh[B - 0x80]} : char32_t{B};
+}
+
+// Names are equal ignoring case when their folded forms are equal. Each code point is folded as
+// Qt's case-insensitive compare folds it (as the names have always compared); the code points
+// are the name's UTF-8 when all of it is valid UTF-8, else its bytes in Windows-1252: a name
+// from an old system's file keeps the letters its bytes stand for, so "Größe" and "Grüße" there
+// stay two names (read as UTF-8 both would be "Gr??e") and match their UTF-8 spellings.
 std::string FoldedName(const std::string& S) {
   if (IsAscii(S)) return AsciiLower(S);
-  const QString text = Q(S);
   std::string folded;
-  folded.reserve(S.size());
-  char16_t last = 0;
-  for (const QChar unit : text) {
-    const char16_t c = unit.unicode();
-    char32_t ucs4 = c;
-    if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
-      ucs4 = QChar::surrogateToUcs4(last, c);
-    last = c;
-    AppendCodePoint(folded, QChar::toCaseFolded(ucs4));
+  folded.reserve(S.size() + S.size() / 2);
+  const bool utf8 =
+      EachUtf8CodePoint(S, [&](char32_t C) { AppendCodePoint(folded, QChar::toCaseFolded(C)); });
+  if (!utf8) {
+    folded.clear();
+    for (const char b : S)
+      AppendCodePoint(folded, QChar::toCaseFolded(Windows1252(static_cast<unsigned char>(b))));
   }
   return folded;
 }
@@ -282,10 +336,10 @@ void TMemIniFile::Load() {
 }
 
 void TMemIniFile::Parse(const std::string& Text) {
-  std::vector<TSection> sections(1);
-  sections[0].HasHeader = false;
-  TNameIndex index;
-  size_t current = 0;
+  TSections sections;
+  sections.emplace_back().HasHeader = false;
+  std::unordered_map<std::string, TSectionIt> index;
+  TSectionIt current = sections.begin();
 
   size_t pos = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (pos < Text.size()) {
@@ -297,55 +351,55 @@ void TMemIniFile::Parse(const std::string& Text) {
 
     const std::string t = Trim(raw);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      const std::string name = Trim(t.substr(1, t.size() - 2));
-      const auto [same, added] = index.try_emplace(FoldedName(name), sections.size());
+      std::string name = Trim(t.substr(1, t.size() - 2));
+      const auto [same, added] = index.try_emplace(FoldedName(name), sections.end());
       if (added) {
-        TSection s;
-        s.Name = name;
-        s.Header = raw;
-        sections.push_back(std::move(s));
+        TSection& s = sections.emplace_back();
+        s.Name = std::move(name);
+        s.Header = std::move(raw);
+        same->second = std::prev(sections.end());
       }
       current = same->second;
       continue;
     }
     TLine line;
-    line.Raw = raw;
-    const size_t eq = raw.find('=');
+    line.Raw = std::move(raw);
+    const std::string& r = line.Raw;
+    const size_t eq = r.find('=');
     if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string::npos) {
-      line.Key = Trim(raw.substr(0, eq));
+      line.Key = Trim(r.substr(0, eq));
       if (!line.Key.empty()) {
         size_t vs = eq + 1;
-        while (vs < raw.size() && (raw[vs] == ' ' || raw[vs] == '\t'))
+        while (vs < r.size() && (r[vs] == ' ' || r[vs] == '\t'))
           ++vs;
         line.ValueStart = vs;
-        line.Value = Trim(raw.substr(eq + 1));
+        line.Value = Trim(r.substr(eq + 1));
         line.Folded = FoldedName(line.Key);
       }
     }
-    TSection& s = sections[current];
-    if (!line.Key.empty()) s.Keys.try_emplace(line.Folded, s.Lines.size());
-    s.Lines.push_back(std::move(line));
+    TSection& s = *current;
+    const TLineIt at = s.Lines.insert(s.Lines.end(), std::move(line));
+    if (!at->Key.empty()) {
+      if (!s.Keys.try_emplace(at->Folded, at).second) s.MoreLines[at->Folded].push_back(at);
+      s.LastKey = at;
+    } else if (!t.empty()) {
+      s.LastText = at;
+    }
   }
-  FSections = std::move(sections);
-  FSectionIndex = std::move(index);
+  // swapped, not moved: the places kept in the index and the sections stay valid
+  FSections.swap(sections);
+  FSectionIndex.swap(index);
 }
 
-bool TMemIniFile::IsFirstOfKey(const TSection& Section, size_t Line) {
-  const TLine& line = Section.Lines[Line];
-  if (line.Key.empty()) return false;
-  const auto it = Section.Keys.find(line.Folded);
-  return it != Section.Keys.end() && it->second == Line;
-}
-
-void TMemIniFile::IndexKeys(TSection& Section) {
-  Section.Keys.clear();
-  for (size_t i = 0; i < Section.Lines.size(); ++i)
-    if (!Section.Lines[i].Key.empty()) Section.Keys.try_emplace(Section.Lines[i].Folded, i);
+bool TMemIniFile::IsFirstOfKey(const TSection& Section, const TLine& Line) {
+  if (Line.Key.empty()) return false;
+  const auto it = Section.Keys.find(Line.Folded);
+  return it != Section.Keys.end() && &*it->second == &Line;
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& Name) {
   const auto it = FSectionIndex.find(FoldedName(Trim(Name)));
-  return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
+  return it == FSectionIndex.end() ? nullptr : &*it->second;
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& Name) const {
@@ -356,7 +410,7 @@ const TMemIniFile::TLine* TMemIniFile::FindKey(const TSection& Section, const st
   const std::string name = Trim(Ident);
   if (name.empty()) return nullptr;
   const auto it = Section.Keys.find(FoldedName(name));
-  return it == Section.Keys.end() ? nullptr : &Section.Lines[it->second];
+  return it == Section.Keys.end() ? nullptr : &*it->second;
 }
 
 std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident,
@@ -378,37 +432,32 @@ void TMemIniFile::WriteString(const std::string& Section, const std::string& Ide
     TSection& last = FSections.back();
     if ((last.HasHeader || !last.Lines.empty()) &&
         (last.Lines.empty() || !Trim(last.Lines.back().Raw).empty()))
-      last.Lines.push_back(TLine{});
-    TSection fresh;
-    fresh.Name = section;
-    fresh.Header = "[" + section + "]";
-    FSections.push_back(std::move(fresh));
-    FSectionIndex.emplace(FoldedName(section), FSections.size() - 1);
-    s = &FSections.back();
+      last.Lines.emplace_back();
+    s = &FSections.emplace_back();
+    s->Name = section;
+    s->Header = "[" + section + "]";
+    FSectionIndex.emplace(FoldedName(section), std::prev(FSections.end()));
   }
   std::string folded = FoldedName(key);
   if (const auto it = s->Keys.find(folded); it != s->Keys.end()) {
-    TLine& line = s->Lines[it->second];
+    TLine& line = *it->second;
     line.Raw = line.Raw.substr(0, line.ValueStart) + value;
     line.Value = Trim(value);
     return;
   }
   // after the section's last key, else after its last non-blank line
-  size_t at = 0;
-  for (size_t i = 0; i < s->Lines.size(); ++i)
-    if (!s->Lines[i].Key.empty()) at = i + 1;
-  if (at == 0)
-    for (size_t i = 0; i < s->Lines.size(); ++i)
-      if (!Trim(s->Lines[i].Raw).empty()) at = i + 1;
+  const TLineIt at = s->LastKey    ? std::next(*s->LastKey)
+                     : s->LastText ? std::next(*s->LastText)
+                                   : s->Lines.begin();
   TLine line;
   line.Raw = key + "=" + value;
   line.Key = key;
   line.Folded = folded;
   line.ValueStart = key.size() + 1;
   line.Value = Trim(value);
-  s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-  // no key line comes after the new one, so no line the index names has moved
-  s->Keys.emplace(std::move(folded), at);
+  const TLineIt added = s->Lines.insert(at, std::move(line));
+  s->LastKey = added;
+  s->Keys.emplace(std::move(folded), added);
 }
 
 int32_t TMemIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
@@ -452,24 +501,24 @@ bool TMemIniFile::ValueExists(const std::string& Section, const std::string& Ide
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (size_t i = 1; i < FSections.size(); ++i)
-    names.push_back(FSections[i].Name);
+  for (auto it = std::next(FSections.begin()); it != FSections.end(); ++it)
+    names.push_back(it->Name);
   return names;
 }
 
 std::vector<std::string> TMemIniFile::ReadSection(const std::string& Section) const {
   std::vector<std::string> keys;
   if (const TSection* s = FindSection(Section))
-    for (size_t i = 0; i < s->Lines.size(); ++i)
-      if (IsFirstOfKey(*s, i)) keys.push_back(s->Lines[i].Key);
+    for (const TLine& line : s->Lines)
+      if (IsFirstOfKey(*s, line)) keys.push_back(line.Key);
   return keys;
 }
 
 std::vector<std::string> TMemIniFile::ReadSectionValues(const std::string& Section) const {
   std::vector<std::string> values;
   if (const TSection* s = FindSection(Section))
-    for (size_t i = 0; i < s->Lines.size(); ++i)
-      if (IsFirstOfKey(*s, i)) values.push_back(s->Lines[i].Key + "=" + s->Lines[i].Value);
+    for (const TLine& line : s->Lines)
+      if (IsFirstOfKey(*s, line)) values.push_back(line.Key + "=" + line.Value);
   return values;
 }
 
@@ -477,27 +526,43 @@ void TMemIniFile::EraseSection(const std::string& Section) {
   // names are unique (reading joins a section named twice): at most one goes
   const auto it = FSectionIndex.find(FoldedName(Trim(Section)));
   if (it == FSectionIndex.end()) return;
-  const size_t at = it->second;
+  FSections.erase(it->second);
   FSectionIndex.erase(it);
-  FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(at));
-  for (auto& entry : FSectionIndex)
-    if (entry.second > at) --entry.second;
 }
 
 void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
   TSection* s = FindSection(Section);
   const std::string name = Trim(Ident);
   if (!s || name.empty()) return;
-  const std::string folded = FoldedName(name);
-  if (!s->Keys.contains(folded)) return;
+  const auto it = s->Keys.find(FoldedName(name));
+  if (it == s->Keys.end()) return;
+  if (s->LastKey && (*s->LastKey)->Folded == it->first) {
+    // new keys go after the last key line that stays; the lines passed here come after all keys
+    // from now on, so none is passed twice
+    TLineIt line = *s->LastKey;
+    s->LastKey.reset();
+    while (line != s->Lines.begin()) {
+      --line;
+      if (!line->Key.empty() && line->Folded != it->first) {
+        s->LastKey = line;
+        break;
+      }
+    }
+  }
   // every line of the key goes, also those after the first
-  std::erase_if(s->Lines, [&](const TLine& l) { return !l.Key.empty() && l.Folded == folded; });
-  IndexKeys(*s);
+  if (!s->MoreLines.empty())
+    if (const auto more = s->MoreLines.find(it->first); more != s->MoreLines.end()) {
+      for (const TLineIt line : more->second)
+        s->Lines.erase(line);
+      s->MoreLines.erase(more);
+    }
+  s->Lines.erase(it->second);
+  s->Keys.erase(it);
 }
 
 void TMemIniFile::Clear() {
-  FSections.assign(1, TSection{});
-  FSections[0].HasHeader = false;
+  FSections.clear();
+  FSections.emplace_back().HasHeader = false;
   FSectionIndex.clear();
 }
 

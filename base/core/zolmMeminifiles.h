@@ -2,8 +2,8 @@
 // INI files held in memory: read whole at creation, written whole on request.
 //
 // File layout:
-//   - bytes as they are (UTF-8, the system code page); a leading UTF-8 byte-order mark is skipped
-//     when reading and never written;
+//   - bytes as they are (UTF-8, the system code page; files of the old system are Windows-1252);
+//     a leading UTF-8 byte-order mark is skipped when reading and never written;
 //   - lines end in CR LF when written; CR LF, LF and a lone CR are line ends when reading;
 //   - "[Name]" starts a section (blanks around the line and the name are ignored); "Key=Value"
 //     is a key (blanks around key and value are ignored, so a value keeps inner blanks only:
@@ -12,16 +12,29 @@
 //   - section and key names are case-insensitive (beyond ASCII as Qt's case-insensitive compare)
 //     and case-preserving; a section named twice in a file is read as one (the later lines join
 //     the first), of a key named twice in a section the first counts;
+//   - a name is compared by the characters its bytes stand for: UTF-8 where the whole name is
+//     valid UTF-8, else Windows-1252 byte by byte (files of the old system), the five bytes that
+//     code page leaves free as the controls U+0081, U+008D, U+008F, U+0090 and U+009D. So
+//     "[Größe]" and "[Grüße]" in Windows-1252 are two sections, and either is found by its UTF-8
+//     spelling ("größe" finds the first) and joins a section of that UTF-8 spelling in the same
+//     file. Names, values and all other lines are kept as bytes: reads give them as in the file
+//     (Windows-1252 stays Windows-1252) and a save writes every line not changed byte for byte;
 //   - a changed value keeps its line's key spelling and spacing; a new key goes after the last
-//     non-blank line of its section; a new section goes at the end, after a blank line;
+//     key of its section (in a section without keys after its last non-blank line); a new
+//     section goes at the end, after a blank line;
 //   - a line break inside a written value becomes a blank; a section or key name that cannot be
 //     written (empty, with a line break; a key with "=" or starting with ";", "#" or "[") is
 //     refused with std::invalid_argument.
 // Numbers are read and written with the program's separators (FormatSettings.h); floats are
 // written in the shortest form that reads back to the same double.
+// ReadString, WriteString, DeleteKey and EraseSection each take about the same time whatever the
+// size of the file: names are found through an index, and lines and sections sit in lists that
+// let one go or take one in without moving the others.
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,10 +95,6 @@ class TMemIniFile {
   virtual void SaveToFile(const std::string& FileName, const std::string& Bytes);
 
  private:
-  // Names by their folded form (FoldedName in the .cpp): equal exactly when the names are equal
-  // without regard to case, so a lookup is one hash instead of a compare with every name.
-  using TNameIndex = std::unordered_map<std::string, size_t>;
-
   struct TLine {
     std::string Raw;        // the line as in the file
     std::string Key;        // trimmed key; empty for a line that is not a key
@@ -93,26 +102,44 @@ class TMemIniFile {
     size_t ValueStart = 0;  // where the value begins in Raw
     std::string Value;      // trimmed value
   };
+  using TLines = std::list<TLine>;
+  using TLineIt = TLines::iterator;
+  // Names by their folded form (FoldedName in the .cpp): equal exactly when the names are equal
+  // without regard to case, so a lookup is one hash instead of a compare with every name.
+  using TKeyIndex = std::unordered_map<std::string, TLineIt>;
   struct TSection {
+    TSection() = default;
+    // the index and the places below point into Lines
+    TSection(const TSection&) = delete;
+    TSection& operator=(const TSection&) = delete;
+
     std::string Name;    // empty for the lines before the first section
     std::string Header;  // the section's line as in the file
     bool HasHeader = true;
-    std::vector<TLine> Lines;
-    TNameIndex Keys;  // the first line of each key
+    TLines Lines;
+    TKeyIndex Keys;  // the first line of each key, the one reads see
+    // The later lines of keys named more than once, which DeleteKey removes too (apart, so that
+    // the index of the many keys named once stays small).
+    std::unordered_map<std::string, std::vector<TLineIt>> MoreLines;
+    // Where a new key goes: after the last key line, else after the last non-blank line (lines
+    // that are no key never change, so that one is known from the reading on).
+    std::optional<TLineIt> LastKey;
+    std::optional<TLineIt> LastText;
   };
+  using TSections = std::list<TSection>;
+  using TSectionIt = TSections::iterator;
 
   void Load();
   void Parse(const std::string& Text);
   TSection* FindSection(const std::string& Name);
   const TSection* FindSection(const std::string& Name) const;
   static const TLine* FindKey(const TSection& Section, const std::string& Ident);
-  // Whether line Line holds a key that no earlier line of the section holds (reads see only it).
-  static bool IsFirstOfKey(const TSection& Section, size_t Line);
-  static void IndexKeys(TSection& Section);
+  // Whether Line holds a key that no earlier line of the section holds (reads see only it).
+  static bool IsFirstOfKey(const TSection& Section, const TLine& Line);
 
   std::string FFileName;
-  std::vector<TSection> FSections;
-  TNameIndex FSectionIndex;  // into FSections, from 1 on (0 holds the lines before any section)
+  TSections FSections;  // the first holds the lines before any section
+  std::unordered_map<std::string, TSectionIt> FSectionIndex;  // all but the first, by folded name
 };
 
 // The system's INI file: numbers always in the German format, truth values from several words,

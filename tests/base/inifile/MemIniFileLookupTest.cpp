@@ -1,12 +1,15 @@
 // Finding sections and keys by name: which names are equal (Qt's case-insensitive compare, as
-// the file has always compared them), what reads and changes give against a model of the
-// content, and that reading a file grows with its size, not with its square.
+// the file has always compared them, of the characters the bytes stand for: UTF-8, or
+// Windows-1252 in files of the old system), what reads, changes and the written text give against
+// a model of the content, and that reading a file grows with its size, not with its square.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +23,22 @@
 
 namespace {
 
-// Equal names as the file has always compared them.
+// The characters a name's bytes stand for: its UTF-8 where all of it is valid, else Windows-1252
+// (Qt's decoders, independent of the file's own).
+QString NameText(const std::string& S) {
+  const QByteArray bytes = QByteArray::fromStdString(S);
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                  QStringConverter::Flag::ConvertInitialBom);
+  const QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
+  QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
+  EXPECT_TRUE(cp1252.isValid()) << "Qt without the Windows-1252 decoder";
+  return cp1252.decode(bytes);
+}
+
+// Equal names: those characters equal in Qt's case-insensitive compare.
 bool SameName(const std::string& A, const std::string& B) {
-  return QString::fromStdString(A).compare(QString::fromStdString(B), Qt::CaseInsensitive) == 0;
+  return NameText(A).compare(NameText(B), Qt::CaseInsensitive) == 0;
 }
 
 std::string TrimBlanks(const std::string& S) {
@@ -45,7 +61,8 @@ bool IsScalar(char32_t C) {
 
 // Spellings of a few names, each group one name in Qt's eyes or nearly so: among them the Kelvin
 // sign, sharp s and its capital, final sigma, dotted and dotless i, Deseret letters beyond the
-// BMP, and bytes that are no UTF-8 (Qt reads them as U+FFFD).
+// BMP, and names in Windows-1252 beside their UTF-8 spellings (bytes that are no UTF-8 used to
+// read as U+FFFD, so that all of these were one name).
 const std::vector<std::vector<std::string>> kNameGroups = {
     {"Farbe", "FARBE", "farbe", " Farbe "},
     {"\xC3\x84pfel", "\xC3\xA4pfel", "\xC3\x84PFEL"},
@@ -53,8 +70,16 @@ const std::vector<std::vector<std::string>> kNameGroups = {
     {"k", "K", "\xE2\x84\xAA"},
     {"\xCF\x83", "\xCE\xA3", "\xCF\x82"},
     {"i", "I", "\xC4\xB0", "\xC4\xB1"},
-    {"\xFF", "\xFE", "\xC3", "\xED\xA0\x80", "\xEF\xBF\xBD"},
-    {"a\xFF", "A\xFE"},
+    {"Gr\xF6\xDF\x65", "GR\xD6\xDF\x45", "Gr\xC3\xB6\xC3\x9F\x65", "GR\xC3\x96\xC3\x9F\x45"},
+    {"Gr\xFC\xDF\x65", "gr\xDC\xDF\x65", "Gr\xC3\xBC\xC3\x9F\x65"},
+    {"\xC4rger", "\xE4RGER", "\xC3\x84rger"},
+    {"\xD6rger", "\xF6rger", "\xC3\x96rger"},
+    {"\xFF", "\x9F", "\xC3\xBF", "\xC5\xB8", "\xFE"},
+    {"\xC3", "\xE3", "\xC3\x83"},
+    {"\x80", "\xE2\x82\xAC", "\xEF\xBF\xBD", "\x81", "\xC2\x81"},
+    {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "\xC0\xAF", "\xF4\x90\x80\x80"},
+    {"\xC3\xA4\xFF", "\xC3\x83\xC2\xA4\xC3\xBF", "\xC3\xA4\xC3\xBF"},
+    {"a\xFF", "A\xFE", "A\x9F"},
     {"a b", "A B"},
     {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
     {"Breite", "breite"},
@@ -95,6 +120,21 @@ TEST(MemIniNames, EqualExactlyAsQtComparesWithoutCase) {
     }
   }
   EXPECT_GT(cased, 2000u) << "Qt knows the cases of far more";
+  // every byte of the old code page that is no UTF-8 alone: against its UTF-8 spelling in each
+  // case and against every other such byte, alone and behind ASCII letters of the other case
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const QString c = NameText(byte);
+    ASSERT_EQ(c.size(), 1) << b;
+    for (const QString& v : {c, c.toUpper(), c.toLower()}) {
+      ExpectJoinedExactlyWhenSame(ini, byte, v.toStdString());
+      ExpectJoinedExactlyWhenSame(ini, "ab" + byte, "AB" + v.toStdString());
+    }
+    for (int other = 0x80; other <= 0xFF; ++other) {
+      ExpectJoinedExactlyWhenSame(ini, byte, std::string(1, static_cast<char>(other)));
+      ExpectJoinedExactlyWhenSame(ini, "x" + byte, "X" + std::string(1, static_cast<char>(other)));
+    }
+  }
   // the odd ones by name, each spelling against every other
   for (const auto& group : kNameGroups)
     for (const std::string& a : group)
@@ -105,23 +145,22 @@ TEST(MemIniNames, EqualExactlyAsQtComparesWithoutCase) {
 
 // --- reads and changes against a model ---
 
-const std::vector<std::string> kValues = {"1", "zwei", "Gr\xC3\xBCn", "", "a=b", "x y"};
+const std::vector<std::string> kValues = {"1",   "zwei", "Gr\xC3\xBCn", "Gr\xFCn", "",
+                                          "a=b", "x y",  "\xFF\xFE",    " 7 ",     "\x80 \x81"};
 
-// The content as reads see it: sections in order, their keys in order, of equal names the first.
+bool IsBlankLine(const std::string& Raw) {
+  return TrimBlanks(Raw).empty();
+}
+
+// The content line by line, as the file has always laid it out, with a search through all lines
+// for every name: sections in order, their lines in order, of equal names the first.
 class TModel {
  public:
-  struct TKey {
-    std::string Name, Value;
-  };
-  struct TSection {
-    std::string Name;
-    std::vector<TKey> Keys;
-  };
-
   void Parse(const std::string& Text) {
-    FSections.clear();
-    TSection* current = nullptr;  // keys before the first section are no section's
-    size_t pos = 0;
+    FSections.assign(1, TSection{});
+    FSections[0].HasHeader = false;
+    TSection* current = &FSections[0];
+    size_t pos = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < Text.size()) {
       const size_t end = std::min(Text.find_first_of("\r\n", pos), Text.size());
       const std::string raw = Text.substr(pos, end - pos);
@@ -131,68 +170,123 @@ class TModel {
       if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
         const std::string name = TrimBlanks(t.substr(1, t.size() - 2));
         current = Find(name);
-        if (!current) current = &FSections.emplace_back(TSection{name, {}});
+        if (!current) current = &FSections.emplace_back(TSection{name, raw, true, {}});
         continue;
       }
+      TLine line{raw, {}, 0};
       const size_t eq = raw.find('=');
-      if (!current || t.empty() || t[0] == ';' || t[0] == '#' || eq == std::string::npos) continue;
-      const std::string key = TrimBlanks(raw.substr(0, eq));
-      if (!key.empty() && !FindKey(*current, key))
-        current->Keys.push_back({key, TrimBlanks(raw.substr(eq + 1))});
+      if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string::npos) {
+        line.Key = TrimBlanks(raw.substr(0, eq));
+        line.ValueStart = raw.find_first_not_of(" \t", eq + 1);
+        if (line.ValueStart == std::string::npos) line.ValueStart = raw.size();
+      }
+      current->Lines.push_back(line);
     }
   }
 
   void Write(const std::string& Section, const std::string& Key, const std::string& Value) {
     TSection* s = Find(Section);
-    if (!s) s = &FSections.emplace_back(TSection{TrimBlanks(Section), {}});
-    if (TKey* k = FindKey(*s, Key))
-      k->Value = TrimBlanks(Value);
-    else
-      s->Keys.push_back({TrimBlanks(Key), TrimBlanks(Value)});
+    if (!s) {
+      TSection& last = FSections.back();
+      if ((last.HasHeader || !last.Lines.empty()) &&
+          (last.Lines.empty() || !IsBlankLine(last.Lines.back().Raw)))
+        last.Lines.push_back(TLine{});
+      const std::string name = TrimBlanks(Section);
+      s = &FSections.emplace_back(TSection{name, "[" + name + "]", true, {}});
+    }
+    if (TLine* k = FindKey(*s, Key)) {
+      k->Raw = k->Raw.substr(0, k->ValueStart) + Value;
+      return;
+    }
+    // after the last key, else after the last line that is not blank
+    size_t at = 0;
+    for (size_t i = 0; i < s->Lines.size(); ++i)
+      if (!s->Lines[i].Key.empty()) at = i + 1;
+    if (at == 0)
+      for (size_t i = 0; i < s->Lines.size(); ++i)
+        if (!IsBlankLine(s->Lines[i].Raw)) at = i + 1;
+    const std::string key = TrimBlanks(Key);
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at),
+                    TLine{key + "=" + Value, key, key.size() + 1});
   }
 
   void DeleteKey(const std::string& Section, const std::string& Key) {
     if (TSection* s = Find(Section))
-      std::erase_if(s->Keys, [&](const TKey& k) { return SameName(k.Name, TrimBlanks(Key)); });
+      std::erase_if(s->Lines, [&](const TLine& l) {
+        return !l.Key.empty() && SameName(l.Key, TrimBlanks(Key));
+      });
   }
 
   void Erase(const std::string& Section) {
-    std::erase_if(FSections,
-                  [&](const TSection& s) { return SameName(s.Name, TrimBlanks(Section)); });
+    if (TSection* s = Find(Section)) FSections.erase(FSections.begin() + (s - FSections.data()));
   }
 
   std::vector<std::string> Sections() const {
     std::vector<std::string> names;
-    for (const TSection& s : FSections)
-      names.push_back(s.Name);
+    for (size_t i = 1; i < FSections.size(); ++i)
+      names.push_back(FSections[i].Name);
     return names;
   }
 
   std::vector<std::string> Values(const std::string& Section) {
     std::vector<std::string> values;
-    if (const TSection* s = Find(Section))
-      for (const TKey& k : s->Keys)
-        values.push_back(k.Name + "=" + k.Value);
+    if (TSection* s = Find(Section))
+      for (const TLine& l : s->Lines)
+        if (!l.Key.empty() && FindKey(*s, l.Key) == &l) values.push_back(l.Key + "=" + ValueOf(l));
     return values;
+  }
+
+  // the names of all key lines, in order
+  std::vector<std::string> Keys(const std::string& Section) {
+    std::vector<std::string> keys;
+    if (TSection* s = Find(Section))
+      for (const TLine& l : s->Lines)
+        if (!l.Key.empty()) keys.push_back(l.Key);
+    return keys;
   }
 
   bool HasSection(const std::string& Section) { return Find(Section) != nullptr; }
 
   std::string Read(const std::string& Section, const std::string& Key) {
     TSection* s = Find(Section);
-    const TKey* k = s ? FindKey(*s, Key) : nullptr;
-    return k ? k->Value : "<keiner>";
+    const TLine* k = s ? FindKey(*s, Key) : nullptr;
+    return k ? ValueOf(*k) : "<keiner>";
+  }
+
+  std::string Text() const {
+    std::string text;
+    for (const TSection& s : FSections) {
+      if (s.HasHeader) text += s.Header + "\r\n";
+      for (const TLine& l : s.Lines)
+        text += l.Raw + "\r\n";
+    }
+    return text;
   }
 
  private:
+  struct TLine {
+    std::string Raw;
+    std::string Key;  // empty: no key
+    size_t ValueStart = 0;
+  };
+  struct TSection {
+    std::string Name;
+    std::string Header;
+    bool HasHeader = true;
+    std::vector<TLine> Lines;
+  };
+
+  static std::string ValueOf(const TLine& L) { return TrimBlanks(L.Raw.substr(L.ValueStart)); }
+
+  // the lines before the first section are no section's
   TSection* Find(const std::string& Name) {
-    for (TSection& s : FSections)
-      if (SameName(s.Name, TrimBlanks(Name))) return &s;
+    for (size_t i = 1; i < FSections.size(); ++i)
+      if (SameName(FSections[i].Name, TrimBlanks(Name))) return &FSections[i];
     return nullptr;
   }
-  static TKey* FindKey(TSection& S, const std::string& Name) {
-    for (TKey& k : S.Keys)
-      if (SameName(k.Name, TrimBlanks(Name))) return &k;
+  static TLine* FindKey(TSection& S, const std::string& Name) {
+    for (TLine& l : S.Lines)
+      if (!l.Key.empty() && SameName(l.Key, TrimBlanks(Name))) return &l;
     return nullptr;
   }
 
@@ -243,11 +337,13 @@ class TRandomContent {
   std::mt19937 FRng;
 };
 
-// What every read of Ini gives, compared with Model; and a file read afresh from Ini's text reads
-// the same (the lookups after changes agree with those built while reading).
+// What every read of Ini gives and the text it would write, compared with Model; and a file read
+// afresh from Ini's text reads the same (the lookups after changes agree with those built while
+// reading).
 void ExpectReads(TMemIniFile& Ini, TModel& Model, TRandomContent& Random) {
   const std::vector<std::string> sections = Ini.ReadSections();
   ASSERT_EQ(sections, Model.Sections());
+  ASSERT_EQ(Ini.Text(), Model.Text());
   TMemIniFile again("");
   again.SetText(Ini.Text());
   EXPECT_EQ(again.ReadSections(), sections);
@@ -274,7 +370,7 @@ TEST(MemIniNames, ReadsAndChangesAgreeWithTheModel) {
   TRandomContent random(20240511);
   TMemIniFile ini("");
   TModel model;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     SCOPED_TRACE(round);
     switch (random.Below(round % 50 == 0 ? 1 : 8)) {
       case 0: {
@@ -297,7 +393,12 @@ TEST(MemIniNames, ReadsAndChangesAgreeWithTheModel) {
       case 5:
       case 6: {
         const std::string section = random.Name();
-        const std::string key = random.Name();
+        // half the time one of the section's last two keys: where new keys go then moves up
+        const std::vector<std::string> keys = model.Keys(section);
+        const std::string key =
+            keys.empty() || random.Below(2)
+                ? random.Name()
+                : keys[keys.size() - 1 - random.Below(std::min<size_t>(2, keys.size()))];
         ini.DeleteKey(section, key);
         model.DeleteKey(section, key);
         break;

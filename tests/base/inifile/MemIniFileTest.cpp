@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/core/PathFuncs.h"
 #include "base/core/zolmMeminifiles.h"
@@ -232,6 +235,160 @@ TEST_F(MemIni, NamesThatCannotBeWrittenAreRefused) {
   // a line break inside a value would split the line: it becomes a blank
   ini.WriteString("A", "k", "eins\r\nzwei");
   EXPECT_EQ(ini.Text(), "[A]\r\nk=eins  zwei\r\n");
+}
+
+namespace {
+
+// Names of a file of the old system, in Windows-1252 ("\x65" is an "e"), and their UTF-8
+// spellings: read as UTF-8, "Größe" and "Grüße" would be one name, "Ärger" and "Örger" too.
+const std::string kGroesse = "Gr\xF6\xDF\x65";
+const std::string kGruesse = "Gr\xFC\xDF\x65";
+const std::string kAerger = "\xC4rger";
+const std::string kOerger = "\xD6rger";
+const std::string kGroesseUtf8 = "Gr\xC3\xB6\xC3\x9F\x65";
+const std::string kGruesseUtf8 = "Gr\xC3\xBC\xC3\x9F\x65";
+const std::string kGreen = "Gr\xFCn \x80";  // a value that is no UTF-8
+
+// Four sections, and two keys apart likewise.
+const std::string kWindows1252File =
+    "; Ma\xDF\x65 aus dem alten System\r\n"
+    "[Gr\xF6\xDF\x65]\r\n"
+    "k=1\r\n"
+    "Gr\xF6\xDF\x65=klein\r\n"
+    "Gr\xFC\xDF\x65 = herzlich\r\n"
+    "\r\n"
+    "[ Gr\xFC\xDF\x65 ]\r\n"
+    "k=2\r\n"
+    "Farbe=Gr\xFCn \x80\r\n"
+    "\r\n"
+    "[\xC4rger]\r\n"
+    "k=3\r\n"
+    "\r\n"
+    "[\xD6rger]\r\n"
+    "k=4\r\n";
+
+}  // namespace
+
+TEST_F(MemIni, NamesInWindows1252StayApart) {
+  WriteFile(Dir() / "alt.ini", kWindows1252File);
+  TMemIniFile ini(PathIn("alt.ini"));
+  EXPECT_THAT(ini.ReadSections(), ::testing::ElementsAre(kGroesse, kGruesse, kAerger, kOerger));
+
+  struct Case {
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      // each section's keys, by the names as in the file
+      {kGroesse, "k", "1"},
+      {kGruesse, "k", "2"},
+      {kAerger, "k", "3"},
+      {kOerger, "k", "4"},
+      {kGroesse, kGroesse, "klein"},
+      {kGroesse, kGruesse, "herzlich"},
+      {kGruesse, kGroesse, "-"},
+      // a value as its bytes are in the file
+      {kGruesse, "Farbe", kGreen},
+      // other cases in Windows-1252
+      {"GR\xD6\xDF\x45", "K", "1"},
+      {"\xE4RGER", "k", "3"},
+      {"\xF6rger", "k", "4"},
+      // the UTF-8 spellings
+      {"gr\xC3\xB6\xC3\x9F\x65", "k", "1"},
+      {"GR\xC3\x9C\xC3\x9F\x45", "k", "2"},
+      {"\xC3\xA4rger", "k", "3"},
+      {"\xC3\x96RGER", "k", "4"},
+      {kGroesseUtf8, kGruesseUtf8, "herzlich"},
+      {"Grosse", "k", "-"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.value) << c.section << "/" << c.key;
+  EXPECT_THAT(ini.ReadSection(kGroesse), ::testing::ElementsAre("k", kGroesse, kGruesse));
+  EXPECT_THAT(ini.ReadSectionValues(kGruesse), ::testing::ElementsAre("k=2", "Farbe=" + kGreen));
+
+  // changes elsewhere leave every other line as its bytes were, both headers too
+  ini.WriteString("\xC3\x84rger", "K", "30");
+  ini.DeleteKey(kGroesseUtf8, kGruesseUtf8);
+  ini.WriteString("Neu", "Wert", "1");
+  ini.UpdateFile();
+  const std::string expected =
+      "; Ma\xDF\x65 aus dem alten System\r\n"
+      "[Gr\xF6\xDF\x65]\r\n"
+      "k=1\r\n"
+      "Gr\xF6\xDF\x65=klein\r\n"
+      "\r\n"
+      "[ Gr\xFC\xDF\x65 ]\r\n"
+      "k=2\r\n"
+      "Farbe=Gr\xFCn \x80\r\n"
+      "\r\n"
+      "[\xC4rger]\r\n"
+      "k=30\r\n"
+      "\r\n"
+      "[\xD6rger]\r\n"
+      "k=4\r\n"
+      "\r\n"
+      "[Neu]\r\n"
+      "Wert=1\r\n";
+  EXPECT_EQ(ReadFile(Dir() / "alt.ini"), expected);
+  TMemIniFile again(PathIn("alt.ini"));
+  EXPECT_EQ(again.ReadString(kGruesse, "k", "-"), "2");
+  EXPECT_EQ(again.ReadString(kGroesse, kGroesse, "-"), "klein");
+  EXPECT_EQ(again.Text(), expected);
+}
+
+// Where a new key goes after deletes: after the last key left, else after the last line that is
+// not blank; and a new section after sections were erased.
+TEST_F(MemIni, NewKeysAfterDeletesGoWhereTheyAlwaysWent) {
+  using TEdit = std::function<void(TMemIniFile&)>;
+  auto del = [](const char* Key) { return TEdit([=](TMemIniFile& I) { I.DeleteKey("A", Key); }); };
+  auto write = [](const char* Section, const char* Key) {
+    return TEdit([=](TMemIniFile& I) { I.WriteString(Section, Key, "9"); });
+  };
+  auto erase = [](const char* Section) {
+    return TEdit([=](TMemIniFile& I) { I.EraseSection(Section); });
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<TEdit> edits;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the last key deleted: after the one before it, ahead of the comment",
+       "[A]\r\na=1\r\n; Notiz\r\nb=2\r\n\r\n[B]\r\nc=3\r\n",
+       {del("b"), write("A", "n")},
+       "[A]\r\na=1\r\nn=9\r\n; Notiz\r\n\r\n[B]\r\nc=3\r\n"},
+      {"the last key is the second line of a key named twice",
+       "[A]\r\nb=2\r\na=1\r\n; Notiz\r\nA=3\r\n\r\n",
+       {del("a"), write("A", "n")},
+       "[A]\r\nb=2\r\nn=9\r\n; Notiz\r\n\r\n"},
+      {"deleted from the end one after the other",
+       "[A]\r\na=1\r\n;1\r\nb=2\r\n;2\r\nc=3\r\n",
+       {del("c"), del("b"), write("A", "n"), write("A", "m")},
+       "[A]\r\na=1\r\nn=9\r\nm=9\r\n;1\r\n;2\r\n"},
+      {"a new key deleted, another written, an older one deleted",
+       "[A]\r\na=1\r\n; Notiz\r\n",
+       {write("A", "n"), del("n"), write("A", "m"), del("a"), write("A", "o")},
+       "[A]\r\nm=9\r\no=9\r\n; Notiz\r\n"},
+      {"every key deleted: after the last line that is not blank",
+       "[A]\r\na=1\r\n; Notiz\r\nb=2\r\n\r\n[B]\r\n",
+       {del("a"), del("b"), write("A", "n")},
+       "[A]\r\n; Notiz\r\nn=9\r\n\r\n[B]\r\n"},
+      {"every key deleted and no other line: at the top",
+       "[A]\r\na=1\r\n\r\n[B]\r\n",
+       {del("a"), write("A", "n")},
+       "[A]\r\nn=9\r\n\r\n[B]\r\n"},
+      {"sections erased from the middle and the end, then new ones",
+       "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n\r\n[C]\r\nc=1\r\n",
+       {erase("b"), erase("C"), write("D", "d"), write("B", "b")},
+       "[A]\r\na=1\r\n\r\n[D]\r\nd=9\r\n\r\n[B]\r\nb=9\r\n"},
+  };
+  for (const Case& c : cases) {
+    TMemIniFile ini("");
+    ini.SetText(c.text);
+    for (const TEdit& edit : c.edits)
+      edit(ini);
+    EXPECT_EQ(ini.Text(), c.expected) << c.name;
+  }
 }
 
 TEST_F(MemIni, ReadIntegerAcceptsDecimalAndHex) {
