@@ -229,11 +229,13 @@ class TSaveLock {
     if (gWriteDepth > 1) return;
     FName = GetIniNameSkin();
     if (FName.empty()) return;
-    FFd = OpenLockedFile(FName, O_RDONLY | O_CREAT, 0666, &FCreated);
+    // Within the lock's patience also while another holds it: a program that keeps it while its
+    // user answers a question must not freeze this one.
+    FFd = OpenLockedFile(FName, O_RDONLY | O_CREAT, 0666, &FCreated, TLockWait::WithinPatience);
     if (FFd < 0 && errno == ETIMEDOUT)
       throw std::runtime_error("Datei <" + FName +
-                               "> kann nicht gesperrt werden: andere Programme ersetzen sie "
-                               "ohne Pause");
+                               "> kann nicht gesperrt werden: andere Programme halten sie fest "
+                               "oder ersetzen sie ohne Pause");
     // Where it cannot be locked at all (a folder that refuses the file, a folder in its place)
     // the save goes on, and the INI class says why the file cannot be written.
   }

@@ -23,7 +23,9 @@
 // reading it to replacing it (OpenLockedFile, as the crash report file; a missing file is made
 // empty for that and goes again when the save does not replace it), so the saves of programs at
 // the same time wait for each other and users do not overwrite each other's sections. A save that
-// others keep from the file beyond the lock's patience fails; where the file cannot be locked at
+// others keep from the file beyond the lock's patience (holding it, or replacing it again and
+// again) fails, so that a program whose user leaves a question open does not freeze the others
+// that save; where the file cannot be locked at
 // all the save goes on unlocked (with a folder in its place, or a folder that refuses it, to fail
 // as it would).
 //

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -533,7 +534,8 @@ bool StillLeadsTo(const std::string& Path, int Fd) {
 
 }  // namespace
 
-int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode, bool* Created) noexcept {
+int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode, bool* Created,
+                   TLockWait Wait) noexcept {
   if (Created) *Created = false;
   // Measured in time, not in tries: writers that keep replacing the file may take it from under
   // a waiter any number of times in a row.
@@ -557,7 +559,19 @@ int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode, bool* Crea
         return -1;
       }
       int locked;
-      while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      if (Wait == TLockWait::AsLongAsHeld) {
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+      } else {
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 &&
+               (errno == EINTR || errno == EWOULDBLOCK)) {
+          if (errno == EINTR) continue;
+          if (LockClockNow() >= deadline) {
+            errno = ETIMEDOUT;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
       }
       if (locked != 0) {
         code = errno;

@@ -87,9 +87,12 @@ inline constexpr std::chrono::seconds kFileLockPatience{5};
 // it opened, else it opens the new one and waits for that. It waits as long as another holds the
 // lock, and takes the new file again and again for kFileLockPatience in all; then -1 with
 // ETIMEDOUT. -1 with errno on any other failure, EISDIR or EINVAL for what is not a regular file.
-// Closing the descriptor ends the lock.
+// Closing the descriptor ends the lock. With Wait WithinPatience the wait for a holder counts
+// against the patience as well: for a writer whose caller must not hang on a holder that never
+// lets go (a program that keeps the lock while a dialog waits for its user).
+enum class TLockWait { AsLongAsHeld, WithinPatience };
 int OpenLockedFile(const std::string& Path, int Flags, uint32_t Mode = 0644,
-                   bool* Created = nullptr) noexcept;
+                   bool* Created = nullptr, TLockWait Wait = TLockWait::AsLongAsHeld) noexcept;
 
 // Replaces an existing file's content where it lies: Bytes from offset 0, the rest cut off, synced.
 // Needs no room for a second copy, but a crash mid-write leaves a mix of old and new. False on

@@ -2,16 +2,19 @@
 // file's lock, so no save replaces the file with a version made before another's; and what a
 // save that cannot be made leaves.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,15 +56,6 @@ bool EndedWell(pid_t Pid) {
   return ::waitpid(Pid, &status, 0) == Pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Whether process Pid waits for a file lock.
-bool WaitsForALock(pid_t Pid) {
-  std::ifstream in("/proc/locks");
-  const std::string pid = " " + std::to_string(Pid) + " ";
-  for (std::string line; std::getline(in, line);)
-    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
-  return false;
-}
-
 // One program has read the file and is about to put its version in place when another saves: the
 // other waits for it and starts from its version.
 TEST_F(SkinSaves, ASaveWhileAnotherIsUnderWayStartsFromThatOnesVersion) {
@@ -81,23 +75,33 @@ TEST_F(SkinSaves, ASaveWhileAnotherIsUnderWayStartsFromThatOnesVersion) {
   });
   char c = 0;
   ASSERT_EQ(::read(atRename[0], &c, 1), 1);
-  const pid_t second =
-      ForkSaving("bert", [] { return SetSkinParams(4, 5, 6, "Zweiter", false, false); });
-  // until it waits for the first one's lock, or has saved without
-  int status = 0;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!WaitsForALock(second) && std::chrono::steady_clock::now() < deadline) {
-    ended = ::waitpid(second, &status, WNOHANG) == second;
-    if (ended) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The second one says when it finds the lock taken: its lock's clock is asked again then.
+  int waiting[2];
+  ASSERT_EQ(::pipe(waiting), 0);
+  const pid_t second = ForkSaving("bert", [&] {
+    ::close(waiting[0]);
+    int asked = 0;
+    SetFileLockClock([&] {
+      if (++asked == 2) {
+        char w = 'w';
+        [[maybe_unused]] const ssize_t said = ::write(waiting[1], &w, 1);
+      }
+      return std::chrono::steady_clock::now();
+    });
+    return SetSkinParams(4, 5, 6, "Zweiter", false, false);
+  });
+  ::close(waiting[1]);
+  // until it waits for the first one's lock, or has ended without (the pipe's end); one that
+  // waits without asking its clock would wait past its patience
+  pollfd said{waiting[0], POLLIN, 0};
+  const bool heard = ::poll(&said, 1, 10000) == 1;
+  const bool ended = heard && ::read(waiting[0], &c, 1) != 1;
+  ::close(waiting[0]);
+  EXPECT_TRUE(heard) << "the second save waits for the lock within its patience";
   EXPECT_FALSE(ended) << "the second save waits for the first one";
   ASSERT_EQ(::write(goOn[1], &c, 1), 1);
   EXPECT_TRUE(EndedWell(first));
-  if (!ended) {
-    EXPECT_TRUE(EndedWell(second));
-  }
+  EXPECT_TRUE(EndedWell(second));
   for (const int fd : {atRename[0], atRename[1], goOn[0], goOn[1]})
     ::close(fd);
   EXPECT_EQ(SavedName(SkinFile(), "anna"), "Erster");
@@ -194,6 +198,40 @@ TEST_F(SkinSaves, ASaveThatOthersKeepFromTheFileFailsAndSaysSo) {
     EXPECT_EQ(SkinFileText(), theirs) << c.What;
   }
   SetFileLockProbe({});
+  SetFileLockClock({});
+}
+
+// Another program holds the lock and does not let go (its user has a question open): a save
+// waits for it only for the lock's patience, then says so and returns false, instead of freezing
+// this program until the other lets go.
+TEST_F(SkinSaves, ASaveThatAnotherHoldsTheFileFromFailsAfterThePatience) {
+  const std::string theirs = "[MainSetting--bert]\r\nSKIN_Name=Wald\r\n";
+  std::chrono::steady_clock::time_point now{};
+  SetFileLockClock([&] { return now += std::chrono::milliseconds(kFileLockPatience) / 20; });
+  for (const TSaveCase& c : kSaves) {
+    WriteSkinFile(theirs);
+    // the other program's lock: one of its own on the file
+    const int held = ::open(SkinFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A save that waited as long as the lock is held would only end once this lets go, after
+    // 3 s, and then save.
+    std::atomic<bool> returned{false};
+    std::thread letGo([&returned, held] {
+      for (int i = 0; i < 300 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::close(held);
+    });
+    const bool saved = c.Save();
+    returned = true;
+    letGo.join();
+    EXPECT_FALSE(saved) << c.What;
+    const std::vector<std::string> texts = CapturedTexts();
+    ASSERT_EQ(texts.size(), 1u) << c.What;
+    EXPECT_NE(texts[0].find("kann nicht gesperrt werden"), std::string::npos) << texts[0];
+    ClearCapturedReports();
+    EXPECT_EQ(SkinFileText(), theirs) << c.What;
+  }
   SetFileLockClock({});
 }
 
