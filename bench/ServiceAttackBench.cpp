@@ -393,11 +393,20 @@ TTcpMemory TcpMemory() {
   return m;
 }
 
-// The service's own orphans: sockets of its port that no process holds any more (closed, the
-// system still delivering what they hold or finishing their close; not the short wait after a
-// close), and the bytes they still have to send.
-TTcpMemory ServiceOrphans(int Port) {
-  TTcpMemory m;
+// One socket of the service's port as the system lists it (/proc/net/tcp and tcp6; the service
+// listens on both, so its connections from IPv4 clients are in tcp6): its state, queues, and
+// whether a process still holds it.
+struct TPortSocket {
+  int State = 0;  // 1 established, 4 FIN-wait, 6 time-wait, 7 closed, 8 close-wait, ...
+  long TxQueue = 0;
+  long RxQueue = 0;
+  bool Held = true;  // false: no process holds it any more (an orphan, or waiting after a close)
+};
+
+// Calls Take with each connection of the service's port (not its listener) and its peer's address
+// and port as the tables write them ("0100007F:9C40", an IPv6 peer's 32 digits).
+void ForEachPortSocket(
+    int Port, const std::function<void(const std::string& Remote, const TPortSocket&)>& Take) {
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream in(table);
     std::string line;
@@ -408,14 +417,43 @@ TTcpMemory ServiceOrphans(int Port) {
       if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
             timeout >> inode))
         continue;
-      const auto port = [](const std::string& Address) {
-        return std::stol(Address.substr(Address.rfind(':') + 1), nullptr, 16);
-      };
-      if (port(local) != Port || port(remote) == 0 || inode != "0" || state == "06") continue;
-      ++m.Orphans;
-      m.Kb += std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+      const auto colon = remote.rfind(':');
+      if (colon == std::string::npos || queues.find(':') == std::string::npos ||
+          std::stol(local.substr(local.rfind(':') + 1), nullptr, 16) != Port ||
+          std::stol(remote.substr(colon + 1), nullptr, 16) == 0)
+        continue;
+      TPortSocket s;
+      s.State = static_cast<int>(std::stol(state, nullptr, 16));
+      s.TxQueue = std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+      s.RxQueue = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+      s.Held = inode != "0";
+      Take(remote, s);
     }
   }
+}
+
+// The service's connections by their peer's IPv4 address and port, in the tables' hex
+// ("0100007F:9C40").
+std::map<std::string, TPortSocket> PortSockets(int Port) {
+  std::map<std::string, TPortSocket> all;
+  ForEachPortSocket(Port, [&](const std::string& Remote, const TPortSocket& S) {
+    // an IPv4 peer in tcp6 is mapped: its last 8 digits are the address as tcp has it
+    const auto colon = Remote.rfind(':');
+    if (colon >= 8) all[Remote.substr(colon - 8)] = S;
+  });
+  return all;
+}
+
+// The service's own orphans: sockets of its port that no process holds any more (closed, the
+// system still delivering what they hold or finishing their close; not the short wait after a
+// close), and the bytes they still have to send.
+TTcpMemory ServiceOrphans(int Port) {
+  TTcpMemory m;
+  ForEachPortSocket(Port, [&](const std::string&, const TPortSocket& S) {
+    if (S.Held || S.State == 6) return;
+    ++m.Orphans;
+    m.Kb += S.TxQueue;
+  });
   m.Kb /= 1024;
   return m;
 }
@@ -519,47 +557,6 @@ long TcpExtCounter(const std::string& Name) {
       if (name == Name) return std::atol(value.c_str());
   }
   return -1;
-}
-
-// One socket of the service's port as the system lists it (/proc/net/tcp and tcp6; the service
-// listens on both, so its connections from IPv4 clients are in tcp6): its state, queues, and
-// whether a process still holds it.
-struct TPortSocket {
-  int State = 0;  // 1 established, 4 FIN-wait, 6 time-wait, 7 closed, 8 close-wait, ...
-  long TxQueue = 0;
-  long RxQueue = 0;
-  bool Held = true;  // false: no process holds it any more (an orphan, or waiting after a close)
-};
-
-// The service's connections by their peer's IPv4 address and port, in the tables' hex
-// ("0100007F:9C40").
-std::map<std::string, TPortSocket> PortSockets(int Port) {
-  std::map<std::string, TPortSocket> all;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // the heading
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode))
-        continue;
-      const auto colon = remote.rfind(':');
-      if (colon == std::string::npos || colon < 8 || queues.find(':') == std::string::npos ||
-          std::stol(local.substr(local.rfind(':') + 1), nullptr, 16) != Port ||
-          std::stol(remote.substr(colon + 1), nullptr, 16) == 0)
-        continue;
-      TPortSocket s;
-      s.State = static_cast<int>(std::stol(state, nullptr, 16));
-      s.TxQueue = std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
-      s.RxQueue = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
-      s.Held = inode != "0";
-      // an IPv4 peer in tcp6 is mapped: its last 8 digits are the address as tcp has it
-      all[remote.substr(colon - 8)] = s;
-    }
-  }
-  return all;
 }
 
 // A client connection's key in those tables: its own address and port.

@@ -77,6 +77,21 @@ class ServicePressureTest : public ServiceTest {
     return lines;
   }
 
+  // A connection that is done and acknowledges nothing: kept until the stall time, then reset
+  // with a line.
+  void ExpectResetAtTheStallTime() {
+    FClock.Advance(kStall - 1ms);
+    Server().CheckTimes();
+    EXPECT_EQ(Server().ConnectionCount(), 1u) << "reset before the stall time";
+    FClock.Advance(1ms);
+    Server().CheckTimes();
+    EXPECT_EQ(Server().ConnectionCount(), 0u);
+    const std::vector<std::string> lines = OtherLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsNotReadLine(lines[0])) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[0], "(Senden vom Client beendet)")) << lines[0];
+  }
+
   static constexpr int64_t kBudget = 2 << 20;
   const std::chrono::milliseconds kStall = TjuxAOptions{}.ReplyStallTimeout;
   const std::chrono::milliseconds kNotReading = TjuxAOptions{}.NotReadingTimeout;
@@ -283,16 +298,7 @@ TEST_F(ServicePressureTest, AHeldBackClientThatEndsItsSendingIsLetGoLikeAnyOther
     return s && s->State == svctest::kTcpCloseWait;
   }));
   testkit::RunEventsFor(50ms);  // the service's turn to see it
-  FClock.Advance(kStall - 1ms);
-  Server().CheckTimes();
-  EXPECT_EQ(Server().ConnectionCount(), 1u) << "reset before the stall time";
-  FClock.Advance(1ms);
-  Server().CheckTimes();
-  EXPECT_EQ(Server().ConnectionCount(), 0u);
-  const std::vector<std::string> lines = OtherLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(IsNotReadLine(lines[0])) << lines[0];
-  EXPECT_TRUE(EndsWith(lines[0], "(Senden vom Client beendet)")) << lines[0];
+  ExpectResetAtTheStallTime();
   EXPECT_TRUE(client.WaitEnded());
   EXPECT_TRUE(client.WasReset());
   EXPECT_FALSE(ServiceSideInSystem(FPort, client.LocalPort())) << "nothing left in the system";
@@ -319,16 +325,7 @@ TEST_F(ServicePressureTest, TheStallRunsFromTheReplyOnItsWayToAClientThatHadAllT
     return s && s->State == svctest::kTcpCloseWait && s->Unsent > 0;
   })) << "the reply on its way, the end of the sending with the service's system";
   testkit::RunEventsFor(50ms);  // the service's turn to see the end
-  FClock.Advance(kStall - 1ms);
-  Server().CheckTimes();
-  EXPECT_EQ(Server().ConnectionCount(), 1u) << "reset before the stall time";
-  FClock.Advance(1ms);
-  Server().CheckTimes();
-  EXPECT_EQ(Server().ConnectionCount(), 0u);
-  const std::vector<std::string> lines = OtherLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(IsNotReadLine(lines[0]) && EndsWith(lines[0], "(Senden vom Client beendet)"))
-      << lines[0];
+  ExpectResetAtTheStallTime();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "tests/support/RegistryFileEdit.h"
 #include "tests/support/RegistryFixture.h"
+#include "tests/support/RegistryWrites.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -39,31 +40,10 @@ class RegistryBusy : public RegistryTest {
   }
 };
 
-// An operation on the open key \K; true when it did what it was asked.
-struct TOp {
-  const char* What;
-  std::function<bool(TRegistry&)> Run;
-};
+using testkit::kRegistryWrites;
+using testkit::TRegistryOp;
 
-const TOp kWrites[] = {
-    {"write", [](TRegistry& r) { return r.WriteString("v", "new"); }},
-    {"create key", [](TRegistry& r) { return r.CreateKey("\\K\\New"); }},
-    {"open creating",
-     [](TRegistry&) {
-       TRegistry other;
-       return other.OpenKey("\\K\\Other", true);
-     }},
-    {"delete key", [](TRegistry& r) { return r.DeleteKey("Sub"); }},
-    {"delete value", [](TRegistry& r) { return r.DeleteValue("v"); }},
-    {"update",
-     [](TRegistry& r) {
-       return r.UpdateRaw("v", [](std::optional<std::pair<uint32_t, std::string>>& Value) {
-         Value.emplace(REG_SZ, "updated");
-         return true;
-       });
-     }},
-};
-const TOp kReads[] = {
+const TRegistryOp kReads[] = {
     {"read", [](TRegistry& r) { return r.ReadString("v") == "old"; }},
     {"list", [](TRegistry& r) { return r.GetKeyNames() == std::vector<std::string>{"Sub"}; }},
     {"key exists", [](TRegistry& r) { return r.KeyExists("\\K\\Sub"); }},
@@ -89,11 +69,11 @@ TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\K", false));
     TRegistryFileLock lock(file, c.Begin);
-    for (const TOp& op : kWrites) {
+    for (const TRegistryOp& op : kRegistryWrites) {
       EXPECT_FALSE(op.Run(reg)) << op.What;
       EXPECT_EQ(RegistryFailure(), "von einem anderen Programm gesperrt") << op.What;
     }
-    for (const TOp& op : kReads) {
+    for (const TRegistryOp& op : kReads) {
       EXPECT_EQ(op.Run(reg), !c.ReadsWait) << op.What;
       EXPECT_EQ(RegistryFailure(), c.ReadsWait ? "von einem anderen Programm gesperrt" : "")
           << op.What;
@@ -104,9 +84,9 @@ TEST_F(RegistryBusy, ALockedFileFailsTheOperationsAndIsReportedOncePerFile) {
 
     lock.Release();
     EXPECT_EQ(ReadFile(file), before);
-    for (const TOp& op : kReads)
+    for (const TRegistryOp& op : kReads)
       EXPECT_TRUE(op.Run(reg)) << op.What;
-    for (const TOp& op : kWrites)
+    for (const TRegistryOp& op : kRegistryWrites)
       EXPECT_TRUE(op.Run(reg)) << op.What;
     EXPECT_THAT(reg.GetKeyNames(), ElementsAre("New", "Other"));
     EXPECT_EQ(reg.ReadString("v"), "updated");

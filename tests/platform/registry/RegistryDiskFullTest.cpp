@@ -10,6 +10,7 @@
 
 #include "tests/support/RegistryDiskFull.h"
 #include "tests/support/RegistryFixture.h"
+#include "tests/support/RegistryWrites.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -31,30 +32,8 @@ class RegistryDiskFull : public RegistryTest {
   }
 };
 
-// A write on the open key \K; true when it did what it was asked.
-struct TDiskWrite {
-  const char* What;
-  std::function<bool(TRegistry&)> Run;
-};
-
-const TDiskWrite kDiskWrites[] = {
-    {"write", [](TRegistry& r) { return r.WriteString("v", "new"); }},
-    {"create key", [](TRegistry& r) { return r.CreateKey("\\K\\New"); }},
-    {"open creating",
-     [](TRegistry&) {
-       TRegistry other;
-       return other.OpenKey("\\K\\Other", true);
-     }},
-    {"delete key", [](TRegistry& r) { return r.DeleteKey("Sub"); }},
-    {"delete value", [](TRegistry& r) { return r.DeleteValue("v"); }},
-    {"update",
-     [](TRegistry& r) {
-       return r.UpdateRaw("v", [](std::optional<std::pair<uint32_t, std::string>>& Value) {
-         Value.emplace(REG_SZ, "updated");
-         return true;
-       });
-     }},
-};
+using testkit::kRegistryWrites;
+using testkit::TRegistryOp;
 
 TEST_F(RegistryDiskFull, WritesFailNamingTheFullDiskOnceAndChangeNothing) {
   {
@@ -68,7 +47,7 @@ TEST_F(RegistryDiskFull, WritesFailNamingTheFullDiskOnceAndChangeNothing) {
   ASSERT_TRUE(reg.OpenKey("\\K", false));
   {
     TRegistryDiskFull full;
-    for (const TDiskWrite& write : kDiskWrites) {
+    for (const TRegistryOp& write : kRegistryWrites) {
       EXPECT_FALSE(write.Run(reg)) << write.What;
       EXPECT_EQ(RegistryFailure(), "Datenträger voll") << write.What;
     }
@@ -82,14 +61,14 @@ TEST_F(RegistryDiskFull, WritesFailNamingTheFullDiskOnceAndChangeNothing) {
   EXPECT_EQ(ReadFile(UserFile()), before);
   EXPECT_THAT(FileNames(Dir()), ElementsAre("user.sqlite3")) << "no journal is left";
 
-  for (const TDiskWrite& write : kDiskWrites)
+  for (const TRegistryOp& write : kRegistryWrites)
     EXPECT_TRUE(write.Run(reg)) << write.What;
   EXPECT_THAT(reg.GetKeyNames(), ElementsAre("New", "Other"));
   EXPECT_EQ(reg.ReadString("v"), "updated");
 }
 
 // The writes that bring a missing file into being.
-const TDiskWrite kCreatingWrites[] = {
+const TRegistryOp kCreatingWrites[] = {
     {"root value", [](TRegistry& r) { return r.WriteString("v", "x"); }},
     {"open creating", [](TRegistry& r) { return r.OpenKey("Software\\Zolm", true); }},
     {"create key", [](TRegistry& r) { return r.CreateKey("Software"); }},
@@ -97,7 +76,7 @@ const TDiskWrite kCreatingWrites[] = {
 
 TEST_F(RegistryDiskFull, ANewFileThatCannotBeMadeIsNotLeftBehind) {
   int files = 0;
-  for (const TDiskWrite& write : kCreatingWrites) {
+  for (const TRegistryOp& write : kCreatingWrites) {
     SCOPED_TRACE(write.What);
     const fs::path folder = Dir() / std::to_string(files++);
     const std::string file = (folder / "zolm" / "registry.sqlite3").string();

@@ -30,7 +30,17 @@
 
 namespace {
 
-using SkinSaves = SkinTest;
+class SkinSaves : public SkinTest {
+ protected:
+  // A save that could not have the lock said so, once, and left the file with Theirs.
+  void ExpectSaidItCouldNotLock(const char* What, const std::string& Theirs) {
+    const std::vector<std::string> texts = CapturedTexts();
+    ASSERT_EQ(texts.size(), 1u) << What;
+    EXPECT_NE(texts[0].find("kann nicht gesperrt werden"), std::string::npos) << texts[0];
+    ClearCapturedReports();
+    EXPECT_EQ(SkinFileText(), Theirs) << What;
+  }
+};
 
 // The skin name in the user's own form of the main setting ("MainSetting--<user>") in File; ""
 // without it.
@@ -191,11 +201,7 @@ TEST_F(SkinSaves, ASaveThatOthersKeepFromTheFileFailsAndSaysSo) {
     replaced = 0;
     EXPECT_FALSE(c.Save()) << c.What;
     EXPECT_GE(replaced, 10) << c.What << ": for the whole patience";
-    const std::vector<std::string> texts = CapturedTexts();
-    ASSERT_EQ(texts.size(), 1u) << c.What;
-    EXPECT_NE(texts[0].find("kann nicht gesperrt werden"), std::string::npos) << texts[0];
-    ClearCapturedReports();
-    EXPECT_EQ(SkinFileText(), theirs) << c.What;
+    ExpectSaidItCouldNotLock(c.What, theirs);
   }
   SetFileLockProbe({});
   SetFileLockClock({});
@@ -226,11 +232,7 @@ TEST_F(SkinSaves, ASaveThatAnotherHoldsTheFileFromFailsAfterThePatience) {
     returned = true;
     letGo.join();
     EXPECT_FALSE(saved) << c.What;
-    const std::vector<std::string> texts = CapturedTexts();
-    ASSERT_EQ(texts.size(), 1u) << c.What;
-    EXPECT_NE(texts[0].find("kann nicht gesperrt werden"), std::string::npos) << texts[0];
-    ClearCapturedReports();
-    EXPECT_EQ(SkinFileText(), theirs) << c.What;
+    ExpectSaidItCouldNotLock(c.What, theirs);
   }
   SetFileLockClock({});
 }
